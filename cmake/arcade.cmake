@@ -1,0 +1,85 @@
+# Project-wide helpers: warnings, libraries, tests, fuzz targets, module discovery.
+include(GoogleTest)
+
+set(ARCADE_ROOT ${CMAKE_SOURCE_DIR})
+
+function(arcade_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# arcade_library(name SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])
+# Static library with the repository root as include path ("engine/core/app.h").
+function(arcade_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${ARCADE_ROOT})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_LIBS})
+  arcade_warnings(${name})
+endfunction()
+
+# arcade_test(target LABEL layer PREFIX "layer." SOURCES ... LIBS ...)
+# GoogleTest program; each TEST(Suite, Case) becomes the CTest "<PREFIX>Suite.Case".
+function(arcade_test target)
+  cmake_parse_arguments(T "" "LABEL;PREFIX" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  arcade_warnings(${target})
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${T_PREFIX}"
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# arcade_fuzz(target SOURCES ... LIBS ... [RUNS n])
+# libFuzzer program, registered as the CTest "fuzz.<target>" running a short, seeded session.
+function(arcade_fuzz target)
+  cmake_parse_arguments(F "" "RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 200000)
+  endif()
+  add_executable(${target} ${F_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  add_test(NAME fuzz.${target}
+    COMMAND ${target} -seed=1 -runs=${F_RUNS} -max_len=70000 -rss_limit_mb=2048)
+  set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
+
+function(_arcade_wanted dir out)
+  if(ARCADE_ONLY STREQUAL "")
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  foreach(prefix IN LISTS ARCADE_ONLY)
+    string(FIND "${dir}/" "${prefix}/" at)
+    if(at EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Adds every folder below the given top folders that has a CMakeLists.txt, up to two levels
+# deep (engine/core, games/cricket, tests/engine, apps/arcade-relay ...).
+function(arcade_add_modules)
+  foreach(top IN LISTS ARGN)
+    set(candidates ${top})
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${ARCADE_ROOT} ${ARCADE_ROOT}/${top}/*)
+    list(SORT children)
+    list(APPEND candidates ${children})
+    foreach(dir IN LISTS candidates)
+      if(IS_DIRECTORY ${ARCADE_ROOT}/${dir} AND EXISTS ${ARCADE_ROOT}/${dir}/CMakeLists.txt)
+        _arcade_wanted(${dir} wanted)
+        # A top folder with its own CMakeLists.txt adds its children itself.
+        if(wanted AND (dir STREQUAL top OR NOT EXISTS ${ARCADE_ROOT}/${top}/CMakeLists.txt))
+          add_subdirectory(${dir})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
