@@ -1,0 +1,53 @@
+// Text, number and list helpers that the launch manager offers to every component.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace shell {
+
+// Coin and count display: 999, 1.5k, 2k, 1.5l (lakh), 10l, 10000000.
+std::string FormatNumber(double num);
+
+// At most 8 characters, else the first 8 and a full stop. Counts Unicode code points, so a
+// multi-byte letter of a Hindi or accented name is never cut in half.
+std::string trimmedName(std::string_view _name);
+
+// The clean-up every remote picture address gets: drops the JSON-escaped scheme "http:\/\/",
+// then every backslash, and writes spaces as "%20".
+std::string cleanPictureAddress(std::string_view url);
+
+// cleanPictureAddress, then "http://" in front unless the result already names a scheme.
+std::string getStringifyURl(std::string_view url);
+
+// Default decimal form of a double: integral values without a fraction, otherwise up to 15
+// significant digits.
+std::string defaultDecimal(double value);
+
+// In-place shuffles. `drawIndex(lo, hi)` returns an integer drawn uniformly from [lo, hi).
+template <class T, class DrawIndex>
+void ShuffleArray(std::span<T> array, DrawIndex&& drawIndex) {
+    const std::size_t n = array.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto j =
+            static_cast<std::size_t>(drawIndex(static_cast<int>(i), static_cast<int>(n)));
+        std::swap(array[i], array[j]);
+    }
+}
+
+// Walks from the back and never moves element 0: callers keep a fixed first entry.
+template <class T, class DrawIndex>
+void ShuffleList(std::vector<T>& list, DrawIndex&& drawIndex) {
+    const std::size_t n = list.size();
+    for (std::size_t i = n > 0 ? n - 1 : 0; i >= 1; --i) {
+        const auto j =
+            static_cast<std::size_t>(drawIndex(static_cast<int>(i), static_cast<int>(n)));
+        std::swap(list[i], list[j]);
+    }
+}
+
+}  // namespace shell
