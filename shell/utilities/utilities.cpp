@@ -1,5 +1,6 @@
 #include "shell/utilities/utilities.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -66,6 +67,63 @@ std::string getStringifyURl(std::string_view url) {
     const bool hasScheme =
         clean.find("http://") != std::string::npos || clean.find("https://") != std::string::npos;
     return hasScheme ? clean : "http://" + clean;
+}
+
+engine::Sprite CreateSpriteFromTexture(std::shared_ptr<const engine::Texture> texture) {
+    engine::Sprite sprite;
+    if (texture) {
+        sprite.rect = {0, 0, texture->width, texture->height};
+        sprite.name = texture->name;
+    }
+    sprite.texture = std::move(texture);
+    return sprite;
+}
+
+namespace {
+
+// One axis of a bilinear lookup: the two neighbouring texels and the weight of the second.
+struct Tap {
+    int near = 0;
+    int far = 0;
+    float weight = 0;
+};
+
+Tap bilinearTap(float fraction, int size) {
+    const float texel = std::clamp(fraction * size - 0.5f, 0.0f, float(size - 1));
+    Tap tap;
+    tap.near = static_cast<int>(texel);
+    tap.far = std::min(tap.near + 1, size - 1);
+    tap.weight = texel - tap.near;
+    return tap;
+}
+
+}  // namespace
+
+engine::Texture ScaleTexture(const engine::Texture& source, int targetWidth, int targetHeight) {
+    engine::Texture out;
+    if (source.empty() || targetWidth < 1 || targetHeight < 1) return out;
+    out.width = targetWidth;
+    out.height = targetHeight;
+    out.name = source.name;
+    out.rgba.resize(std::size_t(targetWidth) * targetHeight * 4);
+    auto at = [&](int x, int y, int channel) {
+        return float(source.rgba[(std::size_t(y) * source.width + x) * 4 + channel]);
+    };
+    for (int y = 0; y < targetHeight; ++y) {
+        const Tap ty = bilinearTap(float(y) / targetHeight, source.height);
+        for (int x = 0; x < targetWidth; ++x) {
+            const Tap tx = bilinearTap(float(x) / targetWidth, source.width);
+            for (int c = 0; c < 4; ++c) {
+                const float top =
+                    std::lerp(at(tx.near, ty.near, c), at(tx.far, ty.near, c), tx.weight);
+                const float bottom =
+                    std::lerp(at(tx.near, ty.far, c), at(tx.far, ty.far, c), tx.weight);
+                out.rgba[(std::size_t(y) * targetWidth + x) * 4 + c] =
+                    static_cast<std::uint8_t>(std::lround(std::lerp(top, bottom, ty.weight)));
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace shell

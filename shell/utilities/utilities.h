@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/picture/texture.h"
+
 namespace shell {
 
 // Coin and count display: 999, 1.5k, 2k, 1.5l (lakh), 10l, 10000000.
@@ -27,6 +29,14 @@ std::string getStringifyURl(std::string_view url);
 // Default decimal form of a double: integral values without a fraction, otherwise up to 15
 // significant digits.
 std::string defaultDecimal(double value);
+
+// A sprite covering the whole texture, pivot at the centre.
+engine::Sprite CreateSpriteFromTexture(std::shared_ptr<const engine::Texture> texture);
+
+// A new texture of the target size, each pixel (x, y) a bilinear sample of the source at
+// (x / targetWidth, y / targetHeight) with edges clamped. Empty for an empty source or a
+// target size below 1.
+engine::Texture ScaleTexture(const engine::Texture& source, int targetWidth, int targetHeight);
 
 // In-place shuffles. `drawIndex(lo, hi)` returns an integer drawn uniformly from [lo, hi).
 template <class T, class DrawIndex>

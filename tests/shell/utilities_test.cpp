@@ -53,6 +53,46 @@ TEST(PictureAddress, StringifyPutsOneSchemeInFront) {
     EXPECT_EQ(getStringifyURl("cdn.example/a.png"), "http://cdn.example/a.png");
 }
 
+engine::Texture texture(int width, int height, std::vector<std::uint8_t> rgba) {
+    engine::Texture t;
+    t.width = width;
+    t.height = height;
+    t.rgba = std::move(rgba);
+    return t;
+}
+
+TEST(ScaleTexture, SamplesBilinearlyAtTheTargetFraction) {
+    // Black to white, two texels wide; samples at u = 0, 0.25, 0.5 and 0.75.
+    const auto source = texture(2, 1, {0, 0, 0, 255, 255, 255, 255, 255});
+    const auto scaled = ScaleTexture(source, 4, 2);
+    ASSERT_EQ(scaled.width, 4);
+    ASSERT_EQ(scaled.height, 2);
+    const std::uint8_t expected[] = {0, 0, 128, 255};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(scaled.rgba[(y * 4 + x) * 4], expected[x]) << x << "," << y;
+            EXPECT_EQ(scaled.rgba[(y * 4 + x) * 4 + 3], 255);
+        }
+}
+
+TEST(ScaleTexture, RefusesEmptyInputAndSizes) {
+    const auto source = texture(1, 1, {9, 9, 9, 9});
+    EXPECT_TRUE(ScaleTexture(source, 0, 4).empty());
+    EXPECT_TRUE(ScaleTexture(engine::Texture{}, 4, 4).empty());
+    EXPECT_EQ(ScaleTexture(source, 3, 3).rgba, std::vector<std::uint8_t>(36, 9));
+}
+
+TEST(CreateSpriteFromTexture, CoversTheTextureWithACentredPivot) {
+    auto shared =
+        std::make_shared<const engine::Texture>(texture(3, 2, std::vector<std::uint8_t>(24)));
+    const auto sprite = CreateSpriteFromTexture(shared);
+    EXPECT_EQ(sprite.texture, shared);
+    EXPECT_EQ(sprite.rect.width, 3);
+    EXPECT_EQ(sprite.rect.height, 2);
+    EXPECT_FLOAT_EQ(sprite.pivotX, 0.5f);
+    EXPECT_FLOAT_EQ(sprite.pivotY, 0.5f);
+}
+
 template <class Shuffle>
 std::set<std::vector<int>> orderingsSeen(Shuffle shuffle, int size) {
     std::mt19937 rng(7);
