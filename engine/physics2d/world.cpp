@@ -1,0 +1,375 @@
+#include "engine/physics2d/world.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <box2d/box2d.h>
+
+namespace engine::physics2d {
+namespace {
+
+b2Vec2 toB2(glm::vec2 v) {
+    return {v.x, v.y};
+}
+glm::vec2 toGlm(const b2Vec2& v) {
+    return {v.x, v.y};
+}
+
+b2BodyType toB2(BodyType type) {
+    switch (type) {
+        case BodyType::Dynamic:
+            return b2_dynamicBody;
+        case BodyType::Kinematic:
+            return b2_kinematicBody;
+        case BodyType::Static:
+            return b2_staticBody;
+    }
+    return b2_staticBody;
+}
+
+bool hasSize(const Shape& s) {
+    if (s.kind == ShapeKind::Circle) return s.radius > 0.0f;
+    return s.halfExtents.x > 0.0f && s.halfExtents.y > 0.0f;
+}
+
+void addFixture(b2Body& body, const Shape& s) {
+    b2CircleShape circle;
+    b2PolygonShape box;
+    b2FixtureDef def;
+    if (s.kind == ShapeKind::Circle) {
+        circle.m_p = toB2(s.center);
+        circle.m_radius = s.radius;
+        def.shape = &circle;
+    } else {
+        box.SetAsBox(s.halfExtents.x, s.halfExtents.y, toB2(s.center), s.angle);
+        def.shape = &box;
+    }
+    def.density = s.density;
+    def.friction = s.friction;
+    def.restitution = s.bounciness;
+    def.restitutionThreshold = 0.0f;  // Box2D's default of 1 m/s kills slow bounces
+    def.isSensor = s.trigger;
+    body.CreateFixture(&def);
+}
+
+// Box2D leaves a dynamic body without shapes massless, and gravity then passes it by; it falls
+// on here like any other, as it does in the 3D world.
+void keepMass(b2Body& body) {
+    if (body.GetType() != b2_dynamicBody || body.GetFixtureList()) return;
+    b2MassData unit{1.0f, b2Vec2(0.0f, 0.0f), 0.0f};
+    body.SetMassData(&unit);
+}
+
+void replaceFixtures(b2Body& body, std::span<const Shape> shapes) {
+    while (b2Fixture* f = body.GetFixtureList()) body.DestroyFixture(f);
+    for (const Shape& s : shapes)
+        if (hasSize(s)) addFixture(body, s);
+    keepMass(body);
+    body.SetAwake(true);  // a sleeping body would hang where its shapes were taken away
+}
+
+struct Body {
+    b2Body* body = nullptr;  // owned by the b2World
+    std::uint64_t userData = 0;
+    std::optional<b2Vec2> moveTarget;
+    b2Vec2 velocityBeforeMove{0.0f, 0.0f};
+};
+
+struct Slot {
+    std::uint32_t generation = 0;
+    std::optional<Body> body;
+};
+
+// A touching pair, lower slot first. Several fixture contacts of one pair fold into one key.
+struct PairKey {
+    std::uint32_t a;
+    std::uint32_t b;
+    ContactType type;
+
+    auto operator<=>(const PairKey&) const = default;
+};
+
+std::uint32_t slotOf(b2Fixture* f) {
+    return static_cast<std::uint32_t>(f->GetBody()->GetUserData().pointer);
+}
+
+class PointQuery : public b2QueryCallback {
+public:
+    explicit PointQuery(b2Vec2 point) : point_(point) {}
+
+    bool ReportFixture(b2Fixture* fixture) override {
+        b2Body* body = fixture->GetBody();
+        if (fixture->TestPoint(point_) && std::find(hits.begin(), hits.end(), body) == hits.end())
+            hits.push_back(body);
+        return true;
+    }
+
+    std::vector<b2Body*> hits;
+
+private:
+    b2Vec2 point_;
+};
+
+}  // namespace
+
+struct World::Impl {
+    b2World world;
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> freeSlots;
+    std::size_t liveBodies = 0;
+    std::vector<PairKey> touching;  // sorted, as of the end of the last step
+    std::vector<ContactEvent> events;
+
+    explicit Impl(glm::vec2 gravity) : world(toB2(gravity)) {}
+
+    Body* find(BodyId id) {
+        if (!id || id.index >= slots.size() || slots[id.index].generation != id.generation)
+            return nullptr;
+        return slots[id.index].body ? &*slots[id.index].body : nullptr;
+    }
+
+    std::uint64_t userOf(std::uint32_t index) const { return slots[index].body->userData; }
+
+    void startMoves(float dt) {
+        for (Slot& slot : slots) {
+            if (!slot.body || !slot.body->moveTarget) continue;
+            Body& b = *slot.body;
+            b.velocityBeforeMove = b.body->GetLinearVelocity();
+            b2Vec2 toTarget = *b.moveTarget - b.body->GetPosition();
+            b.body->SetLinearVelocity((1.0f / dt) * toTarget);
+            b.body->SetAwake(true);
+        }
+    }
+
+    void finishMoves() {
+        for (Slot& slot : slots) {
+            if (!slot.body || !slot.body->moveTarget) continue;
+            slot.body->body->SetLinearVelocity(slot.body->velocityBeforeMove);
+            slot.body->moveTarget.reset();
+        }
+    }
+
+    // Box2D reports contacts per fixture pair and also begins and ends them outside the step
+    // (type switches, fixture rebuilds). Comparing touching body pairs step by step hides both.
+    void collectEvents() {
+        struct Found {
+            PairKey key;
+            b2Contact* contact;
+        };
+        std::vector<Found> found;
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
+            if (!c->IsTouching()) continue;
+            bool sensorA = c->GetFixtureA()->IsSensor();
+            bool sensorB = c->GetFixtureB()->IsSensor();
+            if (sensorA && sensorB) continue;
+            std::uint32_t ia = slotOf(c->GetFixtureA());
+            std::uint32_t ib = slotOf(c->GetFixtureB());
+            ContactType type = sensorA || sensorB ? ContactType::Trigger : ContactType::Collision;
+            found.push_back({{std::min(ia, ib), std::max(ia, ib), type}, c});
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Found& l, const Found& r) { return l.key < r.key; });
+        std::vector<PairKey> now;
+        events.clear();
+        for (const Found& f : found) {
+            if (!now.empty() && now.back() == f.key) continue;
+            now.push_back(f.key);
+            if (!std::binary_search(touching.begin(), touching.end(), f.key))
+                events.push_back(enterEvent(f.key, *f.contact));
+        }
+        for (const PairKey& k : touching)
+            if (!std::binary_search(now.begin(), now.end(), k))
+                events.push_back({k.type, false, userOf(k.a), userOf(k.b)});
+        touching = std::move(now);
+    }
+
+    ContactEvent enterEvent(const PairKey& key, b2Contact& c) const {
+        ContactEvent e{key.type, true, userOf(key.a), userOf(key.b)};
+        if (key.type == ContactType::Trigger) return e;
+        b2WorldManifold manifold;
+        c.GetWorldManifold(&manifold);
+        bool aIsFixtureA = slotOf(c.GetFixtureA()) == key.a;
+        e.point = toGlm(manifold.points[0]);
+        e.normal = toGlm(aIsFixtureA ? manifold.normal : -manifold.normal);  // Box2D: A to B
+        return e;
+    }
+};
+
+World::World(glm::vec2 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
+World::~World() = default;
+
+BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
+    std::uint32_t index;
+    if (!impl_->freeSlots.empty()) {
+        index = impl_->freeSlots.back();
+        impl_->freeSlots.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(impl_->slots.size());
+        impl_->slots.emplace_back();
+    }
+    b2BodyDef def;
+    def.type = toB2(desc.type);
+    def.position = toB2(desc.position);
+    def.angle = desc.angle;
+    def.linearVelocity = toB2(desc.velocity);
+    def.linearDamping = desc.linearDamping;
+    def.angularDamping = desc.angularDamping;
+    def.gravityScale = desc.gravityScale;
+    def.fixedRotation = desc.fixedRotation;
+    def.bullet = desc.bullet;
+    def.userData.pointer = index;
+    Slot& slot = impl_->slots[index];
+    slot.generation += 1;
+    slot.body.emplace();
+    slot.body->body = impl_->world.CreateBody(&def);
+    slot.body->userData = desc.userData;
+    replaceFixtures(*slot.body->body, shapes);
+    impl_->liveBodies += 1;
+    return {index, slot.generation};
+}
+
+void World::destroyBody(BodyId id) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    impl_->world.DestroyBody(b->body);
+    std::erase_if(impl_->touching,
+                  [&](const PairKey& k) { return k.a == id.index || k.b == id.index; });
+    Slot& slot = impl_->slots[id.index];
+    slot.body.reset();
+    slot.generation += 1;
+    impl_->freeSlots.push_back(id.index);
+    impl_->liveBodies -= 1;
+}
+
+bool World::contains(BodyId id) const {
+    return impl_->find(id) != nullptr;
+}
+std::size_t World::bodyCount() const {
+    return impl_->liveBodies;
+}
+
+void World::setShapes(BodyId id, std::span<const Shape> shapes) {
+    if (Body* b = impl_->find(id)) replaceFixtures(*b->body, shapes);
+}
+
+void World::setType(BodyId id, BodyType type) {
+    if (Body* b = impl_->find(id)) {
+        b->body->SetType(toB2(type));
+        keepMass(*b->body);
+    }
+}
+
+BodyType World::type(BodyId id) const {
+    Body* b = impl_->find(id);
+    if (!b) return BodyType::Static;
+    switch (b->body->GetType()) {
+        case b2_dynamicBody:
+            return BodyType::Dynamic;
+        case b2_kinematicBody:
+            return BodyType::Kinematic;
+        case b2_staticBody:
+            return BodyType::Static;
+    }
+    return BodyType::Static;
+}
+
+void World::setLinearDamping(BodyId id, float damping) {
+    if (Body* b = impl_->find(id)) b->body->SetLinearDamping(damping);
+}
+
+void World::setGravityScale(BodyId id, float scale) {
+    if (Body* b = impl_->find(id)) {
+        b->body->SetGravityScale(scale);
+        b->body->SetAwake(true);
+    }
+}
+
+void World::setTransform(BodyId id, glm::vec2 position, float angle) {
+    if (Body* b = impl_->find(id)) {
+        b->body->SetTransform(toB2(position), angle);
+        b->body->SetAwake(true);
+    }
+}
+
+void World::movePosition(BodyId id, glm::vec2 target) {
+    Body* b = impl_->find(id);
+    if (b && b->body->GetType() != b2_staticBody) b->moveTarget = toB2(target);
+}
+
+glm::vec2 World::position(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? toGlm(b->body->GetPosition()) : glm::vec2(0.0f);
+}
+
+float World::angle(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? b->body->GetAngle() : 0.0f;
+}
+
+glm::vec2 World::velocity(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? toGlm(b->body->GetLinearVelocity()) : glm::vec2(0.0f);
+}
+
+void World::setVelocity(BodyId id, glm::vec2 velocity) {
+    if (Body* b = impl_->find(id)) b->body->SetLinearVelocity(toB2(velocity));
+}
+
+float World::angularVelocity(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? b->body->GetAngularVelocity() : 0.0f;
+}
+
+void World::setAngularVelocity(BodyId id, float radiansPerSecond) {
+    if (Body* b = impl_->find(id)) b->body->SetAngularVelocity(radiansPerSecond);
+}
+
+void World::applyImpulse(BodyId id, glm::vec2 impulse) {
+    if (Body* b = impl_->find(id)) b->body->ApplyLinearImpulseToCenter(toB2(impulse), true);
+}
+
+void World::applyForce(BodyId id, glm::vec2 force) {
+    if (Body* b = impl_->find(id)) b->body->ApplyForceToCenter(toB2(force), true);
+}
+
+bool World::containsPoint(BodyId id, glm::vec2 point) const {
+    Body* b = impl_->find(id);
+    if (!b) return false;
+    for (b2Fixture* f = b->body->GetFixtureList(); f; f = f->GetNext())
+        if (f->TestPoint(toB2(point))) return true;
+    return false;
+}
+
+std::vector<std::uint64_t> World::bodiesAt(glm::vec2 point) const {
+    PointQuery query(toB2(point));
+    b2AABB box;
+    box.lowerBound = toB2(point) - b2Vec2(1e-4f, 1e-4f);
+    box.upperBound = toB2(point) + b2Vec2(1e-4f, 1e-4f);
+    impl_->world.QueryAABB(&query, box);
+    std::vector<std::uint64_t> users;
+    for (b2Body* body : query.hits)
+        users.push_back(impl_->userOf(static_cast<std::uint32_t>(body->GetUserData().pointer)));
+    return users;
+}
+
+void World::setGravity(glm::vec2 gravity) {
+    impl_->world.SetGravity(toB2(gravity));
+}
+glm::vec2 World::gravity() const {
+    return toGlm(impl_->world.GetGravity());
+}
+
+void World::step(float dt) {
+    impl_->events.clear();
+    if (dt <= 0.0f) return;
+    impl_->startMoves(dt);
+    impl_->world.Step(dt, 8, 3);
+    impl_->finishMoves();
+    impl_->collectEvents();
+}
+
+const std::vector<ContactEvent>& World::events() const {
+    return impl_->events;
+}
+
+}  // namespace engine::physics2d

@@ -1,0 +1,565 @@
+#include "engine/physics3d/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
+
+namespace engine::physics3d {
+namespace {
+
+btVector3 toBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 toGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion toBt(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::quat toGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+btTransform toBt(const Pose& pose) {
+    return btTransform(toBt(pose.rotation), toBt(pose.position));
+}
+
+// Bullet multiplies restitutions by default, so a bouncy ball would die on a dull floor. These
+// are Box2D's rules, which keeps both worlds alike. Bullet only offers process-wide hooks; every
+// world installs the same functions.
+btScalar combineFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::sqrt(a->getFriction() * b->getFriction());
+}
+btScalar combineRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::max(a->getRestitution(), b->getRestitution());
+}
+
+// Who may meet whom. Kinematic and static bodies never collide with each other, but triggers
+// see kinematic bodies too; triggers never see triggers.
+enum Group : int {
+    kDynamic = 1 << 0,
+    kKinematic = 1 << 1,
+    kStatic = 1 << 2,
+    kTrigger = 1 << 3,        // trigger shapes of a dynamic or kinematic body
+    kStaticTrigger = 1 << 4,  // trigger shapes of a static body
+};
+
+struct Filter {
+    int group;
+    int mask;
+};
+
+Filter solidFilter(BodyType type) {
+    switch (type) {
+        case BodyType::Dynamic:
+            return {kDynamic, kDynamic | kKinematic | kStatic | kTrigger | kStaticTrigger};
+        case BodyType::Kinematic:
+            return {kKinematic, kDynamic | kTrigger | kStaticTrigger};
+        case BodyType::Static:
+            return {kStatic, kDynamic | kTrigger};
+    }
+    return {0, 0};
+}
+
+Filter triggerFilter(BodyType type) {
+    if (type == BodyType::Static) return {kStaticTrigger, kDynamic | kKinematic};
+    return {kTrigger, kDynamic | kKinematic | kStatic};
+}
+
+bool hasSize(const Shape& s) {
+    switch (s.kind) {
+        case ShapeKind::Sphere:
+            return s.radius > 0.0f;
+        case ShapeKind::Box:
+            return s.halfExtents.x > 0.0f && s.halfExtents.y > 0.0f && s.halfExtents.z > 0.0f;
+        case ShapeKind::Capsule:
+            return s.radius > 0.0f && s.height > 0.0f;
+        case ShapeKind::Plane:
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<btCollisionShape> makeCapsule(const Shape& s) {
+    float between = std::max(s.height - 2.0f * s.radius, 0.0f);  // Bullet counts caps apart
+    if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(s.radius, between);
+    if (s.axis == 2) return std::make_unique<btCapsuleShapeZ>(s.radius, between);
+    return std::make_unique<btCapsuleShape>(s.radius, between);
+}
+
+// A plane carries its offset itself; every other shape sits at the origin of its own frame.
+std::unique_ptr<btCollisionShape> makeShape(const Shape& s) {
+    switch (s.kind) {
+        case ShapeKind::Sphere:
+            return std::make_unique<btSphereShape>(s.radius);
+        case ShapeKind::Box:
+            return std::make_unique<btBoxShape>(toBt(s.halfExtents));
+        case ShapeKind::Capsule:
+            return makeCapsule(s);
+        case ShapeKind::Plane: {
+            glm::vec3 normal = s.rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+            float offset = normal.x * s.center.x + normal.y * s.center.y + normal.z * s.center.z;
+            return std::make_unique<btStaticPlaneShape>(toBt(normal), offset);
+        }
+    }
+    return nullptr;
+}
+
+bool atOrigin(const Shape& s) {
+    return s.kind == ShapeKind::Plane ||
+           (s.center == glm::vec3(0.0f) && s.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+// The Bullet shapes of one body's solid or trigger part. `root` is null when nothing is left.
+struct ShapeSet {
+    std::vector<std::unique_ptr<btCollisionShape>> parts;
+    btCollisionShape* root = nullptr;
+
+    ShapeSet(std::span<const Shape> shapes, bool triggers, BodyType type) {
+        std::vector<const Shape*> chosen;
+        for (const Shape& s : shapes) {
+            bool planeAllowed = s.kind != ShapeKind::Plane || type == BodyType::Static;
+            if (s.trigger == triggers && hasSize(s) && planeAllowed) chosen.push_back(&s);
+        }
+        if (chosen.empty()) return;
+        if (chosen.size() == 1 && atOrigin(*chosen[0])) {
+            parts.push_back(makeShape(*chosen[0]));
+            root = parts.back().get();
+            return;
+        }
+        auto compound = std::make_unique<btCompoundShape>();
+        for (const Shape* s : chosen) {
+            parts.push_back(makeShape(*s));
+            btTransform local = s->kind == ShapeKind::Plane
+                                    ? btTransform::getIdentity()
+                                    : btTransform(toBt(s->rotation), toBt(s->center));
+            compound->addChildShape(local, parts.back().get());
+        }
+        root = compound.get();
+        parts.push_back(std::move(compound));
+    }
+};
+
+struct Body {
+    BodyType type;
+    float mass;
+    bool useGravity;
+    bool canSleep;
+    bool continuousCollision;
+    std::uint64_t userData;
+    std::vector<Shape> shapes;
+    std::unique_ptr<ShapeSet> solid;
+    std::unique_ptr<ShapeSet> triggers;
+    btDefaultMotionState motion;  // a kinematic body's target pose; unused by the others
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btCollisionObject> sensor;  // the trigger shapes, following `rigid`
+
+    btTransform transform() const {
+        if (type != BodyType::Kinematic) return rigid->getWorldTransform();
+        btTransform target;
+        motion.getWorldTransform(target);
+        return target;
+    }
+};
+
+struct Slot {
+    std::uint32_t generation = 0;
+    std::unique_ptr<Body> body;
+};
+
+// A touching pair, lower slot first. Several manifolds of one pair fold into one key.
+struct PairKey {
+    std::uint32_t a;
+    std::uint32_t b;
+    ContactType type;
+
+    auto operator<=>(const PairKey&) const = default;
+};
+
+constexpr float kMinMass = 1e-4f;
+
+}  // namespace
+
+struct World::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btEmptyShape emptyShape;  // stands in for a body without solid shapes
+    glm::vec3 gravity;
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> freeSlots;
+    std::size_t liveBodies = 0;
+    std::vector<PairKey> touching;  // sorted, as of the end of the last step
+    std::vector<ContactEvent> events;
+
+    explicit Impl(glm::vec3 g) : gravity(g) {
+        gCalculateCombinedFrictionCallback = combineFriction;
+        gCalculateCombinedRestitutionCallback = combineRestitution;
+        world.setGravity(toBt(g));
+    }
+
+    ~Impl() {
+        for (Slot& slot : slots)
+            if (slot.body) detach(*slot.body);
+    }
+
+    Body* find(BodyId id) const {
+        if (!id || id.index >= slots.size() || slots[id.index].generation != id.generation)
+            return nullptr;
+        return slots[id.index].body.get();
+    }
+
+    void detach(Body& b) {
+        world.removeRigidBody(b.rigid.get());
+        if (b.sensor) world.removeCollisionObject(b.sensor.get());
+    }
+
+    void attach(Body& b) {
+        Filter solid = b.solid->root ? solidFilter(b.type) : Filter{0, 0};
+        world.addRigidBody(b.rigid.get(), solid.group, solid.mask);
+        if (b.sensor) {
+            Filter f = triggerFilter(b.type);
+            world.addCollisionObject(b.sensor.get(), f.group, f.mask);
+        }
+    }
+
+    void applyGravity(Body& b) {
+        bool falls = b.type == BodyType::Dynamic && b.useGravity;
+        b.rigid->setGravity(falls ? toBt(gravity) : btVector3(0, 0, 0));
+        if (falls) b.rigid->activate(true);
+    }
+
+    void applyActivation(Body& b) {
+        bool awake = b.type == BodyType::Kinematic || !b.canSleep;
+        // DISABLE_DEACTIVATION sticks through setActivationState; only force undoes it.
+        b.rigid->forceActivationState(awake ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    }
+
+    void applyContinuous(Body& b) {
+        float size = 0.0f;
+        if (b.continuousCollision && b.solid->root && b.type == BodyType::Dynamic) {
+            btVector3 lo, hi;
+            b.solid->root->getAabb(btTransform::getIdentity(), lo, hi);
+            btVector3 half = (hi - lo) * 0.5f;
+            size = std::min({half.x(), half.y(), half.z()});
+        }
+        b.rigid->setCcdMotionThreshold(size * 0.5f);
+        b.rigid->setCcdSweptSphereRadius(size * 0.9f);
+    }
+
+    void buildSensor(Body& b) {
+        if (!b.triggers->root) {
+            b.sensor.reset();
+            return;
+        }
+        if (!b.sensor) {
+            b.sensor = std::make_unique<btCollisionObject>();
+            b.sensor->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                        btCollisionObject::CF_STATIC_OBJECT);
+            b.sensor->forceActivationState(DISABLE_DEACTIVATION);
+            b.sensor->setIgnoreCollisionCheck(b.rigid.get(), true);
+            b.sensor->setUserIndex(b.rigid->getUserIndex());
+            b.sensor->setUserIndex2(1);
+        }
+        b.sensor->setCollisionShape(b.triggers->root);
+        b.sensor->setWorldTransform(b.transform());
+    }
+
+    // Bullet wants a body out of the world while its shape, mass or kind changes.
+    void rebuild(Body& b) {
+        detach(b);
+        b.solid = std::make_unique<ShapeSet>(b.shapes, false, b.type);
+        b.triggers = std::make_unique<ShapeSet>(b.shapes, true, b.type);
+        btRigidBody& r = *b.rigid;
+        r.setCollisionShape(b.solid->root ? b.solid->root : &emptyShape);
+        int flags = r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.type == BodyType::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        r.setCollisionFlags(flags);
+        if (b.type == BodyType::Dynamic) {
+            btVector3 inertia(0, 0, 0);
+            if (b.solid->root) b.solid->root->calculateLocalInertia(b.mass, inertia);
+            r.setMassProps(b.mass, inertia);
+        } else {
+            r.setMassProps(0.0f, btVector3(0, 0, 0));
+        }
+        r.updateInertiaTensor();
+        applyActivation(b);
+        applyGravity(b);
+        applyContinuous(b);
+        buildSensor(b);
+        attach(b);
+    }
+
+    void forgetPairsOf(std::uint32_t index) {
+        std::erase_if(touching, [index](const PairKey& k) { return k.a == index || k.b == index; });
+    }
+
+    std::uint64_t userOf(std::uint32_t index) const { return slots[index].body->userData; }
+
+    // Every pair whose manifolds hold a point touches; a resting contact whose points come
+    // and go between manifolds therefore stays one contact.
+    void collectEvents() {
+        struct Found {
+            PairKey key;
+            const btPersistentManifold* manifold;
+        };
+        std::vector<Found> found;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            const btCollisionObject* x = m->getBody0();
+            const btCollisionObject* y = m->getBody1();
+            auto ix = static_cast<std::uint32_t>(x->getUserIndex());
+            auto iy = static_cast<std::uint32_t>(y->getUserIndex());
+            bool trigger = x->getUserIndex2() == 1 || y->getUserIndex2() == 1;
+            found.push_back({{std::min(ix, iy), std::max(ix, iy),
+                              trigger ? ContactType::Trigger : ContactType::Collision},
+                             m});
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Found& l, const Found& r) { return l.key < r.key; });
+        std::vector<PairKey> now;
+        events.clear();
+        for (const Found& f : found) {
+            if (!now.empty() && now.back() == f.key) continue;
+            now.push_back(f.key);
+            if (!std::binary_search(touching.begin(), touching.end(), f.key))
+                events.push_back(enterEvent(f.key, *f.manifold));
+        }
+        for (const PairKey& k : touching)
+            if (!std::binary_search(now.begin(), now.end(), k))
+                events.push_back({k.type, false, userOf(k.a), userOf(k.b)});
+        touching = std::move(now);
+    }
+
+    ContactEvent enterEvent(const PairKey& key, const btPersistentManifold& m) const {
+        ContactEvent e{key.type, true, userOf(key.a), userOf(key.b)};
+        if (key.type == ContactType::Trigger) return e;
+        int deepest = 0;
+        for (int i = 1; i < m.getNumContacts(); ++i)
+            if (m.getContactPoint(i).getDistance() < m.getContactPoint(deepest).getDistance())
+                deepest = i;
+        const btManifoldPoint& p = m.getContactPoint(deepest);
+        // Bullet's normal points from body1 to body0; the event's from B to A.
+        bool aIsBody0 = static_cast<std::uint32_t>(m.getBody0()->getUserIndex()) == key.a;
+        e.point = toGlm(aIsBody0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
+        e.normal = toGlm(aIsBody0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
+        return e;
+    }
+};
+
+World::World(glm::vec3 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
+World::~World() = default;
+
+BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
+    std::uint32_t index;
+    if (!impl_->freeSlots.empty()) {
+        index = impl_->freeSlots.back();
+        impl_->freeSlots.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(impl_->slots.size());
+        impl_->slots.emplace_back();
+    }
+    Slot& slot = impl_->slots[index];
+    slot.generation += 1;
+    slot.body = std::make_unique<Body>();
+    Body& b = *slot.body;
+    b.type = desc.type;
+    b.mass = std::max(desc.mass, kMinMass);
+    b.useGravity = desc.useGravity;
+    b.canSleep = desc.canSleep;
+    b.continuousCollision = desc.continuousCollision;
+    b.userData = desc.userData;
+    b.shapes.assign(shapes.begin(), shapes.end());
+    b.motion.setWorldTransform(toBt(Pose{desc.position, desc.rotation}));
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, &b.motion, &impl_->emptyShape);
+    info.m_friction = desc.friction;
+    info.m_restitution = desc.restitution;
+    info.m_linearDamping = desc.linearDamping;
+    info.m_angularDamping = desc.angularDamping;
+    b.rigid = std::make_unique<btRigidBody>(info);
+    b.rigid->setFlags(BT_DISABLE_WORLD_GRAVITY);
+    b.rigid->setUserIndex(static_cast<int>(index));
+    b.rigid->setUserIndex2(0);
+    // rebuild() starts by taking the body out of the world, so it goes in first.
+    impl_->world.addRigidBody(b.rigid.get(), 0, 0);
+    impl_->rebuild(b);
+    impl_->liveBodies += 1;
+    return {index, slot.generation};
+}
+
+void World::destroyBody(BodyId id) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    impl_->detach(*b);
+    impl_->forgetPairsOf(id.index);
+    Slot& slot = impl_->slots[id.index];
+    slot.body.reset();
+    slot.generation += 1;
+    impl_->freeSlots.push_back(id.index);
+    impl_->liveBodies -= 1;
+}
+
+bool World::contains(BodyId id) const {
+    return impl_->find(id) != nullptr;
+}
+std::size_t World::bodyCount() const {
+    return impl_->liveBodies;
+}
+
+void World::setShapes(BodyId id, std::span<const Shape> shapes) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->shapes.assign(shapes.begin(), shapes.end());
+    impl_->rebuild(*b);
+}
+
+void World::setType(BodyId id, BodyType type) {
+    Body* b = impl_->find(id);
+    if (!b || b->type == type) return;
+    btTransform current = b->transform();
+    b->type = type;
+    // A kinematic body starts from where it stands; every body starts its new kind at rest.
+    b->motion.setWorldTransform(current);
+    b->rigid->setWorldTransform(current);
+    b->rigid->setInterpolationWorldTransform(current);
+    b->rigid->setLinearVelocity(btVector3(0, 0, 0));
+    b->rigid->setAngularVelocity(btVector3(0, 0, 0));
+    impl_->rebuild(*b);
+}
+
+BodyType World::type(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? b->type : BodyType::Static;
+}
+
+void World::setMass(BodyId id, float mass) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->mass = std::max(mass, kMinMass);
+    impl_->rebuild(*b);
+}
+
+void World::setUseGravity(BodyId id, bool useGravity) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->useGravity = useGravity;
+    impl_->applyGravity(*b);
+}
+
+void World::setCanSleep(BodyId id, bool canSleep) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->canSleep = canSleep;
+    impl_->applyActivation(*b);
+}
+
+void World::setMaterial(BodyId id, float friction, float restitution) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->rigid->setFriction(friction);
+    b->rigid->setRestitution(restitution);
+}
+
+void World::setDamping(BodyId id, float linear, float angular) {
+    Body* b = impl_->find(id);
+    if (b) b->rigid->setDamping(linear, angular);
+}
+
+void World::setPose(BodyId id, const Pose& pose) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    btTransform t = toBt(pose);
+    b->motion.setWorldTransform(t);
+    if (b->type == BodyType::Kinematic) return;
+    b->rigid->setWorldTransform(t);
+    b->rigid->setInterpolationWorldTransform(t);
+    impl_->world.updateSingleAabb(b->rigid.get());
+    if (b->type == BodyType::Dynamic) b->rigid->activate(true);
+}
+
+Pose World::pose(BodyId id) const {
+    Body* b = impl_->find(id);
+    if (!b) return {};
+    btTransform t = b->transform();
+    return {toGlm(t.getOrigin()), toGlm(t.getRotation())};
+}
+
+glm::vec3 World::velocity(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? toGlm(b->rigid->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+void World::setVelocity(BodyId id, glm::vec3 velocity) {
+    Body* b = impl_->find(id);
+    if (!b || b->type != BodyType::Dynamic) return;
+    b->rigid->setLinearVelocity(toBt(velocity));
+    b->rigid->activate(true);
+}
+
+glm::vec3 World::angularVelocity(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? toGlm(b->rigid->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+void World::setAngularVelocity(BodyId id, glm::vec3 velocity) {
+    Body* b = impl_->find(id);
+    if (!b || b->type != BodyType::Dynamic) return;
+    b->rigid->setAngularVelocity(toBt(velocity));
+    b->rigid->activate(true);
+}
+
+void World::applyImpulse(BodyId id, glm::vec3 impulse) {
+    Body* b = impl_->find(id);
+    if (!b || b->type != BodyType::Dynamic) return;
+    b->rigid->applyCentralImpulse(toBt(impulse));
+    b->rigid->activate(true);
+}
+
+void World::applyForce(BodyId id, glm::vec3 force) {
+    Body* b = impl_->find(id);
+    if (!b || b->type != BodyType::Dynamic) return;
+    b->rigid->applyCentralForce(toBt(force));
+    b->rigid->activate(true);
+}
+
+void World::addVelocity(BodyId id, glm::vec3 change) {
+    Body* b = impl_->find(id);
+    if (!b || b->type != BodyType::Dynamic) return;
+    b->rigid->setLinearVelocity(b->rigid->getLinearVelocity() + toBt(change));
+    b->rigid->activate(true);
+}
+
+void World::setGravity(glm::vec3 gravity) {
+    impl_->gravity = gravity;
+    impl_->world.setGravity(toBt(gravity));
+    for (Slot& slot : impl_->slots)
+        if (slot.body) impl_->applyGravity(*slot.body);
+}
+
+glm::vec3 World::gravity() const {
+    return impl_->gravity;
+}
+
+void World::step(float dt) {
+    if (dt <= 0.0f) {
+        impl_->events.clear();
+        return;
+    }
+    // Contacts are found at the poses bodies hold when the step begins; triggers join them there.
+    for (Slot& slot : impl_->slots)
+        if (slot.body && slot.body->sensor)
+            slot.body->sensor->setWorldTransform(slot.body->transform());
+    impl_->world.stepSimulation(dt, 0);
+    impl_->collectEvents();
+}
+
+const std::vector<ContactEvent>& World::events() const {
+    return impl_->events;
+}
+
+}  // namespace engine::physics3d

@@ -1,0 +1,130 @@
+// 3D rigid-body world on Bullet. The world owns every body and shape; callers hold
+// generation-checked ids, step the world, then read the contact events of that step.
+// Units: metres, seconds, kilograms; +Y is up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/ext/quaternion_float.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine::physics3d {
+
+// Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
+struct BodyId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0: no body
+
+    explicit operator bool() const { return generation != 0; }
+    bool operator==(const BodyId&) const = default;
+};
+
+// Dynamic: moved by the solver. Kinematic: moved by setPose only, pushes dynamic bodies and is
+// never pushed. Static: never moves on its own.
+enum class BodyType { Dynamic, Kinematic, Static };
+
+enum class ShapeKind { Sphere, Box, Capsule, Plane };
+
+// Sizes are final (the caller applies its object's scale). A shape with a size of zero or less
+// takes no part in the world, which is how a collider scaled to nothing vanishes.
+struct Shape {
+    ShapeKind kind = ShapeKind::Sphere;
+    glm::vec3 center{0.0f};                      // offset from the body's origin, body frame
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // orientation in the body frame
+    float radius = 0.5f;                         // sphere, capsule
+    float height = 2.0f;          // capsule: whole length along its axis, caps included
+    int axis = 1;                 // capsule: 0 x, 1 y, 2 z
+    glm::vec3 halfExtents{0.5f};  // box
+    // Plane: infinite, through `center`, its solid side below rotation * +Y. Static bodies only.
+    bool trigger = false;  // reports overlaps, pushes nothing
+};
+
+struct BodyDesc {
+    BodyType type = BodyType::Static;
+    float mass = 1.0f;  // kg, dynamic bodies only
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool useGravity = true;
+    bool canSleep = true;              // false keeps a slow body simulated (the ball)
+    bool continuousCollision = false;  // sweeps a fast body so it cannot tunnel through solids
+    float friction = 0.6f;             // pairs combine as sqrt(a * b)
+    float restitution = 0.0f;          // pairs combine as max(a, b)
+    float linearDamping = 0.0f;        // fraction of velocity lost per second
+    float angularDamping = 0.05f;
+    std::uint64_t userData = 0;  // handed back in contact events
+};
+
+struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Collision: solid shapes of both bodies touch. Trigger: a trigger shape of one body overlaps a
+// solid shape of the other (two triggers never report each other).
+enum class ContactType { Collision, Trigger };
+
+struct ContactEvent {
+    ContactType type = ContactType::Collision;
+    bool enter = true;  // false: exit
+    std::uint64_t userA = 0;
+    std::uint64_t userB = 0;
+    // Enter events of collisions only: deepest contact point, world normal pointing from B to A,
+    // and the velocity of A relative to B at that moment.
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    glm::vec3 relativeVelocity{0.0f};
+};
+
+class World {
+public:
+    explicit World(glm::vec3 gravity = {0.0f, -9.81f, 0.0f});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    BodyId createBody(const BodyDesc& desc, std::span<const Shape> shapes);
+    // Pairs the body was part of end silently: no exit event names a destroyed body.
+    void destroyBody(BodyId id);
+    bool contains(BodyId id) const;
+    std::size_t bodyCount() const;
+
+    void setShapes(BodyId id, std::span<const Shape> shapes);
+    void setType(BodyId id, BodyType type);
+    BodyType type(BodyId id) const;
+    void setMass(BodyId id, float mass);
+    void setUseGravity(BodyId id, bool useGravity);
+    void setCanSleep(BodyId id, bool canSleep);
+    void setMaterial(BodyId id, float friction, float restitution);
+    void setDamping(BodyId id, float linear, float angular);
+
+    // Dynamic and static bodies jump there at once; a kinematic body travels there during the
+    // next step, pushing what lies in its way.
+    void setPose(BodyId id, const Pose& pose);
+    Pose pose(BodyId id) const;
+
+    // Velocities of dynamic bodies (m/s, rad/s); a kinematic body reports the speed of its last
+    // move and ignores what is set.
+    glm::vec3 velocity(BodyId id) const;
+    void setVelocity(BodyId id, glm::vec3 velocity);
+    glm::vec3 angularVelocity(BodyId id) const;
+    void setAngularVelocity(BodyId id, glm::vec3 velocity);
+    void applyImpulse(BodyId id, glm::vec3 impulse);  // N s, at the centre of mass
+    void applyForce(BodyId id, glm::vec3 force);      // N, acts during the next step only
+    void addVelocity(BodyId id, glm::vec3 change);    // ignores mass
+
+    void setGravity(glm::vec3 gravity);
+    glm::vec3 gravity() const;
+
+    // Advances by dt seconds, then replaces events() with what began and ended in this step.
+    void step(float dt);
+    const std::vector<ContactEvent>& events() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::physics3d
