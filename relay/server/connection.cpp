@@ -1,0 +1,294 @@
+#include "relay/server/connection.h"
+
+#include "relay/server/room.h"
+
+namespace relay {
+namespace {
+
+constexpr size_t kReadChunk = 16 * 1024;
+constexpr size_t kMaxGather = 64;  // frames handed to one write call
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+std::string describe(const asio::ip::tcp::socket& socket) {
+    asio::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return "unknown peer";
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+const char* describe(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::NoMatchingRoom:
+            return "No open room matches the expected properties";
+        case ErrorCode::NoSuchRoom:
+            return "Room does not exist";
+        case ErrorCode::RoomFull:
+            return "Room is full";
+        case ErrorCode::RoomClosed:
+            return "Room is closed";
+        case ErrorCode::NameTaken:
+            return "A room with this name exists already";
+        default:
+            return "Request refused";
+    }
+}
+
+}  // namespace
+
+Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket)
+    : context_(context),
+      loop_(loop),
+      socket_(std::move(socket)),
+      peer_(describe(socket_)),
+      messages_(context.options.messagesPerSecond, context.options.messageBurst),
+      failedJoins_(context.options.failedJoinsPerSecond, context.options.failedJoinBurst) {
+    asio::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+}
+
+void Connection::start() {
+    read();
+}
+
+void Connection::read() {
+    std::span<uint8_t> space = reader_.prepare(kReadChunk);
+    socket_.async_read_some(
+        asio::buffer(space.data(), space.size()),
+        [self = shared_from_this()](const asio::error_code& ec, size_t bytes) {
+            if (self->state_ == State::Closed) return;
+            if (ec) return self->close(ec == asio::error::eof ? "closed by peer" : ec.message());
+            self->reader_.commit(bytes);
+            Message message;
+            while (self->state_ != State::Closed && self->reader_.next(message)) {
+                self->lastHeard_ = Clock::now();
+                self->handle(std::move(message));
+            }
+            if (self->reader_.failed())
+                return self->close("invalid frame: " + self->reader_.error());
+            if (self->state_ != State::Closed) self->read();
+        });
+}
+
+void Connection::handle(Message message) {
+    if (state_ == State::AwaitingHello) {
+        if (auto* request = std::get_if<msg::Hello>(&message)) return hello(*request);
+        return close("expected a hello first");
+    }
+    std::visit(Overloaded{
+                   [&](const msg::Ping&) { send(msg::Pong{}); },
+                   [&](const msg::CreateRoom& m) { createRoom(m); },
+                   [&](const msg::JoinRoom& m) { joinRoom(m); },
+                   [&](const msg::JoinRandomRoom& m) { joinRandomRoom(m); },
+                   [&](const msg::LeaveRoom&) { leaveRoom(); },
+                   [&](const msg::SetPlayerProperties& m) { setPlayerProperties(m); },
+                   [&](msg::SetNickName& m) {
+                       identity_.nickName = m.nickName;
+                       toRoom(std::move(m));
+                   },
+                   [&](msg::SetRoomProperties& m) { toRoom(std::move(m)); },
+                   [&](msg::SetRoomFlags& m) { toRoom(std::move(m)); },
+                   [&](msg::RaiseEvent& m) { toRoom(std::move(m)); },
+                   [&](msg::Instantiate& m) { toRoom(std::move(m)); },
+                   [&](msg::RemoteCall& m) { toRoom(std::move(m)); },
+                   [&](msg::LoadScene& m) { toRoom(std::move(m)); },
+                   [&](const auto&) { close("unexpected message from a client"); },
+               },
+               message);
+}
+
+void Connection::hello(const msg::Hello& request) {
+    lobby_ = &context_.lobby(request.appVersion);
+    state_ = State::Lobby;
+    send(msg::Welcome{});
+}
+
+bool Connection::mayJoin(Operation operation) {
+    if (state_ == State::Lobby) return true;
+    refuse(operation, ErrorCode::NotAllowed, "Already in or entering a room");
+    return false;
+}
+
+void Connection::createRoom(const msg::CreateRoom& request) {
+    if (!mayJoin(Operation::CreateRoom)) return;
+    if (request.lobbyProperties.size() > kMaxProperties) {
+        return refuse(Operation::CreateRoom, ErrorCode::InvalidRequest,
+                      "Too many lobby properties");
+    }
+    takeSeat(lobby_->create(request, loop_), Operation::CreateRoom);
+}
+
+void Connection::joinRoom(const msg::JoinRoom& request) {
+    if (!mayJoin(Operation::JoinRoom)) return;
+    const Clock::time_point now = Clock::now();
+    if (failedJoins_.empty(now)) {
+        context_.log("relay: " + peer_ + " throttled after repeated failed joins");
+        return refuse(Operation::JoinRoom, ErrorCode::TooManyAttempts,
+                      "Too many failed attempts, try again later");
+    }
+    Lobby::Seat seat = lobby_->join(request.name);
+    if (std::holds_alternative<ErrorCode>(seat)) failedJoins_.take(now);
+    takeSeat(std::move(seat), Operation::JoinRoom);
+}
+
+void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
+    if (!mayJoin(Operation::JoinRandomRoom)) return;
+    takeSeat(lobby_->joinRandom(request.expected), Operation::JoinRandomRoom);
+}
+
+void Connection::takeSeat(Lobby::Seat seat, Operation operation) {
+    if (auto* code = std::get_if<ErrorCode>(&seat))
+        return refuse(operation, *code, describe(*code));
+    state_ = State::Joining;
+    std::shared_ptr<Room> room = std::get<std::shared_ptr<Room>>(std::move(seat));
+    asio::dispatch(room->loop().io, [room, self = shared_from_this(), identity = identity_,
+                                     operation] { room->enter(self, identity, operation); });
+}
+
+void Connection::leaveRoom() {
+    if (state_ != State::InRoom) {
+        return refuse(Operation::LeaveRoom, ErrorCode::NotAllowed, "Not in a room");
+    }
+    state_ = State::Leaving;
+    asio::dispatch(room_->loop().io, [room = room_, actor = actor_] { room->leave(actor, true); });
+}
+
+void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
+    Properties merged = identity_.properties;
+    for (const auto& [key, value] : request.properties) merged[key] = value;
+    if (merged.size() > kMaxProperties) {
+        return refuse(Operation::SetProperties, ErrorCode::InvalidRequest,
+                      "Too many player properties");
+    }
+    identity_.properties = std::move(merged);
+    toRoom(request);
+}
+
+void Connection::toRoom(Message message) {
+    if (state_ != State::InRoom) return;  // player changes outside a room stay on the connection
+    if (!messages_.take(Clock::now())) {
+        if (!throttled_) context_.log("relay: " + peer_ + " exceeds the message rate, dropping");
+        throttled_ = true;
+        return;
+    }
+    throttled_ = false;
+    asio::dispatch(room_->loop().io,
+                   [room = room_, actor = actor_, m = std::move(message)]() mutable {
+                       room->handle(actor, std::move(m));
+                   });
+}
+
+void Connection::joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame snapshot) {
+    asio::dispatch(loop_.io, [self = shared_from_this(), room = std::move(room), actor,
+                              snapshot = std::move(snapshot)]() mutable {
+        if (self->state_ == State::Closed) {
+            asio::dispatch(room->loop().io, [room, actor] { room->leave(actor, false); });
+            return;
+        }
+        self->room_ = std::move(room);
+        self->actor_ = actor;
+        self->state_ = State::InRoom;
+        self->enqueue(std::move(snapshot), false);
+    });
+}
+
+void Connection::joinFailed(SharedFrame failure) {
+    asio::dispatch(loop_.io, [self = shared_from_this(), failure = std::move(failure)]() mutable {
+        if (self->state_ == State::Closed) return;
+        self->state_ = State::Lobby;
+        if (failure) self->enqueue(std::move(failure), false);
+    });
+}
+
+void Connection::left() {
+    asio::dispatch(loop_.io, [self = shared_from_this()] {
+        if (self->state_ == State::Closed) return;
+        self->room_.reset();
+        self->actor_ = 0;
+        self->state_ = State::Lobby;
+        self->send(msg::LeftRoom{});
+    });
+}
+
+void Connection::send(const Message& message) {
+    if (SharedFrame frame = makeFrame(message, context_.options.log))
+        enqueue(std::move(frame), false);
+}
+
+void Connection::refuse(Operation operation, ErrorCode code, std::string message) {
+    send(msg::OperationFailed{operation, code, std::move(message)});
+}
+
+void Connection::deliver(SharedFrame frame, bool droppable) {
+    asio::dispatch(loop_.io, [self = shared_from_this(), frame = std::move(frame),
+                              droppable]() mutable { self->enqueue(std::move(frame), droppable); });
+}
+
+void Connection::enqueue(SharedFrame frame, bool droppable) {
+    if (state_ == State::Closed) return;
+    if (droppable && queuedBytes_ > context_.options.lagBytes) return;
+    if (queuedBytes_ + frame->size() > context_.options.maxQueuedBytes) {
+        return close("too slow to read, " + std::to_string(queuedBytes_) + " bytes waiting");
+    }
+    queuedBytes_ += frame->size();
+    queue_.push_back(std::move(frame));
+    if (!writing_) write();
+}
+
+void Connection::write() {
+    std::vector<asio::const_buffer> buffers;
+    for (size_t i = 0; i < queue_.size() && i < kMaxGather; ++i) {
+        buffers.push_back(asio::buffer(*queue_[i]));
+    }
+    writing_ = true;
+    asio::async_write(socket_, buffers,
+                      [self = shared_from_this(), frames = buffers.size()](
+                          const asio::error_code& ec, size_t bytes) {
+                          self->writing_ = false;
+                          if (self->state_ == State::Closed) return;
+                          if (ec) return self->close("write failed: " + ec.message());
+                          self->queuedBytes_ -= bytes;
+                          self->queue_.erase(self->queue_.begin(), self->queue_.begin() + frames);
+                          if (!self->queue_.empty()) self->write();
+                      });
+}
+
+void Connection::closeIfIdle(Clock::time_point now) {
+    if (now - lastHeard_ > context_.options.idleTimeout) close("silent for too long");
+}
+
+void Connection::close(const std::string& reason) {
+    if (state_ == State::Closed) return;
+    auto self = shared_from_this();  // the loop's table may hold the last reference
+    context_.log("relay: " + peer_ + " closed: " + reason);
+    if (!writing_) {
+        // Best effort: a peer that still reads learns why; one that does not never blocks us.
+        if (SharedFrame bye = makeFrame(msg::Goodbye{reason}, context_.options.log)) {
+            asio::error_code ignored;
+            socket_.non_blocking(true, ignored);
+            socket_.write_some(asio::buffer(*bye), ignored);
+        }
+    }
+    if (state_ == State::InRoom || state_ == State::Leaving) {
+        asio::dispatch(room_->loop().io,
+                       [room = room_, actor = actor_] { room->leave(actor, false); });
+    }
+    state_ = State::Closed;
+    room_.reset();
+    asio::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    loop_.connections.erase(this);
+}
+
+void Connection::abandon() {
+    state_ = State::Closed;
+    room_.reset();
+    asio::error_code ignored;
+    socket_.close(ignored);
+}
+
+}  // namespace relay

@@ -1,0 +1,77 @@
+// One client connection: reads and checks its frames, applies lobby requests, forwards room
+// requests to its room's loop and queues outgoing frames. Pinned to one loop; the public
+// functions marked thread-safe may be called from any loop.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "relay/server/context.h"
+#include "relay/server/lobby.h"
+
+namespace relay {
+
+class Room;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket);
+
+    void start();
+    // Closes at once, logging why. Own loop only.
+    void close(const std::string& reason);
+    // Closes when nothing complete has arrived for the idle timeout. Own loop only.
+    void closeIfIdle(Clock::time_point now);
+    // Closes the socket and forgets the room; only once the loops have stopped.
+    void abandon();
+
+    // Thread-safe. `droppable` frames are skipped while this reader lags behind.
+    void deliver(SharedFrame frame, bool droppable);
+    void joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame snapshot);
+    void joinFailed(SharedFrame failure);
+    void left();
+
+private:
+    enum class State { AwaitingHello, Lobby, Joining, InRoom, Leaving, Closed };
+
+    void read();
+    void handle(Message message);
+    void hello(const msg::Hello& request);
+    void createRoom(const msg::CreateRoom& request);
+    void joinRoom(const msg::JoinRoom& request);
+    void joinRandomRoom(const msg::JoinRandomRoom& request);
+    void leaveRoom();
+    void setPlayerProperties(const msg::SetPlayerProperties& request);
+    void toRoom(Message message);
+    void takeSeat(Lobby::Seat seat, Operation operation);
+    bool mayJoin(Operation operation);
+
+    void send(const Message& message);
+    void refuse(Operation operation, ErrorCode code, std::string message);
+    void enqueue(SharedFrame frame, bool droppable);
+    void write();
+
+    ServerContext& context_;
+    Loop& loop_;
+    asio::ip::tcp::socket socket_;
+    std::string peer_;
+    State state_ = State::AwaitingHello;
+    FrameReader reader_;
+    Clock::time_point lastHeard_ = Clock::now();
+
+    Lobby* lobby_ = nullptr;
+    msg::Actor identity_;  // nick name and properties carried into the next room
+    std::shared_ptr<Room> room_;
+    int32_t actor_ = 0;
+
+    TokenBucket messages_;
+    TokenBucket failedJoins_;
+    bool throttled_ = false;  // logs a flood once, not every dropped message
+
+    std::deque<SharedFrame> queue_;
+    size_t queuedBytes_ = 0;
+    bool writing_ = false;
+};
+
+}  // namespace relay

@@ -1,0 +1,89 @@
+#include "relay/server/lobby.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "relay/server/room.h"
+
+namespace relay {
+
+bool Lobby::hasSeat(const RoomListing& listing) {
+    return listing.maxPlayers == 0 || listing.seats < listing.maxPlayers;
+}
+
+std::string Lobby::freshName() {
+    for (;;) {
+        char name[24];
+        std::snprintf(name, sizeof name, "room-%016llx",
+                      static_cast<unsigned long long>(random_()));
+        if (!rooms_.contains(name)) return name;
+    }
+}
+
+Lobby::Seat Lobby::create(const msg::CreateRoom& request, Loop& loop) {
+    std::lock_guard lock(mutex_);
+    std::string name = request.name.empty() ? freshName() : request.name;
+    if (rooms_.contains(name)) return ErrorCode::NameTaken;
+    auto room = std::make_shared<Room>(context_, *this, loop, name, request);
+    RoomListing listing{request.isOpen, request.isVisible, request.maxPlayers, 1,
+                        room->listedProperties()};
+    rooms_.emplace(name, Entry{room, std::move(listing)});
+    order_.push_back(std::move(name));
+    return room;
+}
+
+Lobby::Seat Lobby::join(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = rooms_.find(name);
+    if (found == rooms_.end()) return ErrorCode::NoSuchRoom;
+    RoomListing& listing = found->second.listing;
+    if (!listing.isOpen) return ErrorCode::RoomClosed;
+    if (!hasSeat(listing)) return ErrorCode::RoomFull;
+    ++listing.seats;
+    return found->second.room;
+}
+
+Lobby::Seat Lobby::joinRandom(const Properties& expected) {
+    std::lock_guard lock(mutex_);
+    for (const std::string& name : order_) {
+        Entry& entry = rooms_.at(name);
+        RoomListing& listing = entry.listing;
+        if (!listing.isOpen || !listing.isVisible || !hasSeat(listing)) continue;
+        const bool matches = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+            auto listed = listing.lobbyProperties.find(kv.first);
+            return listed != listing.lobbyProperties.end() && listed->second == kv.second;
+        });
+        if (!matches) continue;
+        ++listing.seats;
+        return entry.room;
+    }
+    return ErrorCode::NoMatchingRoom;
+}
+
+void Lobby::releaseSeat(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = rooms_.find(name);
+    if (found == rooms_.end() || --found->second.listing.seats > 0) return;
+    rooms_.erase(found);
+    order_.erase(std::find(order_.begin(), order_.end(), name));
+}
+
+void Lobby::publish(const std::string& name, bool isOpen, bool isVisible,
+                    const Properties& lobbyProperties) {
+    std::lock_guard lock(mutex_);
+    auto found = rooms_.find(name);
+    if (found == rooms_.end()) return;
+    RoomListing& listing = found->second.listing;
+    listing.isOpen = isOpen;
+    listing.isVisible = isVisible;
+    listing.lobbyProperties = lobbyProperties;
+}
+
+void Lobby::clear() {
+    std::lock_guard lock(mutex_);
+    for (auto& [name, entry] : rooms_) entry.room->clear();
+    rooms_.clear();
+    order_.clear();
+}
+
+}  // namespace relay

@@ -1,0 +1,60 @@
+// Matchmaking directory of one application version: which rooms exist and who may still enter.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "relay/server/context.h"
+
+namespace relay {
+
+class Room;
+
+// What matchmaking may see of a room. Kept here, under the lobby's lock, so that a join
+// decision and the seat it takes are one step; the room itself is touched only on its loop.
+struct RoomListing {
+    bool isOpen = true;
+    bool isVisible = true;
+    uint8_t maxPlayers = 0;      // 0: no limit
+    int seats = 0;               // players in the room plus joins on their way
+    Properties lobbyProperties;  // the listed subset of the room's properties
+};
+
+class Lobby {
+public:
+    using Seat = std::variant<std::shared_ptr<Room>, ErrorCode>;
+
+    explicit Lobby(ServerContext& context) : context_(context) {}
+
+    // Each of these takes a seat on success; the joiner must enter or give it back.
+    Seat create(const msg::CreateRoom& request, Loop& loop);
+    Seat join(const std::string& name);
+    Seat joinRandom(const Properties& expected);
+
+    void releaseSeat(const std::string& name);
+    void publish(const std::string& name, bool isOpen, bool isVisible,
+                 const Properties& lobbyProperties);
+    // Drops every room; only once the loops have stopped.
+    void clear();
+
+private:
+    struct Entry {
+        std::shared_ptr<Room> room;
+        RoomListing listing;
+    };
+    static bool hasSeat(const RoomListing& listing);
+    std::string freshName();
+
+    ServerContext& context_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> rooms_;
+    std::vector<std::string> order_;  // creation order: random joins fill the oldest room first
+    std::mt19937_64 random_{std::random_device{}()};
+};
+
+}  // namespace relay

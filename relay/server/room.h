@@ -1,0 +1,72 @@
+// One room: its members, properties, cached network objects and scene. Pinned to one loop;
+// every member function except the constructor and listedProperties runs on that loop.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "relay/server/context.h"
+
+namespace relay {
+
+class Room : public std::enable_shared_from_this<Room> {
+public:
+    Room(ServerContext& context, Lobby& lobby, Loop& loop, std::string name,
+         const msg::CreateRoom& options);
+
+    Loop& loop() { return loop_; }
+    const std::string& name() const { return name_; }
+    Properties listedProperties() const;
+
+    // Seats a connection that holds a seat from the lobby. `operation` names the request that
+    // brought it, for the failure answer when the room cannot take it.
+    void enter(std::shared_ptr<Connection> connection, msg::Actor identity, Operation operation);
+    // Removes a member and gives its seat back; `confirm` answers a LeaveRoom request.
+    void leave(int32_t actor, bool confirm);
+    // A room request from a member, already rate-limited by its connection.
+    void handle(int32_t actor, Message message);
+    // Drops the members without telling them; only once the loops have stopped.
+    void clear();
+
+private:
+    struct Member {
+        std::shared_ptr<Connection> connection;
+        msg::Actor actor;
+    };
+
+    void updatePlayer(Member& member, const msg::SetNickName& request);
+    void updatePlayer(Member& member, const msg::SetPlayerProperties& request);
+    void raiseEvent(const Member& sender, const msg::RaiseEvent& request);
+    void instantiate(const Member& sender, const msg::Instantiate& request);
+    void remoteCall(const Member& sender, const msg::RemoteCall& request);
+    void setProperties(const Member& sender, const msg::SetRoomProperties& request);
+    void setFlags(const Member& sender, const msg::SetRoomFlags& request);
+    void loadScene(const Member& sender, const msg::LoadScene& request);
+
+    bool requireMaster(const Member& sender, Operation operation);
+    void fail(const Member& member, Operation operation, ErrorCode code, std::string message);
+    void destroyObjects(std::vector<int32_t> viewIds);
+    msg::JoinedRoom snapshot(int32_t localActor, bool created) const;
+    void broadcast(const Message& message, int32_t except = 0);
+    void publishListing();
+
+    ServerContext& context_;
+    Lobby& lobby_;
+    Loop& loop_;
+    const std::string name_;
+    bool isOpen_;
+    bool isVisible_;
+    const uint8_t maxPlayers_;
+    Properties properties_;
+    const Strings lobbyKeys_;
+    std::map<int32_t, Member> members_;  // by actor number: the first one is the oldest member
+    int32_t nextActor_ = 1;
+    int32_t master_ = 0;
+    std::vector<msg::Object> objects_;  // instantiated since the last scene load, for late joiners
+    int32_t nextViewId_ = 1;
+    std::string scene_;
+};
+
+}  // namespace relay

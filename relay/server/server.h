@@ -1,0 +1,58 @@
+// The relay server: rooms, matchmaking and message fan-out for realtime matches over TCP.
+//
+// Runs one event loop per thread; each room is pinned to one loop and each connection to one
+// loop, so the message path takes no global lock. Usable in-process (tests, headless runner)
+// or behind the arcade-relay program.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "relay/protocol/protocol.h"
+
+namespace relay {
+
+struct ServerOptions {
+    std::string bindAddress = "127.0.0.1";
+    uint16_t port = 0;  // 0: any free port
+    int threads = 1;
+    // A connection that sends no complete message for this long is dropped.
+    std::chrono::milliseconds idleTimeout{10'000};
+    // Room messages (events, remote calls, instantiations, property and scene changes).
+    double messagesPerSecond = 100;
+    double messageBurst = 200;
+    // Failed joins by name. Private room codes have only 512 values, so guessing is throttled.
+    double failedJoinsPerSecond = 0.5;
+    double failedJoinBurst = 10;
+    // Bytes waiting for a slow reader: beyond `lagBytes` unreliable events are dropped for it,
+    // beyond `maxQueuedBytes` it is cut off.
+    size_t lagBytes = 64 * 1024;
+    size_t maxQueuedBytes = 1024 * 1024;
+    size_t maxObjectsPerRoom = kMaxListItems;
+    // One plain line per call, from any loop thread. Default: standard error.
+    std::function<void(const std::string&)> log;
+};
+
+class Server {
+public:
+    explicit Server(ServerOptions options = {});
+    ~Server();  // stops
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and starts the loop threads; the value is the bound port. A stopped server does not
+    // start again.
+    Result<uint16_t> start();
+    // Closes every connection and joins the loop threads. Safe to call twice.
+    void stop();
+    uint16_t port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace relay
