@@ -119,6 +119,7 @@ struct World::Impl {
     std::size_t liveBodies = 0;
     std::vector<PairKey> touching;  // sorted, as of the end of the last step
     std::vector<ContactEvent> events;
+    std::vector<b2Vec2> velocitiesBefore;  // by slot, as the step began
 
     explicit Impl(glm::vec2 gravity) : world(toB2(gravity)) {}
 
@@ -130,14 +131,18 @@ struct World::Impl {
 
     std::uint64_t userOf(std::uint32_t index) const { return slots[index].body->userData; }
 
-    void startMoves(float dt) {
-        for (Slot& slot : slots) {
-            if (!slot.body || !slot.body->moveTarget) continue;
-            Body& b = *slot.body;
-            b.velocityBeforeMove = b.body->GetLinearVelocity();
-            b2Vec2 toTarget = *b.moveTarget - b.body->GetPosition();
-            b.body->SetLinearVelocity((1.0f / dt) * toTarget);
-            b.body->SetAwake(true);
+    // A moving body gets the velocity that carries it to its target in this step.
+    void beginStep(float dt) {
+        velocitiesBefore.assign(slots.size(), b2Vec2(0.0f, 0.0f));
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i].body) continue;
+            Body& b = *slots[i].body;
+            if (b.moveTarget) {
+                b.velocityBeforeMove = b.body->GetLinearVelocity();
+                b.body->SetLinearVelocity((1.0f / dt) * (*b.moveTarget - b.body->GetPosition()));
+                b.body->SetAwake(true);
+            }
+            velocitiesBefore[i] = b.body->GetLinearVelocity();
         }
     }
 
@@ -190,7 +195,8 @@ struct World::Impl {
         c.GetWorldManifold(&manifold);
         bool aIsFixtureA = slotOf(c.GetFixtureA()) == key.a;
         e.point = toGlm(manifold.points[0]);
-        e.normal = toGlm(aIsFixtureA ? manifold.normal : -manifold.normal);  // Box2D: A to B
+        e.normal = toGlm(aIsFixtureA ? -manifold.normal : manifold.normal);  // Box2D: A to B
+        e.relativeVelocity = toGlm(velocitiesBefore[key.a] - velocitiesBefore[key.b]);
         return e;
     }
 };
@@ -362,7 +368,7 @@ glm::vec2 World::gravity() const {
 void World::step(float dt) {
     impl_->events.clear();
     if (dt <= 0.0f) return;
-    impl_->startMoves(dt);
+    impl_->beginStep(dt);
     impl_->world.Step(dt, 8, 3);
     impl_->finishMoves();
     impl_->collectEvents();

@@ -64,9 +64,11 @@ struct ContactEvent {
     bool enter = true;  // false: exit
     std::uint64_t userA = 0;
     std::uint64_t userB = 0;
-    // Enter events of collisions only: a contact point and the world normal from A to B.
+    // Enter events of collisions only: a contact point, the world normal pointing from B to A,
+    // and the velocity of A relative to B as the step began (before the bounce).
     glm::vec2 point{0.0f};
     glm::vec2 normal{0.0f};
+    glm::vec2 relativeVelocity{0.0f};
 };
 
 class World {

@@ -195,6 +195,7 @@ struct World::Impl {
     std::size_t liveBodies = 0;
     std::vector<PairKey> touching;  // sorted, as of the end of the last step
     std::vector<ContactEvent> events;
+    std::vector<glm::vec3> velocitiesBefore;  // by slot, as the step began
 
     explicit Impl(glm::vec3 g) : gravity(g) {
         gCalculateCombinedFrictionCallback = combineFriction;
@@ -344,6 +345,7 @@ struct World::Impl {
             if (m.getContactPoint(i).getDistance() < m.getContactPoint(deepest).getDistance())
                 deepest = i;
         const btManifoldPoint& p = m.getContactPoint(deepest);
+        e.relativeVelocity = velocitiesBefore[key.a] - velocitiesBefore[key.b];
         // Bullet's normal points from body1 to body0; the event's from B to A.
         bool aIsBody0 = static_cast<std::uint32_t>(m.getBody0()->getUserIndex()) == key.a;
         e.point = toGlm(aIsBody0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
@@ -551,9 +553,13 @@ void World::step(float dt) {
         return;
     }
     // Contacts are found at the poses bodies hold when the step begins; triggers join them there.
-    for (Slot& slot : impl_->slots)
-        if (slot.body && slot.body->sensor)
-            slot.body->sensor->setWorldTransform(slot.body->transform());
+    impl_->velocitiesBefore.assign(impl_->slots.size(), glm::vec3(0.0f));
+    for (std::size_t i = 0; i < impl_->slots.size(); ++i) {
+        Body* b = impl_->slots[i].body.get();
+        if (!b) continue;
+        impl_->velocitiesBefore[i] = toGlm(b->rigid->getLinearVelocity());
+        if (b->sensor) b->sensor->setWorldTransform(b->transform());
+    }
     impl_->world.stepSimulation(dt, 0);
     impl_->collectEvents();
 }

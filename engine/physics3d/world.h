@@ -71,8 +71,8 @@ struct ContactEvent {
     bool enter = true;  // false: exit
     std::uint64_t userA = 0;
     std::uint64_t userB = 0;
-    // Enter events of collisions only: deepest contact point, world normal pointing from B to A,
-    // and the velocity of A relative to B at that moment.
+    // Enter events of collisions only: the deepest contact point, the world normal pointing
+    // from B to A, and the velocity of A relative to B as the step began (before the bounce).
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};
     glm::vec3 relativeVelocity{0.0f};

@@ -107,7 +107,14 @@ TEST(physics2d, LandingBallEntersOnceAndRestsWithoutExit) {
     World world;
     addFloor(world);
     addBall(world, {0.0f, 3.0f});
-    Tally t = run(world, 200, ContactType::Collision, kBall, kFloor);
+    Tally t = run(world, 200, ContactType::Collision, kBall, kFloor, [&](int) {
+        for (const ContactEvent& e : world.events()) {
+            float fromBall = e.userA == kBall ? 1.0f : -1.0f;
+            EXPECT_NEAR(fromBall * e.normal.y, 1.0f, 1e-3f);
+            EXPECT_LT(fromBall * e.relativeVelocity.y, -5.0f);
+            EXPECT_NEAR(e.point.y, 0.0f, 0.05f);
+        }
+    });
     EXPECT_EQ(t.enters, 1);
     EXPECT_EQ(t.exits, 0);
 }

@@ -92,8 +92,11 @@ TEST(physics3d, ThrownBallBouncesOffGroundWithOneEnterPerBounce) {
         if (bounced) apexAfterBounce = std::max(apexAfterBounce, world.pose(ball).position.y);
         for (const ContactEvent& e : world.events())
             if (e.enter) {
+                // Seen from the ball: pushed up by the ground, met while falling onto it.
+                float fromBall = e.userA == kBall ? 1.0f : -1.0f;
                 EXPECT_NEAR(e.point.y, 0.0f, 0.05f);
-                EXPECT_NEAR(std::abs(e.normal.y), 1.0f, 1e-3f);
+                EXPECT_NEAR(fromBall * e.normal.y, 1.0f, 1e-3f);
+                EXPECT_LT(fromBall * e.relativeVelocity.y, 0.0f);
             }
     });
     EXPECT_TRUE(bounced);
