@@ -1,0 +1,210 @@
+// arcade-services: the question service and the Tambola server in one process.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "services/http/http.h"
+#include "services/live/live.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace arcade::services;
+
+constexpr int kTickMilliseconds = 500;
+constexpr int kDemoTopUpTicks = 60;
+
+struct Arguments {
+    std::string bind = "127.0.0.1";
+    int port = 0;
+    std::filesystem::path data;
+    std::string mqtt;
+    bool demo = false;
+    std::filesystem::path assets = ARCADE_SERVICES_ASSETS;
+    std::string voiceScript = ARCADE_SERVICES_VOICE_SCRIPT;
+    std::string publicUrl;
+    int threads = 128;
+};
+
+const char* kUsage =
+    "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
+    "                       [--assets DIR] [--public-url URL] [--threads N]\n";
+
+bool parseNumber(const char* text, int lowest, int highest, int& out) {
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, out);
+    return error == std::errc() && stop == end && out >= lowest && out <= highest;
+}
+
+bool parseArguments(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--demo") {
+            args.demo = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const char* value = argv[++i];
+        if (flag == "--port") {
+            if (!parseNumber(value, 1, 65535, args.port)) return false;
+        } else if (flag == "--threads") {
+            if (!parseNumber(value, 1, 4096, args.threads)) return false;
+        } else if (flag == "--bind") {
+            args.bind = value;
+        } else if (flag == "--data") {
+            args.data = value;
+        } else if (flag == "--mqtt") {
+            args.mqtt = value;
+        } else if (flag == "--assets") {
+            args.assets = value;
+        } else if (flag == "--public-url") {
+            args.publicUrl = value;
+            if (args.publicUrl.empty() || args.publicUrl.back() != '/') args.publicUrl += '/';
+        } else {
+            return false;
+        }
+    }
+    return args.port != 0 && !args.data.empty();
+}
+
+// Runs the generator script with arguments passed as they are (no shell); its progress
+// lines go straight to our output.
+bool runScript(const std::string& script, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv = {const_cast<char*>(script.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Records the voice packs that are missing, once: the first start takes a while.
+void ensureVoicePacks(TambolaService& tambola, const Arguments& args) {
+    auto presenters = tambola.presenters();
+    if (!presenters) {
+        std::fprintf(stderr, "arcade-services: %s\n", presenters.failure().message.c_str());
+        return;
+    }
+    for (const Presenter& presenter : *presenters) {
+        if (!presenter.packVersion.empty()) continue;
+        const std::string version = std::to_string(tambola.now());
+        std::printf("arcade-services: recording the voice pack of %s (90 calls)\n",
+                    presenter.name.c_str());
+        std::fflush(stdout);
+        if (!runScript(args.voiceScript,
+                       {tambola.voiceDir(presenter.id).string(), presenter.voice})) {
+            std::fprintf(stderr,
+                         "arcade-services: voice pack of %s failed; its games stay silent\n",
+                         presenter.name.c_str());
+            continue;
+        }
+        auto registered = tambola.registerVoicePack(presenter.id, version);
+        if (!registered)
+            std::fprintf(stderr, "arcade-services: %s\n", registered.failure().message.c_str());
+    }
+}
+
+std::unique_ptr<MqttPublisher> connectBroker(const std::string& address) {
+    const size_t colon = address.rfind(':');
+    int port = 0;
+    if (colon == std::string::npos || !parseNumber(address.c_str() + colon + 1, 1, 65535, port)) {
+        std::fprintf(stderr, "arcade-services: --mqtt wants HOST:PORT\n");
+        return nullptr;
+    }
+    auto publisher = MqttPublisher::connect(address.substr(0, colon), port);
+    if (!publisher) {
+        std::fprintf(stderr, "arcade-services: %s\n", publisher.failure().message.c_str());
+        return nullptr;
+    }
+    return std::move(*publisher);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (!parseArguments(argc, argv, args)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Blocked here, before any thread starts, so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    auto questions = QuestionBank::load(args.assets / "questions" / "questions.json");
+    if (!questions) {
+        std::fprintf(stderr, "arcade-services: %s\n", questions.failure().message.c_str());
+        return 1;
+    }
+    std::unique_ptr<MqttPublisher> broker;
+    if (!args.mqtt.empty() && !(broker = connectBroker(args.mqtt))) return 1;
+
+    auto tambola = TambolaService::open({args.data, {}, 0, {}, broker.get()});
+    if (!tambola) {
+        std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
+        return 1;
+    }
+    TambolaService& service = **tambola;
+    ensureVoicePacks(service, args);
+    if (args.demo) {
+        auto seeded = service.seedDemo();
+        if (!seeded)
+            std::fprintf(stderr, "arcade-services: demo: %s\n", seeded.failure().message.c_str());
+    }
+
+    HttpServer http(*questions, service,
+                    {args.bind, args.port, args.threads, args.data / "voice",
+                     args.assets / "services", args.publicUrl});
+    auto port = http.start();
+    if (!port) {
+        std::fprintf(stderr, "arcade-services: %s\n", port.failure().message.c_str());
+        return 1;
+    }
+    const std::string base = "http://" + args.bind + ":" + std::to_string(*port) + "/";
+    std::printf(
+        "arcade-services: listening on %s (questions: %squiz/, tambola: %stambola_gamma/api/v1/)\n",
+        base.c_str(), base.c_str(), base.c_str());
+    std::fflush(stdout);
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread scheduler([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (int ticks = 0; !stopping; ++ticks) {
+            lock.unlock();
+            if (auto ticked = service.tick(); !ticked)
+                std::fprintf(stderr, "arcade-services: scheduler: %s\n",
+                             ticked.failure().message.c_str());
+            if (args.demo && ticks % kDemoTopUpTicks == 0) service.topUpDemo();
+            lock.lock();
+            wake.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds),
+                          [&] { return stopping; });
+        }
+    });
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::printf("arcade-services: stopping\n");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    scheduler.join();
+    http.stop();
+    return 0;
+}

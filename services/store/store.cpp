@@ -1,0 +1,224 @@
+#include "services/store/store.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <stdexcept>
+
+namespace arcade::services {
+namespace {
+
+// Internal to this file: a SQLite error on its way to the transaction boundary.
+struct SqlError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+Statement::Statement(Connection& connection, sqlite3_stmt* statement)
+    : connection_(connection), statement_(statement) {}
+
+Statement::~Statement() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+Statement& Statement::bind(int index, int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) connection_.fail("bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK) connection_.fail("bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+    if (sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+        connection_.fail("bind");
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) connection_.fail("bind");
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    connection_.fail("step");
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+double Statement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+std::string Statement::text(int column) const {
+    auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return bytes ? std::string(bytes, sqlite3_column_bytes(statement_, column)) : std::string();
+}
+
+Connection::Connection(sqlite3* handle) : handle_(handle) {}
+
+Connection::~Connection() {
+    for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+    sqlite3_close(handle_);
+}
+
+Statement Connection::prepare(std::string_view sql) {
+    auto [slot, added] = cache_.try_emplace(std::string(sql), nullptr);
+    if (added &&
+        sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &slot->second, nullptr) != SQLITE_OK) {
+        cache_.erase(slot);
+        fail("prepare");
+    }
+    return Statement(*this, slot->second);
+}
+
+void Connection::execute(std::string_view sql) {
+    std::string text(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw SqlError("execute: " + message);
+    }
+}
+
+int64_t Connection::lastInsertId() const {
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+int Connection::changes() const {
+    return sqlite3_changes(handle_);
+}
+
+void Connection::fail(std::string_view what) const {
+    throw SqlError(std::string(what) + ": " + sqlite3_errmsg(handle_));
+}
+
+Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
+
+Database::~Database() = default;
+
+Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file,
+                                                 const std::vector<std::string>& migrations) {
+    std::unique_ptr<Database> db(new Database(file));
+    auto writer = db->connect();
+    if (!writer) return writer.failure();
+    db->writer_ = std::move(*writer);
+    try {
+        // WAL lets readers go on while one writer commits; NORMAL sync keeps the file
+        // consistent on a crash and may only lose the last commits on a power cut.
+        db->writer_->execute("PRAGMA journal_mode=WAL");
+    } catch (const SqlError& e) {
+        return Failure{500, file.string() + ": " + e.what()};
+    }
+    auto migrated = db->migrate(migrations);
+    if (!migrated) return migrated.failure();
+    return db;
+}
+
+Result<std::unique_ptr<Connection>> Database::connect() const {
+    sqlite3* handle = nullptr;
+    int rc =
+        sqlite3_open_v2(file_.c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto connection = std::make_unique<Connection>(handle);
+    if (rc != SQLITE_OK) return Failure{500, file_.string() + ": " + sqlite3_errmsg(handle)};
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    try {
+        connection->execute("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+    } catch (const SqlError& e) {
+        return Failure{500, file_.string() + ": " + e.what()};
+    }
+    return connection;
+}
+
+Result<Done> Database::migrate(const std::vector<std::string>& migrations) {
+    auto version = read<int>([](Connection& c) {
+        auto statement = c.prepare("PRAGMA user_version");
+        statement.step();
+        return static_cast<int>(statement.integer(0));
+    });
+    if (!version) return version.failure();
+    if (*version > static_cast<int>(migrations.size()))
+        return Failure{500, file_.string() + " has schema version " + std::to_string(*version) +
+                                ", newer than this program knows (" +
+                                std::to_string(migrations.size()) + ")"};
+    for (int next = *version; next < static_cast<int>(migrations.size()); ++next) {
+        auto applied = write<Done>([&](Connection& c) {
+            c.execute(migrations[next]);
+            c.execute("PRAGMA user_version=" + std::to_string(next + 1));
+            return Done{};
+        });
+        if (!applied) return applied.failure();
+    }
+    schemaVersion_ = static_cast<int>(migrations.size());
+    return Done{};
+}
+
+Result<Done> Database::run(const std::function<void(Connection&)>& body, bool write) {
+    std::unique_lock<std::mutex> writeLock(writeMutex_, std::defer_lock);
+    std::unique_ptr<Connection> reader;
+    Connection* connection = nullptr;
+    if (write) {
+        writeLock.lock();
+        connection = writer_.get();
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(poolMutex_);
+            if (!idleReaders_.empty()) {
+                reader = std::move(idleReaders_.back());
+                idleReaders_.pop_back();
+            }
+        }
+        if (!reader) {
+            auto fresh = connect();
+            if (!fresh) return fresh.failure();
+            reader = std::move(*fresh);
+        }
+        connection = reader.get();
+    }
+    Result<Done> outcome = Done{};
+    try {
+        connection->execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            body(*connection);
+            connection->execute("COMMIT");
+        } catch (...) {
+            connection->execute("ROLLBACK");
+            throw;
+        }
+    } catch (const Refusal& refusal) {
+        outcome = refusal.failure;
+    } catch (const std::exception& e) {
+        outcome = Failure{500, e.what()};
+    }
+    if (reader) {
+        std::lock_guard<std::mutex> lock(poolMutex_);
+        idleReaders_.push_back(std::move(reader));
+    }
+    return outcome;
+}
+
+}  // namespace arcade::services

@@ -1,0 +1,335 @@
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "services/tambola/records.h"
+#include "services/tambola/schema.h"
+#include "services/tambola/tambola.h"
+
+namespace arcade::services {
+
+using nlohmann::json;
+
+namespace {
+
+int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct GameState {
+    std::string status;
+    int64_t publishedTime = 0;
+    int64_t maxTickets = 0;
+};
+
+GameState gameState(Connection& c, int64_t gameId) {
+    auto row =
+        c.prepare("SELECT status, published_time, max_tickets_allowed FROM games WHERE id = ?");
+    row.bindAll(gameId);
+    if (!row.step()) throw Refusal{{404, "Game not found"}};
+    return {row.text(0), row.integer(1), row.integer(2)};
+}
+
+// 0 when the user has never held a ticket.
+int64_t userId(Connection& c, const std::string& userCode) {
+    auto row = c.prepare("SELECT id FROM users WHERE user_code = ?");
+    row.bindAll(userCode);
+    return row.step() ? row.integer(0) : 0;
+}
+
+// A display name that reveals nothing of the code it stands for.
+std::string defaultName(const std::string& userCode) {
+    const size_t hash = std::hash<std::string>{}(userCode);
+    const char* hex = "0123456789ABCDEF";
+    std::string tag;
+    for (int shift = 12; shift >= 0; shift -= 4) tag += hex[(hash >> shift) & 0xF];
+    return "Player " + tag;
+}
+
+int64_t ensureUser(Connection& c, const std::string& userCode, const std::string& name) {
+    if (int64_t id = userId(c, userCode)) return id;
+    c.prepare("INSERT INTO users (user_code, name) VALUES (?, ?)")
+        .bindAll(userCode, name.empty() ? defaultName(userCode) : name)
+        .run();
+    return c.lastInsertId();
+}
+
+void checkUserCode(const std::string& userCode) {
+    if (userCode.empty()) throw Refusal{{400, "user_code is required"}};
+    if (userCode.size() > TambolaService::kMaxUserCodeLength)
+        throw Refusal{{400, "user_code is too long"}};
+}
+
+int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGrid& grid,
+                     int64_t now) {
+    c.prepare("INSERT INTO tickets (game_id, user_id, created_time) VALUES (?, ?, ?)")
+        .bindAll(gameId, user, now)
+        .run();
+    const int64_t ticketId = c.lastInsertId();
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kColumns; ++col) {
+            auto insert = c.prepare(
+                "INSERT INTO ticket_cells (ticket_id, row, col, value) VALUES (?, ?, ?, ?)");
+            insert.bindAll(ticketId, row, col);
+            if (grid[row][col]) insert.bind(4, grid[row][col]);
+            insert.run();
+        }
+    return ticketId;
+}
+
+int64_t ticketCount(Connection& c, int64_t gameId, int64_t user) {
+    auto row = c.prepare("SELECT COUNT(*) FROM tickets WHERE game_id = ? AND user_id = ?");
+    row.bindAll(gameId, user);
+    row.step();
+    return row.integer(0);
+}
+
+// Adds a ticket for the user and returns its id; enforcing the limit is the caller's part.
+int64_t addUserTicket(Connection& c, int64_t gameId, int64_t user, const TicketGrid& grid,
+                      int64_t now) {
+    const bool firstTicket = ticketCount(c, gameId, user) == 0;
+    const int64_t ticketId = insertTicket(c, gameId, user, grid, now);
+    if (firstTicket)
+        c.prepare("UPDATE games SET participant_count = participant_count + 1 WHERE id = ?")
+            .bindAll(gameId)
+            .run();
+    return ticketId;
+}
+
+void refuseUnlessOpen(const GameState& game, int64_t now) {
+    if (game.status == "completed") throw Refusal{{409, "This game is over"}};
+    if (game.status != "upcoming" || game.publishedTime <= now)
+        throw Refusal{{409, "This game has already started"}};
+}
+
+}  // namespace
+
+std::string liveTopic(int64_t gameId) {
+    return "tambola/games/" + std::to_string(gameId);
+}
+
+TambolaService::TambolaService(TambolaOptions options, std::unique_ptr<Database> db)
+    : options_(std::move(options)), db_(std::move(db)) {
+    if (!options_.clock) options_.clock = systemNow;
+    random_.seed(options_.seed ? options_.seed : std::random_device{}());
+}
+
+TambolaService::~TambolaService() = default;
+
+Result<std::unique_ptr<TambolaService>> TambolaService::open(TambolaOptions options) {
+    std::error_code error;
+    std::filesystem::create_directories(options.dataDir / "voice", error);
+    if (error) return Failure{500, options.dataDir.string() + ": " + error.message()};
+    auto db = Database::open(options.dataDir / "tambola.sqlite", tambolaMigrations());
+    if (!db) return db.failure();
+    return std::unique_ptr<TambolaService>(new TambolaService(std::move(options), std::move(*db)));
+}
+
+TicketGrid TambolaService::randomTicket() {
+    std::lock_guard<std::mutex> lock(randomMutex_);
+    return makeTicket(random_);
+}
+
+Result<json> TambolaService::downloadBallMedia(const std::string& mediaBase) {
+    return db_->read<json>([&](Connection& c) {
+        json packs = json::array();
+        auto rows = c.prepare(
+            "SELECT id, pack_version, name FROM presenters WHERE pack_version <> '' ORDER BY id");
+        while (rows.step()) {
+            const int64_t id = rows.integer(0);
+            json media = json::array();
+            auto files = c.prepare(
+                "SELECT ball_number, file_name FROM voice_files WHERE presenter_id = ? "
+                "ORDER BY ball_number");
+            files.bindAll(id);
+            while (files.step())
+                media.push_back({{"ball_number", files.integer(0)},
+                                 {"media_url", mediaBase + "voice/" + std::to_string(id) + "/" +
+                                                   files.text(1)}});
+            packs.push_back({{"id", id},
+                             {"timestamp", rows.text(1)},
+                             {"name", rows.text(2)},
+                             {"media", media}});
+        }
+        return packs;
+    });
+}
+
+Result<json> TambolaService::getListing(int page, const std::string& mediaBase) {
+    return db_->read<json>([&](Connection& c) {
+        auto upcoming = c.prepare(std::string("SELECT ") + kGameColumns +
+                                  " WHERE g.status = 'upcoming' ORDER BY g.published_time, g.id "
+                                  "LIMIT ? OFFSET ?");
+        upcoming.bindAll(kPageSize + 1, static_cast<int64_t>(page - 1) * kPageSize);
+        json games = gameList(upcoming, mediaBase);
+        const bool more = games.size() > static_cast<size_t>(kPageSize);
+        if (more) games.erase(games.end() - 1);
+
+        json live = json::array(), completed = json::array();
+        // The menu shows live and recent games above the upcoming ones of page 1 only.
+        if (page == 1) {
+            auto liveRows = c.prepare(std::string("SELECT ") + kGameColumns +
+                                      " WHERE g.status = 'live' ORDER BY g.published_time, g.id");
+            live = gameList(liveRows, mediaBase);
+            auto completedRows =
+                c.prepare(std::string("SELECT ") + kGameColumns +
+                          " WHERE g.status = 'completed' ORDER BY g.published_time DESC, g.id "
+                          "DESC LIMIT ?");
+            completedRows.bindAll(kCompletedOnFirstPage);
+            completed = gameList(completedRows, mediaBase);
+        }
+        return json{
+            {"banner", {{"id", 1}, {"url", mediaBase + "pictures/banner.png"}}},
+            {"completed_games", completed},
+            {"live_games", live},
+            {"time_over_text", "Oops! This game has already started.\\nCatch the next one soon!"},
+            {"game_starts_in", "Game starts in"},
+            {"next_page_number", more ? page + 1 : 0},
+            {"upcoming_games", games},
+        };
+    });
+}
+
+Result<json> TambolaService::getCompletedGames(int page, const std::string& mediaBase) {
+    return db_->read<json>([&](Connection& c) {
+        auto rows = c.prepare(std::string("SELECT ") + kGameColumns +
+                              " WHERE g.status = 'completed' ORDER BY g.published_time DESC, "
+                              "g.id DESC LIMIT ? OFFSET ?");
+        rows.bindAll(kPageSize + 1, static_cast<int64_t>(page - 1) * kPageSize);
+        json games = gameList(rows, mediaBase);
+        const bool more = games.size() > static_cast<size_t>(kPageSize);
+        if (more) games.erase(games.end() - 1);
+        return json{{"next_page_number", more ? page + 1 : 0}, {"games", games}};
+    });
+}
+
+Result<json> TambolaService::getUserTicket(int64_t gameId, const std::string& userCode) {
+    return db_->read<json>([&](Connection& c) {
+        checkUserCode(userCode);
+        const GameState game = gameState(c, gameId);
+        return ticketContent(c, gameId, game.publishedTime, userId(c, userCode));
+    });
+}
+
+Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& userCode) {
+    const TicketGrid grid = randomTicket();
+    // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
+    // interleave with another request's, so the limit holds under concurrent presses.
+    return db_->write<json>([&](Connection& c) {
+        checkUserCode(userCode);
+        const GameState game = gameState(c, gameId);
+        const int64_t now = options_.clock();
+        refuseUnlessOpen(game, now);
+        const int64_t user = ensureUser(c, userCode, "");
+        if (ticketCount(c, gameId, user) >= game.maxTickets)
+            throw Refusal{{409, "Max. ticket limit reached"}};
+        addUserTicket(c, gameId, user, grid, now);
+        return ticketContent(c, gameId, game.publishedTime, user);
+    });
+}
+
+Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& category) {
+    return db_->read<json>([&](Connection& c) {
+        gameState(c, gameId);
+        auto chosen =
+            c.prepare(category.empty()
+                          ? "SELECT id FROM prize_categories WHERE game_id = ? AND is_default = 1"
+                          : "SELECT id FROM prize_categories WHERE game_id = ? AND slug = ?");
+        chosen.bindAll(gameId);
+        if (!category.empty()) chosen.bind(2, category);
+        if (!chosen.step()) throw Refusal{{404, "Unknown category"}};
+        const int64_t categoryId = chosen.integer(0);
+
+        auto rows = c.prepare(
+            "SELECT u.user_code, u.name, SUM(w.prize_paise) AS points FROM winners w "
+            "JOIN users u ON u.id = w.user_id WHERE w.category_id = ? GROUP BY w.user_id "
+            "ORDER BY points DESC, MIN(w.call_index), u.name, u.id");
+        rows.bindAll(categoryId);
+        json users = json::array();
+        int64_t position = 0, rank = 0, lastPoints = -1;
+        while (rows.step()) {
+            ++position;
+            // Equal prizes share a rank: 1, 1, 3.
+            if (rows.integer(2) != lastPoints) rank = position;
+            lastPoints = rows.integer(2);
+            users.push_back({{"rank", std::to_string(rank)},
+                             {"user_code", maskedUserCode(rows.text(0))},
+                             {"name", rows.text(1)},
+                             {"points", formatPaise(rows.integer(2))}});
+        }
+        return json{{"events", gameEvents(c, gameId)}, {"leaderboard", {{"users", users}}}};
+    });
+}
+
+Result<int64_t> TambolaService::createGame(const GameSpec& spec) {
+    return db_->write<int64_t>([&](Connection& c) {
+        if (spec.title.empty() || spec.maxTicketsAllowed < 1 || spec.prizeRupees < 0)
+            throw Refusal{{400, "A game needs a title, a prize and a ticket limit"}};
+        c.prepare(
+             "INSERT INTO games (title, picture, prize_rupees, max_tickets_allowed, "
+             "published_time, presenter_id) VALUES (?, ?, ?, ?, ?, ?)")
+            .bindAll(spec.title, spec.picture, spec.prizeRupees, spec.maxTicketsAllowed,
+                     spec.publishedTime, spec.presenterId)
+            .run();
+        const int64_t gameId = c.lastInsertId();
+        int position = 0;
+        for (const CategoryPlan& category : categoryPlan()) {
+            const int64_t paise = spec.prizeRupees * 100 * category.sharePercent / 100;
+            c.prepare(
+                 "INSERT INTO prize_categories (game_id, position, slug, title, is_default, "
+                 "total_winner_allowed, prize_paise) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                .bindAll(gameId, position++, category.slug, category.title,
+                         category.isDefault ? 1 : 0, category.allowed, paise / category.allowed)
+                .run();
+        }
+        return gameId;
+    });
+}
+
+Result<int64_t> TambolaService::addTicket(int64_t gameId, const std::string& userCode,
+                                          const std::string& name, const TicketGrid& grid) {
+    return db_->write<int64_t>([&](Connection& c) {
+        checkUserCode(userCode);
+        const int64_t now = options_.clock();
+        refuseUnlessOpen(gameState(c, gameId), now);
+        return addUserTicket(c, gameId, ensureUser(c, userCode, name), grid, now);
+    });
+}
+
+Result<std::vector<Presenter>> TambolaService::presenters() {
+    return db_->read<std::vector<Presenter>>([](Connection& c) {
+        std::vector<Presenter> all;
+        auto rows = c.prepare("SELECT id, name, voice, pack_version FROM presenters ORDER BY id");
+        while (rows.step())
+            all.push_back(
+                {static_cast<int>(rows.integer(0)), rows.text(1), rows.text(2), rows.text(3)});
+        return all;
+    });
+}
+
+std::filesystem::path TambolaService::voiceDir(int presenterId) const {
+    return options_.dataDir / "voice" / std::to_string(presenterId);
+}
+
+Result<Done> TambolaService::registerVoicePack(int presenterId, const std::string& version) {
+    for (int n = 1; n <= kHighestNumber; ++n)
+        if (!std::filesystem::is_regular_file(voiceDir(presenterId) / (std::to_string(n) + ".mp3")))
+            return Failure{500, "voice pack " + std::to_string(presenterId) + " lacks number " +
+                                    std::to_string(n)};
+    return db_->write<Done>([&](Connection& c) {
+        c.prepare("DELETE FROM voice_files WHERE presenter_id = ?").bindAll(presenterId).run();
+        for (int n = 1; n <= kHighestNumber; ++n)
+            c.prepare(
+                 "INSERT INTO voice_files (presenter_id, ball_number, file_name) VALUES (?, ?, ?)")
+                .bindAll(presenterId, n, std::to_string(n) + ".mp3")
+                .run();
+        c.prepare("UPDATE presenters SET pack_version = ? WHERE id = ?")
+            .bindAll(version, presenterId)
+            .run();
+        if (c.changes() == 0) throw Refusal{{404, "No such presenter"}};
+        return Done{};
+    });
+}
+
+}  // namespace arcade::services

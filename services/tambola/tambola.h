@@ -1,0 +1,192 @@
+#pragma once
+// The Tambola server: valid housie tickets, prize categories and who wins them, and a
+// service over SQLite that schedules games (upcoming -> live -> completed), calls their
+// numbers and answers the six endpoints with the `data` record of each reply.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/store/store.h"
+
+namespace arcade::services {
+
+// ---- Tickets -------------------------------------------------------------------------
+
+constexpr int kRows = 3;
+constexpr int kColumns = 9;
+constexpr int kNumbersPerRow = 5;
+constexpr int kHighestNumber = 90;
+
+// rows x columns; 0 is a blank position.
+using TicketGrid = std::array<std::array<int, kColumns>, kRows>;
+
+// A random valid ticket: five numbers in each row; column c holds numbers from its own
+// range (1-9, 10-19, ..., 80-90), one to three of them, ascending downwards.
+TicketGrid makeTicket(std::mt19937_64& random);
+
+// ---- Prize categories and winners ----------------------------------------------------
+
+enum class Pattern { EarlyFive, TopLine, MiddleLine, BottomLine, FourCorners, FullHouse };
+
+// called[n] is set once number n has been called.
+using CalledSet = std::bitset<kHighestNumber + 1>;
+
+// Early five: any five numbers; a line: all five of that row; four corners: the first and
+// last number of the top and bottom rows; full house: all fifteen.
+bool completes(Pattern pattern, const TicketGrid& ticket, const CalledSet& called);
+
+struct PrizeRule {
+    Pattern pattern = Pattern::FullHouse;
+    int allowed = 1;         // most winners the category admits
+    int64_t prizePaise = 0;  // paid to each winner while places are left
+    int won = 0;             // winners so far
+};
+
+struct TicketEntry {
+    int64_t id = 0;
+    TicketGrid grid{};
+};
+
+struct Claim {
+    int rule = 0;  // index into the judge's rules
+    int64_t ticketId = 0;
+    int64_t prizePaise = 0;
+};
+
+// Decides winners call by call. Every ticket that completes an open category on the same
+// call wins it; when such tickets outnumber the places left, they share the prize of
+// those places equally (rounded down to a paisa). A ticket wins a category at most once.
+class WinnerJudge {
+public:
+    WinnerJudge(std::vector<PrizeRule> rules, std::vector<TicketEntry> tickets);
+
+    // Brings the judge to where a game stood: the numbers called so far and the
+    // (rule, ticket) wins already decided. Decides nothing itself.
+    void restore(std::span<const int> called, std::span<const std::pair<int, int64_t>> wins);
+
+    // Marks `number` and returns the claims it decides.
+    std::vector<Claim> call(int number);
+
+    // True once a full-house rule has no place left: the game is over.
+    bool fullHouseClosed() const;
+    const std::vector<PrizeRule>& rules() const { return rules_; }
+
+private:
+    std::vector<PrizeRule> rules_;
+    std::vector<TicketEntry> tickets_;
+    std::vector<std::vector<int>> ticketsByNumber_;  // number -> indexes into tickets_
+    std::vector<std::vector<bool>> won_;             // [rule][ticket index]
+    CalledSet called_;
+};
+
+// ---- The service ---------------------------------------------------------------------
+
+// Seconds since 1970-01-01 00:00 UTC.
+using Clock = std::function<int64_t()>;
+
+// Picks the next number of a game from `remaining` (ascending, never empty).
+using NumberDraw = std::function<int(int64_t gameId, const std::vector<int>& remaining)>;
+
+// Where live events go (an MQTT broker in production). Called after the change commits,
+// from the scheduler's thread.
+class LiveSink {
+public:
+    virtual ~LiveSink() = default;
+    virtual void publish(const std::string& topic, const std::string& payload) = 0;
+};
+
+struct TambolaOptions {
+    std::filesystem::path dataDir;  // holds tambola.sqlite and voice/<presenter>/<n>.mp3
+    Clock clock;                    // empty: the system clock
+    uint64_t seed = 0;              // tickets and draws; 0: seeded from the OS
+    NumberDraw draw;                // empty: uniform among the remaining numbers
+    LiveSink* live = nullptr;       // not owned; may be null
+};
+
+struct GameSpec {
+    std::string title;
+    int64_t publishedTime = 0;  // start, seconds since 1970 UTC
+    int64_t prizeRupees = 0;    // split over the categories
+    int maxTicketsAllowed = 1;
+    int presenterId = 1;
+    std::string picture;  // file name under the media folder's pictures/
+};
+
+struct Presenter {
+    int id = 0;
+    std::string name;
+    std::string voice;        // speech synthesiser voice used for the pack
+    std::string packVersion;  // empty until the pack's files are registered
+};
+
+class TambolaService {
+public:
+    static constexpr int64_t kCallIntervalSeconds = 5;
+    static constexpr int kPageSize = 10;
+    static constexpr int kCompletedOnFirstPage = 3;
+    static constexpr int kMaxUserCodeLength = 64;
+
+    static Result<std::unique_ptr<TambolaService>> open(TambolaOptions options);
+    ~TambolaService();
+
+    // The endpoints. `mediaBase` is the public address of the media folder, ending in
+    // '/', for the picture and recording addresses in the records.
+    Result<nlohmann::json> downloadBallMedia(const std::string& mediaBase);
+    Result<nlohmann::json> getListing(int page, const std::string& mediaBase);
+    Result<nlohmann::json> getCompletedGames(int page, const std::string& mediaBase);
+    Result<nlohmann::json> getUserTicket(int64_t gameId, const std::string& userCode);
+    Result<nlohmann::json> generateTicket(int64_t gameId, const std::string& userCode);
+    // An empty category means the game's default one.
+    Result<nlohmann::json> leaderBoard(int64_t gameId, const std::string& category);
+
+    // Brings every game to the clock's present: starts the games whose time has come and
+    // makes the calls that fell due (one at the start, then one every 5 seconds), deciding
+    // winners and completing games. Safe to call at any rate; one caller at a time.
+    Result<Done> tick();
+
+    // Set-up for operators, the demo and tests.
+    Result<int64_t> createGame(const GameSpec& spec);
+    // A ticket outside the per-user limit (demo players, crafted test tickets).
+    Result<int64_t> addTicket(int64_t gameId, const std::string& userCode, const std::string& name,
+                              const TicketGrid& grid);
+    Result<std::vector<Presenter>> presenters();
+    std::filesystem::path voiceDir(int presenterId) const;
+    // Records a presenter's recordings once all 90 files lie in voiceDir; a new version
+    // makes clients fetch the pack again.
+    Result<Done> registerVoicePack(int presenterId, const std::string& version);
+
+    // Demo data: games upcoming in minutes and in days, one live, several completed with
+    // winners, over more than one listing page. topUpDemo keeps that picture going.
+    Result<Done> seedDemo();
+    Result<Done> topUpDemo();
+
+    int64_t now() const { return options_.clock(); }
+
+private:
+    TambolaService(TambolaOptions options, std::unique_ptr<Database> db);
+    Result<Done> advanceGame(int64_t gameId, int64_t now,
+                             std::vector<std::pair<std::string, std::string>>& events);
+    int drawNumber(int64_t gameId, const std::vector<int>& remaining);
+    TicketGrid randomTicket();
+
+    TambolaOptions options_;
+    std::unique_ptr<Database> db_;
+    std::mutex randomMutex_;
+    std::mt19937_64 random_;
+    std::mutex tickMutex_;
+};
+
+// The live-data topic of a game; every message on it is one JSON object with `type`.
+std::string liveTopic(int64_t gameId);
+
+}  // namespace arcade::services

@@ -1,0 +1,71 @@
+#pragma once
+// A real arcade-services on a loopback port with a temp data folder and a clock the test
+// moves by hand.
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "services/http/http.h"
+#include "services/tambola/tambola.h"
+
+namespace arcade::services::test {
+
+using nlohmann::json;
+
+// A fresh folder under the system temp dir, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// 2026-03-01 12:00:00 UTC: a fixed start so every run sees the same windows.
+constexpr int64_t kStartTime = 1772366400;
+
+struct ServerOptions {
+    NumberDraw draw;
+    LiveSink* live = nullptr;
+    bool voicePack = true;  // presenter 1 gets a pack of tiny stand-in files
+};
+
+class ServicesFixture {
+public:
+    explicit ServicesFixture(ServerOptions options = {});
+    ~ServicesFixture();
+
+    // POSTs a URL-encoded form to the Tambola endpoint; the parsed body (null if none).
+    json post(const std::string& endpoint, const httplib::Params& form);
+    httplib::Result get(const std::string& path);
+    httplib::Client& client() { return *client_; }
+    int port() const { return port_; }
+
+    TambolaService& tambola() { return *tambola_; }
+    int64_t now() const { return clock_->load(); }
+    // Moves the clock and lets the scheduler catch up.
+    void advance(int64_t seconds);
+    // A game starting `startsIn` seconds from now.
+    int64_t createGame(int64_t startsIn, int maxTickets = 3, int64_t prizeRupees = 10000);
+
+private:
+    TempDir data_;
+    std::shared_ptr<std::atomic<int64_t>> clock_;
+    std::unique_ptr<TambolaService> tambola_;
+    std::unique_ptr<QuestionBank> questions_;
+    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+    int port_ = 0;
+};
+
+// Expects a success envelope and returns its data.
+json successData(const json& reply);
+
+}  // namespace arcade::services::test

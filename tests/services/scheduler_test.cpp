@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/services/fixture.h"
+#include "tests/services/winners_test.h"
+
+namespace arcade::services::test {
+namespace {
+
+httplib::Params gameForm(int64_t game, const std::string& user) {
+    return {{"game_id", std::to_string(game)}, {"user_code", user}};
+}
+
+json content(ServicesFixture& services, int64_t game, const std::string& user = "nobody") {
+    return successData(services.post("getUserTicket", gameForm(game, user)))["content"];
+}
+
+// Which list of getListing page 1 holds the game: "upcoming", "live", "completed" or "".
+std::string listedAs(ServicesFixture& services, int64_t game) {
+    const json data = successData(services.post("getListing", {{"page", "1"}}));
+    for (const char* list : {"upcoming", "live", "completed"})
+        for (const json& g : data[std::string(list) + "_games"])
+            if (g["id"] == game) return list;
+    return "";
+}
+
+// Calls the numbers in the given order, then the rest in ascending order.
+NumberDraw scripted(std::vector<int> order) {
+    return [order](int64_t, const std::vector<int>& remaining) {
+        for (int n : order)
+            if (std::binary_search(remaining.begin(), remaining.end(), n)) return n;
+        return remaining.front();
+    };
+}
+
+TEST(Scheduler, GameGoesLiveCallsEveryFiveSecondsWithoutRepeatsAndCompletes) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(60);
+    EXPECT_EQ(listedAs(services, game), "upcoming");
+
+    services.advance(59);
+    EXPECT_EQ(listedAs(services, game), "upcoming");
+    services.advance(1);
+    EXPECT_EQ(listedAs(services, game), "live");
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 1u);
+    services.advance(4);
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 1u);
+    services.advance(1);
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 2u);
+    services.advance(60);  // 65 s after the start: calls at 0, 5, ..., 65
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 14u);
+
+    services.advance(88 * 5 - 65 - 1);
+    EXPECT_EQ(listedAs(services, game), "live");
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 88u);
+    services.advance(1 + 5);
+    EXPECT_EQ(listedAs(services, game), "completed");
+    const json called = content(services, game)["called_numbers"];
+    ASSERT_EQ(called.size(), 90u);
+    std::set<int> distinct(called.begin(), called.end());
+    EXPECT_EQ(distinct.size(), 90u);
+    EXPECT_EQ(*distinct.begin(), 1);
+    EXPECT_EQ(*distinct.rbegin(), 90);
+
+    services.advance(3600);
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 90u);
+}
+
+TEST(Scheduler, TicketsAreSoldOnlyBeforeTheStart) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(30);
+    EXPECT_EQ(services.post("generateTicket", gameForm(game, "early"))["status"], "success");
+    services.advance(30);
+    const json late = services.post("generateTicket", gameForm(game, "late"));
+    EXPECT_EQ(late["status"], "failure");
+    EXPECT_EQ(late["message"], "This game has already started");
+    services.advance(90 * 5);
+    EXPECT_EQ(services.post("generateTicket", gameForm(game, "late"))["message"],
+              "This game is over");
+    EXPECT_TRUE(content(services, game, "late")["tickets"].empty());
+}
+
+TEST(Scheduler, WinnersOfCraftedTicketsReachTheLeaderboardsAndFullHouseEndsTheGame) {
+    // A's numbers, with B's top row interleaved so both finish the top line on 45.
+    ServicesFixture services(
+        {scripted({1, 12, 23, 34, 2, 13, 24, 35, 45, 9, 7, 90, 20, 61, 72, 5, 16, 57, 68, 79})});
+    const int64_t game = services.createGame(10, 3, 10000);
+    ASSERT_TRUE(services.tambola().addTicket(game, "code-alice-1234", "Alice", kTicketA));
+    ASSERT_TRUE(services.tambola().addTicket(game, "code-bob-5678", "Bob", kTicketB));
+    services.advance(10);
+    services.advance(19 * 5 - 1);
+    EXPECT_EQ(listedAs(services, game), "live");
+    services.advance(1);  // the twentieth call, 79, completes A's full house
+    EXPECT_EQ(listedAs(services, game), "completed");
+    EXPECT_EQ(content(services, game)["called_numbers"].size(), 20u);
+
+    // The first request names no category: the server answers with its default one.
+    const json board =
+        successData(services.post("leaderBoard", {{"game_id", std::to_string(game)}}));
+    int defaults = 0;
+    for (const json& event : board["events"]) defaults += event["is_default"].get<int>();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(board["events"][5]["slug"], "full_house");
+    EXPECT_EQ(board["events"][5]["is_default"], 1);
+    EXPECT_EQ(board["events"][5]["winner_count"], 1);
+    ASSERT_EQ(board["leaderboard"]["users"].size(), 1u);
+    const json& alice = board["leaderboard"]["users"][0];
+    EXPECT_EQ(alice["rank"], "1");
+    EXPECT_EQ(alice["name"], "Alice");
+    EXPECT_EQ(alice["points"], "3,500");  // 35 % of 10,000 for the only place
+    EXPECT_EQ(alice["user_code"], "***********1234");
+
+    struct Case {
+        const char* category;
+        std::vector<std::pair<std::string, std::string>> ranked;  // (name, points)
+        const char* ratio;
+    };
+    const Case cases[] = {
+        // Early five: 1,000 over three places, two winners on 45, each a full place.
+        {"early_five", {{"Alice", "333.33"}, {"Bob", "333.33"}}, "2/3"},
+        // Top line: 1,500 over two places, both on the same call.
+        {"top_line", {{"Alice", "750"}, {"Bob", "750"}}, "2/2"},
+        {"four_corners", {{"Alice", "500"}, {"Bob", "500"}}, "2/2"},
+        {"bottom_line", {{"Alice", "750"}}, "1/2"},
+        {"middle_line", {{"Alice", "750"}}, "1/2"},
+    };
+    for (const Case& c : cases) {
+        const json data = successData(services.post(
+            "leaderBoard", {{"game_id", std::to_string(game)}, {"category", c.category}}));
+        const json& users = data["leaderboard"]["users"];
+        ASSERT_EQ(users.size(), c.ranked.size()) << c.category;
+        for (size_t i = 0; i < c.ranked.size(); ++i) {
+            EXPECT_EQ(users[i]["rank"], "1") << c.category;
+            EXPECT_EQ(users[i]["name"], c.ranked[i].first) << c.category;
+            EXPECT_EQ(users[i]["points"], c.ranked[i].second) << c.category;
+        }
+        for (const json& event : data["events"]) {
+            if (event["slug"] != c.category) continue;
+            EXPECT_EQ(std::to_string(event["winner_count"].get<int>()) + "/" +
+                          std::to_string(event["total_winner_allowed"].get<int>()),
+                      c.ratio)
+                << c.category;
+        }
+    }
+
+    // Alice's ticket shows every called number of hers marked: all fifteen.
+    int marked = 0;
+    const json tickets = content(services, game, "code-alice-1234")["tickets"];
+    ASSERT_EQ(tickets.size(), 1u) << tickets;
+    for (const json& cell : tickets[0]["ticket_numbers"]) marked += cell["is_marked"].get<int>();
+    EXPECT_EQ(marked, 15);
+}
+
+}  // namespace
+}  // namespace arcade::services::test

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "tests/services/fixture.h"
+
+namespace arcade::services::test {
+namespace {
+
+// Why a grid is not a valid housie ticket, or empty when it is.
+std::string ticketFault(const TicketGrid& grid) {
+    for (int row = 0; row < kRows; ++row) {
+        int numbers = 0;
+        for (int n : grid[row]) numbers += n != 0;
+        if (numbers != 5) return "row " + std::to_string(row) + " holds " + std::to_string(numbers);
+    }
+    for (int col = 0; col < kColumns; ++col) {
+        const int lowest = col == 0 ? 1 : col * 10;
+        const int highest = col == 8 ? 90 : col * 10 + 9;
+        int numbers = 0, previous = 0;
+        for (int row = 0; row < kRows; ++row) {
+            const int n = grid[row][col];
+            if (n == 0) continue;
+            ++numbers;
+            if (n < lowest || n > highest)
+                return std::to_string(n) + " in column " + std::to_string(col);
+            if (n <= previous) return "column " + std::to_string(col) + " does not ascend";
+            previous = n;
+        }
+        if (numbers < 1 || numbers > 3)
+            return "column " + std::to_string(col) + " holds " + std::to_string(numbers);
+    }
+    return "";
+}
+
+TEST(Tickets, EveryGeneratedTicketIsValid) {
+    std::mt19937_64 random(7);
+    std::array<int, kHighestNumber + 1> seen{};
+    for (int i = 0; i < 20000; ++i) {
+        const TicketGrid grid = makeTicket(random);
+        const std::string fault = ticketFault(grid);
+        ASSERT_EQ(fault, "") << "ticket " << i;
+        for (const auto& row : grid)
+            for (int n : row) ++seen[n];
+    }
+    for (int n = 1; n <= kHighestNumber; ++n) EXPECT_GT(seen[n], 0) << n << " never appears";
+}
+
+TEST(Tickets, ServedTicketsListAllTwentySevenPositionsAsStrings) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(3600, 5);
+    json content;
+    for (int press = 0; press < 5; ++press)
+        content = successData(services.post("generateTicket", {{"game_id", std::to_string(game)},
+                                                               {"user_code", "u-1"}}))["content"];
+    ASSERT_EQ(content["tickets"].size(), 5u);
+    for (const json& ticket : content["tickets"]) {
+        ASSERT_EQ(ticket["ticket_numbers"].size(), 27u);
+        TicketGrid grid{};
+        for (const json& cell : ticket["ticket_numbers"]) {
+            EXPECT_EQ(cell["ticket_id"], ticket["id"]);
+            EXPECT_EQ(cell["is_marked"], 0);
+            const int row = std::stoi(cell["row"].get<std::string>());
+            const int col = std::stoi(cell["col"].get<std::string>());
+            ASSERT_TRUE(row >= 0 && row < kRows && col >= 0 && col < kColumns) << cell;
+            const std::string value = cell["value"];
+            ASSERT_TRUE(value.empty() || value == std::to_string(std::stoi(value))) << cell;
+            grid[row][col] = value.empty() ? 0 : std::stoi(value);
+        }
+        EXPECT_EQ(ticketFault(grid), "") << ticket;
+    }
+}
+
+}  // namespace
+}  // namespace arcade::services::test
