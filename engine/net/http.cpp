@@ -104,6 +104,7 @@ struct detail::Multi {
                    const std::function<void(CURL*)>& configure, bool keepBody);
     void finish(Transfer& transfer, CURLcode code);
     void release(Transfer& transfer);
+    static HttpCall failed(std::unique_ptr<Transfer> transfer, std::string error);
 };
 
 HttpCall detail::Multi::start(std::string_view url, HttpOptions options,
@@ -111,11 +112,7 @@ HttpCall detail::Multi::start(std::string_view url, HttpOptions options,
     auto transfer = std::make_unique<Transfer>();
     transfer->keepBody = keepBody;
     CURL* easy = curl_easy_init();
-    if (!easy) {
-        transfer->done = true;
-        transfer->result.error = "cannot start a request";
-        return HttpCall(std::move(transfer));
-    }
+    if (!easy) return failed(std::move(transfer), "cannot start a request");
     const std::string address = withScheme(url);
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -131,10 +128,19 @@ HttpCall detail::Multi::start(std::string_view url, HttpOptions options,
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     configure(easy);
+    if (curl_multi_add_handle(handle, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        return failed(std::move(transfer), "cannot start a request");
+    }
     transfer->easy = easy;
     transfer->owner = this;
-    curl_multi_add_handle(handle, easy);
     open.insert(transfer.get());
+    return HttpCall(std::move(transfer));
+}
+
+HttpCall detail::Multi::failed(std::unique_ptr<Transfer> transfer, std::string error) {
+    transfer->done = true;
+    transfer->result.error = std::move(error);
     return HttpCall(std::move(transfer));
 }
 
