@@ -1,0 +1,78 @@
+#include "engine/core/math.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_access.hpp>
+
+namespace engine {
+namespace {
+
+float wrapDegrees(float degrees) {
+    float wrapped = std::fmod(degrees, 360.f);
+    if (wrapped < 0) wrapped += 360.f;
+    // fmod of a value just below 360 can round up to 360 itself.
+    return wrapped >= 360.f ? 0.f : wrapped;
+}
+
+}  // namespace
+
+Quat fromEuler(Vec3 degrees) {
+    const Quat x = glm::angleAxis(glm::radians(degrees.x), kRight);
+    const Quat y = glm::angleAxis(glm::radians(degrees.y), kUp);
+    const Quat z = glm::angleAxis(glm::radians(degrees.z), kForward);
+    return y * x * z;
+}
+
+Vec3 toEuler(Quat rotation) {
+    // glm matrices are column-major: m[column][row].
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+    const float sinX = glm::clamp(-m[2][1], -1.f, 1.f);
+    float x = std::asin(sinX);
+    float y = 0;
+    float z = 0;
+    if (std::abs(sinX) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Looking straight up or down: yaw and roll turn about the same axis; keep roll at 0.
+        y = std::atan2(-m[0][2], m[0][0]);
+    }
+    return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)),
+            wrapDegrees(glm::degrees(z))};
+}
+
+Quat angleAxis(float degrees, Vec3 axis) {
+    const float len = glm::length(axis);
+    if (len <= 0) return identityRotation();
+    return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+
+Quat lookRotation(Vec3 forward, Vec3 up) {
+    const float len = glm::length(forward);
+    if (len <= 1e-6f) return identityRotation();
+    const Vec3 f = forward / len;
+    Vec3 u = up;
+    if (glm::length(glm::cross(u, f)) <= 1e-6f) {
+        // Up parallel to forward: any perpendicular up will do.
+        u = std::abs(f.y) < 0.99f ? kUp : kForward;
+    }
+    return glm::quatLookAtLH(f, u);
+}
+
+Quat slerp(Quat from, Quat to, float t) {
+    return glm::slerp(from, to, glm::clamp(t, 0.f, 1.f));
+}
+
+float angleBetween(Quat a, Quat b) {
+    const float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.f);
+    return glm::degrees(2.f * std::acos(d));
+}
+
+float lerpAngle(float fromDegrees, float toDegrees, float t) {
+    float delta = std::fmod(toDegrees - fromDegrees, 360.f);
+    if (delta > 180.f) delta -= 360.f;
+    if (delta < -180.f) delta += 360.f;
+    return fromDegrees + delta * glm::clamp(t, 0.f, 1.f);
+}
+
+}  // namespace engine

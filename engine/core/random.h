@@ -1,0 +1,25 @@
+// Seeded random source, one per App, so a run replays exactly from its seed.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace engine {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed = 1) : engine_(seed) {}
+    void reseed(std::uint64_t seed) { engine_.seed(seed); }
+
+    // Whole number in [minInclusive, maxExclusive); minInclusive when the range is empty.
+    int range(int minInclusive, int maxExclusive);
+    // Real number in [minInclusive, maxInclusive], both ends reachable.
+    float range(float minInclusive, float maxInclusive);
+    // Real number in [0, 1], both ends reachable.
+    double value();
+
+private:
+    std::mt19937_64 engine_;
+};
+
+}  // namespace engine

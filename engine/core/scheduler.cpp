@@ -1,0 +1,256 @@
+#include "engine/core/scheduler.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/app.h"
+
+namespace engine {
+
+// Waits begun inside a frame never end in that same frame's routine phase: a routine that
+// waits always gives the frame back at least once, like a phone engine's coroutines.
+constexpr double kTimeSlack = 1e-9;  // sums of frame deltas drift by a few ulps
+
+detail::Suspend Routine::promise_type::await_transform(WaitSeconds wait) {
+    scheduler->beginWait(this->wait, detail::WaitKind::Scaled, wait.seconds);
+    return {false};
+}
+
+detail::Suspend Routine::promise_type::await_transform(WaitRealtime wait) {
+    scheduler->beginWait(this->wait, detail::WaitKind::Real, wait.seconds);
+    return {false};
+}
+
+detail::Suspend Routine::promise_type::await_transform(NextFrame) {
+    scheduler->beginWait(wait, detail::WaitKind::Frame, 0);
+    return {false};
+}
+
+detail::Suspend Routine::promise_type::await_transform(FixedStep) {
+    scheduler->beginWait(wait, detail::WaitKind::Fixed, 0);
+    return {false};
+}
+
+detail::Suspend Routine::promise_type::await_transform(EndOfFrame) {
+    scheduler->beginWait(wait, detail::WaitKind::EndOfFrame, 0);
+    return {false};
+}
+
+detail::Suspend Routine::promise_type::await_transform(RoutineHandle other) {
+    if (!scheduler->isRunning(other)) return {true};
+    scheduler->beginWait(wait, detail::WaitKind::Routine, 0);
+    wait.other = other;
+    return {false};
+}
+
+detail::Suspend Routine::promise_type::await_transform(Routine&& child) {
+    return await_transform(scheduler->start(std::move(child), owner));
+}
+
+void Routine::promise_type::waitPoll(const void* target, bool (*poll)(const void*)) {
+    scheduler->beginWait(wait, detail::WaitKind::Poll, 0);
+    wait.target = target;
+    wait.poll = poll;
+}
+
+namespace detail {
+
+Scheduler::~Scheduler() {
+    stopAll();
+}
+
+double Scheduler::now() const {
+    return app_.time().time();
+}
+double Scheduler::realNow() const {
+    return app_.time().unscaledTime();
+}
+
+RoutineHandle Scheduler::start(Routine routine, Component* owner) {
+    Routine::Handle handle = routine.release();
+    if (!handle) return {};
+    handle.promise().scheduler = this;
+    handle.promise().owner = owner;
+
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[index].handle = handle;
+    const RoutineHandle id{index, slots_[index].generation};
+    order_.push_back(id);
+    if (owner) {
+        std::erase_if(owner->routines_, [&](RoutineHandle old) { return !isRunning(old); });
+        owner->routines_.push_back(id);
+    }
+    resume(index);
+    return id;
+}
+
+bool Scheduler::isRunning(RoutineHandle handle) const {
+    return handle.valid() && handle.slot < slots_.size() &&
+           slots_[handle.slot].generation == handle.generation && slots_[handle.slot].handle;
+}
+
+void Scheduler::stop(RoutineHandle handle) {
+    if (!isRunning(handle)) return;
+    Slot& slot = slots_[handle.slot];
+    if (slot.running) {
+        slot.doomed = true;
+    } else {
+        finish(handle.slot);
+    }
+}
+
+void Scheduler::stopAll() {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].handle) stop({i, slots_[i].generation});
+    }
+}
+
+void Scheduler::beginWait(WaitState& wait, WaitKind kind, double seconds) {
+    wait.kind = kind;
+    wait.poll = nullptr;
+    wait.target = nullptr;
+    const Time& time = app_.time();
+    switch (kind) {
+        case WaitKind::Fixed:
+            wait.stamp = time.fixedStepCount();
+            break;
+        case WaitKind::EndOfFrame:
+            // Waiting from inside the end-of-frame phase means the next frame's.
+            wait.stamp = time.frameCount() * 2 + (inEndOfFrame_ ? 1 : 0);
+            break;
+        default:
+            wait.stamp = time.frameCount();
+            break;
+    }
+    if (kind == WaitKind::Scaled) wait.deadline = now() + seconds;
+    if (kind == WaitKind::Real) wait.deadline = realNow() + seconds;
+}
+
+bool Scheduler::ready(const WaitState& wait, Phase phase) const {
+    const Time& time = app_.time();
+    switch (wait.kind) {
+        case WaitKind::Fixed:
+            return phase == Phase::Fixed && time.fixedStepCount() > wait.stamp;
+        case WaitKind::EndOfFrame:
+            return phase == Phase::EndOfFrame && wait.stamp < time.frameCount() * 2 + 1;
+        default:
+            break;
+    }
+    if (phase != Phase::Frame || time.frameCount() <= wait.stamp) return false;
+    switch (wait.kind) {
+        case WaitKind::Frame:
+            return true;
+        case WaitKind::Scaled:
+            return now() + kTimeSlack >= wait.deadline;
+        case WaitKind::Real:
+            return realNow() + kTimeSlack >= wait.deadline;
+        case WaitKind::Poll:
+            return wait.poll(wait.target);
+        case WaitKind::Routine:
+            return !isRunning(wait.other);
+        default:
+            return false;
+    }
+}
+
+void Scheduler::runFixed() {
+    runPhase(Phase::Fixed);
+}
+void Scheduler::runFrame() {
+    runPhase(Phase::Frame);
+}
+
+void Scheduler::runEndOfFrame() {
+    inEndOfFrame_ = true;
+    runPhase(Phase::EndOfFrame);
+    inEndOfFrame_ = false;
+}
+
+void Scheduler::runPhase(Phase phase) {
+    const std::size_t count = order_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const RoutineHandle id = order_[i];
+        if (!isRunning(id) || slots_[id.slot].running) continue;
+        bool due = false;
+        app_.guarded("routine wait",
+                     [&] { due = ready(slots_[id.slot].handle.promise().wait, phase); });
+        if (due) resume(id.slot);
+    }
+    std::erase_if(order_, [&](RoutineHandle id) { return !isRunning(id); });
+}
+
+void Scheduler::resume(std::uint32_t index) {
+    Routine::Handle handle = slots_[index].handle;
+    slots_[index].running = true;
+    {
+        App::Scope scope(app_);
+        handle.resume();  // exceptions land in the promise, never here
+    }
+    Slot& slot = slots_[index];  // the resume may have grown the table
+    slot.running = false;
+    if (handle.done() || slot.doomed) finish(index);
+}
+
+void Scheduler::finish(std::uint32_t index) {
+    Slot& slot = slots_[index];
+    Routine::Handle handle = slot.handle;
+    slot.handle = {};
+    slot.doomed = false;
+    slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
+    free_.push_back(index);
+    std::exception_ptr error = handle.promise().error;
+    // The slot is free before the frame goes, so whatever its destructors stop or start sees
+    // a consistent table.
+    handle.destroy();
+    if (error) app_.reportException("routine", error);
+}
+
+void Scheduler::invoke(Component& owner, std::string name, double delay, double rate,
+                       std::function<void()> call) {
+    calls_.push_back(std::make_unique<Call>(
+        Call{&owner, std::move(name), now() + delay, rate, std::move(call), nextSequence_++}));
+}
+
+void Scheduler::cancelInvoke(const Component& owner, std::string_view name) {
+    for (auto& call : calls_) {
+        if (call->owner == &owner && (name.empty() || call->name == name)) call->cancelled = true;
+    }
+}
+
+bool Scheduler::isInvoking(const Component& owner, std::string_view name) const {
+    return std::any_of(calls_.begin(), calls_.end(), [&](const auto& call) {
+        return !call->cancelled && call->owner == &owner && (name.empty() || call->name == name);
+    });
+}
+
+void Scheduler::runInvokes() {
+    const double time = now() + kTimeSlack;
+    std::vector<Call*> due;
+    for (auto& call : calls_) {
+        if (!call->cancelled && call->due <= time) due.push_back(call.get());
+    }
+    std::sort(due.begin(), due.end(), [](const Call* a, const Call* b) {
+        return a->due != b->due ? a->due < b->due : a->sequence < b->sequence;
+    });
+    App::Scope scope(app_);
+    for (Call* call : due) {
+        if (call->cancelled) continue;  // an earlier call cancelled it
+        if (call->rate > 0) {
+            call->due += call->rate;
+        } else {
+            call->cancelled = true;
+        }
+        app_.guarded("invoke " + call->name, [&] { call->call(); });
+    }
+    std::erase_if(calls_, [](const auto& call) { return call->cancelled; });
+}
+
+}  // namespace detail
+}  // namespace engine
