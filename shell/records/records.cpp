@@ -85,6 +85,44 @@ std::string tambolaData::getHowToPlayUrl(std::string_view fallbackUrl) const {
     return std::string(fallbackUrl);
 }
 
+void jsonFields(engine::json::Fields& f, LoginResponseData& r) {
+    f("user_id", r.user_id)("user_name", r.user_name)("user_pp", r.user_pp);
+    f("user_coin", r.user_coin)("device_id", r.device_id)("device_type", r.device_type);
+}
+
+void jsonFields(engine::json::Fields& f, LoginResponse& r) {
+    f("en", r.en)("status", r.status)("message", r.message)("data", r.data);
+}
+
+void jsonFields(engine::json::Fields& f, WinResponseData& r) {
+    f("loginID", r.loginID)("winCoins", r.winCoins);
+}
+
+void jsonFields(engine::json::Fields& f, WinResponse& r) {
+    f("en", r.en)("status", r.status)("message", r.message)("data", r.data);
+}
+
+void jsonFields(engine::json::Fields& f, LocalizationData& r) {
+    for (const auto& field : LocalizationData::fields()) f(field.key, r.*field.text);
+}
+
+void jsonFields(engine::json::Fields& f, tambola_obj_1& r) {
+    f("url", r.url)("timestamp", r.timestamp);
+}
+
+void jsonFields(engine::json::Fields& f, tambola_obj_0& r) {
+    f("en", r.en)("hi", r.hi);
+}
+
+void jsonFields(engine::json::Fields& f, struct tambola_data& r) {
+    f("background_image", r.background_image)("how_to_play", r.how_to_play);
+    f("download_audio", r.download_audio);
+}
+
+void jsonFields(engine::json::Fields& f, tambolaData& r) {
+    f("user_code", r.user_code)("lang", r.lang)("tambola_data", r.tambola_data);
+}
+
 const std::array<std::string_view, 31> kBotNames = {
     "Aarav",      "Vihaan",     "Ishaan",     "Kabir",      "Rohan",      "Arjun",
     "Meera",      "Ananya",     "Diya",       "Saanvi",     "Kavya",      "Neha",

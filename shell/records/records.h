@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/json/json.h"
+
 namespace shell {
 
 enum class ChallengeType : std::int32_t { targetScore = 0, targetFour = 1, targetSix = 2 };
@@ -91,29 +93,31 @@ struct WinResponse {
 #define SHELL_LOCALIZATION_KEYS(X)                                                                 \
     X(LoadingScreenText)                                                                           \
     X(LoadingScreenTextBottom)                                                                     \
-    X(SearchingOpponent) X(Question) X(TimeLeft) X(Score) X(Overs) X(YourScore) X(                 \
-        CongratulationText) X(LostText) X(GameoverText) X(PlayAgainButton) X(NextChallengeButton)  \
-        X(GoBackButton) X(Waiting) X(PleaseWait) X(WaitingResult) X(Connecting) X(                 \
-            ConnectingTarvio) X(SwipeMessage) X(AlertText) X(ExitMsg1) X(ExitMsg2) X(LeaveMsg1)    \
-            X(RematchMsg1) X(NetworkErrorTitle) X(DisconnectMsg1) X(CoinsMsg1) X(InternetError) X( \
-                rewardAlertMsg) X(RallyonMsg) X(OvrinMsg) X(PogwickMsg) X(selectTeamMsg)           \
-                X(changeTeamMsg) X(chooseOpponentMsg) X(chooseGameMsg) X(playMsg) X(nextMsg) X(    \
-                    backMsg) X(yesMsg) X(noMsg) X(findingOppMsg) X(waitBattleStartMsg)             \
-                    X(rallyonStandingMsg) X(teamRankMsg) X(teamNameMsg) X(teamPointMsg) X(         \
-                        howToPlayMsg) X(okMsg) X(playAgainMsg) X(playAnotherGameMsg)               \
-                        X(playWithAnotherTeamMsg) X(exitMsg) X(watchMsg) X(tryAgainMsg) X(         \
-                            noThanxMsg) X(privateTitleMsg) X(privateMsg) X(createBtnMsg)           \
-                            X(joinBtnMsg) X(createTitleMsg) X(createMsg) X(entryCoinMsg) X(        \
-                                chooseOverMsg) X(joinTitleMsg) X(joinMsg) X(fieldPlaceHolderMsg)   \
-                                X(tapAndShareMsg) X(roomCodeMsg) X(ballIndicatorMsg) X(            \
-                                    ballIndicatorMsg1) X(yourInformationMsg) X(oppInformationMsg)  \
-                                    X(swipeMsg) X(readyMsg) X(createPrivateRoomMsg) X(             \
-                                        joinPrivateRoomMsg) X(waitForOpponentMsg) X(readyTitleMsg) \
-                                        X(slowMsg) X(mediumMsg) X(fastMsg) X(playWithFriendsMsg)   \
-                                            X(playWithTarvioFriendsMsg) X(practiceModeMsg)         \
-                                                X(challengeModeMsg) X(playglobalMsg)               \
-                                                    X(chennaiTeamName) X(delhiTeamName)            \
-                                                        X(kolkataTeamName) X(punjabTeamName)       \
+    X(SearchingOpponent)                                                                           \
+    X(Question)                                                                                    \
+    X(TimeLeft) X(Score) X(Overs) X(YourScore) X(CongratulationText) X(LostText) X(GameoverText)   \
+        X(PlayAgainButton) X(NextChallengeButton) X(GoBackButton) X(Waiting) X(PleaseWait)         \
+            X(WaitingResult) X(Connecting) X(ConnectingTarvio) X(SwipeMessage) X(AlertText) X(     \
+                ExitMsg1) X(ExitMsg2) X(LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle)             \
+                X(DisconnectMsg1) X(CoinsMsg1) X(InternetError) X(rewardAlertMsg) X(RallyonMsg) X( \
+                    OvrinMsg) X(PogwickMsg) X(selectTeamMsg) X(changeTeamMsg) X(chooseOpponentMsg) \
+                    X(chooseGameMsg) X(playMsg) X(nextMsg) X(backMsg) X(yesMsg) X(noMsg) X(        \
+                        findingOppMsg) X(waitBattleStartMsg) X(rallyonStandingMsg) X(teamRankMsg)  \
+                        X(teamNameMsg) X(teamPointMsg) X(howToPlayMsg) X(okMsg) X(playAgainMsg) X( \
+                            playAnotherGameMsg) X(playWithAnotherTeamMsg) X(exitMsg) X(watchMsg)   \
+                            X(tryAgainMsg) X(noThanxMsg) X(privateTitleMsg) X(privateMsg) X(       \
+                                createBtnMsg) X(joinBtnMsg) X(createTitleMsg) X(createMsg)         \
+                                X(entryCoinMsg) X(chooseOverMsg) X(joinTitleMsg) X(joinMsg) X(     \
+                                    fieldPlaceHolderMsg) X(tapAndShareMsg) X(roomCodeMsg)          \
+                                    X(ballIndicatorMsg) X(ballIndicatorMsg1) X(yourInformationMsg) \
+                                        X(oppInformationMsg) X(swipeMsg) X(readyMsg)               \
+                                            X(createPrivateRoomMsg) X(joinPrivateRoomMsg) X(       \
+                                                waitForOpponentMsg) X(readyTitleMsg) X(slowMsg)    \
+                                                X(mediumMsg) X(fastMsg) X(playWithFriendsMsg) X(   \
+                                                    playWithTarvioFriendsMsg) X(practiceModeMsg)   \
+                                                    X(challengeModeMsg) X(playglobalMsg)           \
+                                                        X(chennaiTeamName) X(delhiTeamName) X(     \
+                                                            kolkataTeamName) X(punjabTeamName)     \
                                                             X(mumbaiTeamName) X(rajasthanTeamName) \
                                                                 X(bangaloreTeamName)               \
                                                                     X(hyderabadTeamName)           \
@@ -161,6 +165,17 @@ struct tambolaData {
     // How-to-play page of the current language; `fallbackUrl` for any other language.
     std::string getHowToPlayUrl(std::string_view fallbackUrl) const;
 };
+
+// Field lists for the engine's JSON record reader and writer.
+void jsonFields(engine::json::Fields& f, LoginResponseData& r);
+void jsonFields(engine::json::Fields& f, LoginResponse& r);
+void jsonFields(engine::json::Fields& f, WinResponseData& r);
+void jsonFields(engine::json::Fields& f, WinResponse& r);
+void jsonFields(engine::json::Fields& f, LocalizationData& r);
+void jsonFields(engine::json::Fields& f, tambola_obj_1& r);
+void jsonFields(engine::json::Fields& f, tambola_obj_0& r);
+void jsonFields(engine::json::Fields& f, struct tambola_data& r);
+void jsonFields(engine::json::Fields& f, tambolaData& r);
 
 // The 31 built-in bot display names: 22 first-name handles (one listed twice, so it is drawn
 // twice as often) and 9 masked numbers.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <type_traits>
 
 namespace shell {
 namespace {
@@ -67,6 +69,72 @@ std::string getStringifyURl(std::string_view url) {
     const bool hasScheme =
         clean.find("http://") != std::string::npos || clean.find("https://") != std::string::npos;
     return hasScheme ? clean : "http://" + clean;
+}
+
+namespace {
+
+std::string memberText(const engine::json::Node& member) {
+    return member.kind() == engine::json::Kind::string ? member.text() : member.printed();
+}
+
+std::string_view trimmed(std::string_view text, std::string_view what) {
+    const auto first = text.find_first_not_of(what);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(what) - first + 1);
+}
+
+// The whole text as a number, as an invariant-culture parse reads it: blanks around it and a
+// leading sign are allowed, anything else left over fails.
+template <class T>
+T parseOrZero(std::string_view text) {
+    text = trimmed(text, " \t\r\n");
+    if (text.starts_with('+')) text.remove_prefix(1);
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return T{};
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value)) return T{};
+    }
+    return value;
+}
+
+template <class T>
+T numberMember(const engine::json::Node& obj, std::string_view key, T fallback) {
+    if (!obj.has(key)) return fallback;
+    return parseOrZero<T>(trimmed(memberText(obj[key]), "\""));
+}
+
+}  // namespace
+
+bool BOOL_ParseAndGetValue(const engine::json::Node& obj, std::string_view key, bool _defaultVal) {
+    if (!obj.has(key)) return _defaultVal;
+    // The text "true" prints with its quotes and so never parses as a boolean.
+    const engine::json::Node member = obj[key];
+    return member.kind() == engine::json::Kind::boolean && member.printed() == "true";
+}
+
+std::int32_t INT_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                                  std::int32_t _defaultVal) {
+    return numberMember(obj, key, _defaultVal);
+}
+
+std::int64_t LONG_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                                   std::int64_t _defaultVal) {
+    return numberMember(obj, key, _defaultVal);
+}
+
+float FLOAT_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                             float _defaultVal) {
+    return numberMember(obj, key, _defaultVal);
+}
+
+std::string STRING_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                                    std::string_view _defaultVal) {
+    return obj.has(key) ? memberText(obj[key]) : std::string(_defaultVal);
+}
+
+std::int32_t parseInt32OrZero(std::string_view text) {
+    return parseOrZero<std::int32_t>(text);
 }
 
 engine::Sprite CreateSpriteFromTexture(std::shared_ptr<const engine::Texture> texture) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/json/json.h"
 #include "engine/picture/texture.h"
 
 namespace shell {
@@ -29,6 +31,23 @@ std::string getStringifyURl(std::string_view url);
 // Default decimal form of a double: integral values without a fraction, otherwise up to 15
 // significant digits.
 std::string defaultDecimal(double value);
+
+// Readers of one member of a parsed JSON object: `_defaultVal` when `key` is absent, else the
+// member's text parsed, with 0 (false) when it does not parse. The member's text is a string's
+// content (escapes decoded) or the printed JSON of any other value; the number readers also
+// strip double quotes from both ends. A boolean must be a JSON true or false.
+bool BOOL_ParseAndGetValue(const engine::json::Node& obj, std::string_view key, bool _defaultVal);
+std::int32_t INT_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                                  std::int32_t _defaultVal);
+std::int64_t LONG_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                                   std::int64_t _defaultVal);
+float FLOAT_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                             float _defaultVal);
+std::string STRING_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
+                                    std::string_view _defaultVal);
+
+// Decimal text as an int32 (surrounding blanks and a sign allowed); 0 when it does not parse.
+std::int32_t parseInt32OrZero(std::string_view text);
 
 // A sprite covering the whole texture, pivot at the centre.
 engine::Sprite CreateSpriteFromTexture(std::shared_ptr<const engine::Texture> texture);

@@ -101,6 +101,23 @@ TEST(TambolaData, DerivedValuesFollowTheLanguage) {
     EXPECT_EQ(data.getHowToPlayUrl("http://check.example/"), "http://check.example/");
 }
 
+TEST(Records, ReadFromJsonWithMissingMembersLeftEmpty) {
+    const auto texts = engine::json::parseRecord<LocalizationData>(
+        R"({"AlertText": "Alert!", "ExitMsg2": "Leave?", "unknown": "x", "Score": 5})");
+    ASSERT_TRUE(texts.ok());
+    EXPECT_EQ(texts.value.AlertText, "Alert!");
+    EXPECT_EQ(texts.value.ExitMsg2, "Leave?");
+    EXPECT_EQ(texts.value.Score, "");  // a number cannot fill a text
+
+    const auto launch = engine::json::parseRecord<tambolaData>(
+        R"({"user_code": "U7", "lang": "hi", "tambola_data": {"background_image":
+            {"hi": {"url": "http://cdn.example/hi.png", "timestamp": "3"}}}})");
+    ASSERT_TRUE(launch.ok());
+    EXPECT_EQ(launch.value.user_code, "U7");
+    EXPECT_EQ(launch.value.getbgFileName(), "background_image_hi3");
+    EXPECT_EQ(launch.value.tambola_data.how_to_play.en.url, "");
+}
+
 TEST(BotNames, ThirtyOneNamesOfTwoKinds) {
     std::map<std::string_view, int> counts;
     int masked = 0;

@@ -53,6 +53,37 @@ TEST(PictureAddress, StringifyPutsOneSchemeInFront) {
     EXPECT_EQ(getStringifyURl("cdn.example/a.png"), "http://cdn.example/a.png");
 }
 
+TEST(JsonValueReaders, AbsentKeysGiveTheDefaultAndBadTextGivesZero) {
+    const auto obj =
+        engine::json::parse(R"({"n": "12", "raw": 42, "letters": "abc", "big": "9000000000",
+        "f": "2.5", "neg": " -7 ", "b": true, "bs": "true", "name": "Ra\"j \u0935", "coin": 100,
+        "nul": null})")
+            .value;
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "n", 5), 12);
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "raw", 5), 42);
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "letters", 5), 0);
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "big", 5), 0);
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "neg", 5), -7);
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "nul", 5), 0);
+    EXPECT_EQ(INT_ParseAndGetValue(obj, "absent", 5), 5);
+    EXPECT_EQ(LONG_ParseAndGetValue(obj, "big", 1), 9000000000);
+    EXPECT_EQ(LONG_ParseAndGetValue(obj, "f", 1), 0);
+    EXPECT_FLOAT_EQ(FLOAT_ParseAndGetValue(obj, "f", 1), 2.5f);
+    EXPECT_FLOAT_EQ(FLOAT_ParseAndGetValue(obj, "letters", 1), 0);
+    EXPECT_TRUE(BOOL_ParseAndGetValue(obj, "b", false));
+    EXPECT_FALSE(BOOL_ParseAndGetValue(obj, "bs", true));
+    EXPECT_TRUE(BOOL_ParseAndGetValue(obj, "absent", true));
+    EXPECT_EQ(STRING_ParseAndGetValue(obj, "name", "x"), "Ra\"j \u0935");
+    EXPECT_EQ(STRING_ParseAndGetValue(obj, "coin", "x"), "100");
+    EXPECT_EQ(STRING_ParseAndGetValue(obj, "absent", "Guest"), "Guest");
+}
+
+TEST(JsonValueReaders, NonObjectsGiveTheDefault) {
+    const auto list = engine::json::parse("[1, 2]").value;
+    EXPECT_EQ(INT_ParseAndGetValue(list, "0", 3), 3);
+    EXPECT_EQ(STRING_ParseAndGetValue(engine::json::Node{}, "user_id", "dev"), "dev");
+}
+
 engine::Texture texture(int width, int height, std::vector<std::uint8_t> rgba) {
     engine::Texture t;
     t.width = width;
