@@ -1,126 +1,21 @@
 #include "engine/net/http.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include "tests/engine/net/test_server.h"
 
 namespace {
 
 using engine::net::HttpCall;
 using engine::net::HttpClient;
 using engine::net::HttpResult;
+using nettest::finish;
+using nettest::pollUntil;
+using nettest::TestServer;
 using namespace std::chrono_literals;
-
-std::string allBytes() {
-    std::string bytes;
-    for (int round = 0; round < 4; ++round)
-        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
-    return bytes;
-}
-
-// A loopback server on a free port. "/held" answers only once the test lets it.
-class TestServer {
-public:
-    TestServer() {
-        server_.Get("/text",
-                    [](const auto&, auto& res) { res.set_content("hello", "text/plain"); });
-        server_.Get("/missing", [](const auto&, auto& res) {
-            res.status = 404;
-            res.set_content("no such page", "text/plain");
-        });
-        server_.Get("/binary", [](const auto&, auto& res) {
-            res.set_content(allBytes(), "application/octet-stream");
-        });
-        server_.Get("/to-file",
-                    [](const auto&, auto& res) { res.set_redirect("file:///etc/hostname"); });
-        server_.Get("/asset", [this](const auto&, auto& res) {
-            res.set_content(asset, "application/octet-stream");
-        });
-        server_.Post("/echo", [](const auto& req, auto& res) {
-            res.set_content(
-                req.method + " " + req.get_header_value("Content-Type") + "\n" + req.body,
-                "text/plain");
-        });
-        server_.Get("/held", [this](const auto&, auto& res) {
-            std::unique_lock lock(mutex_);
-            ++held_;
-            changed_.notify_all();
-            changed_.wait_for(lock, 20s, [this] { return released_; });
-            res.set_content("late", "text/plain");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~TestServer() {
-        release();
-        server_.stop();
-        thread_.join();
-    }
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::string hostAndPath(const std::string& path) const {
-        return "127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int heldRequests() {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-    std::string asset;  // served by "/asset"; set before requesting it
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int held_ = 0;
-    bool released_ = false;
-};
-
-// Polls until `done` holds; bounded by rounds of at most 20 ms waiting on the sockets.
-bool pollUntil(HttpClient& client, const std::function<bool()>& done, int rounds = 500) {
-    for (int i = 0; i < rounds; ++i) {
-        client.poll();
-        if (done()) return true;
-        client.wait(20ms);
-    }
-    return false;
-}
-
-bool finish(HttpClient& client, const HttpCall& call) {
-    return pollUntil(client, [&] { return call.isDone(); });
-}
-
-// A port that refuses connections: bound for a moment, then closed again.
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 TEST(http, GetDeliversTheBodyOnceDone) {
     TestServer server;
@@ -161,7 +56,7 @@ TEST(http, FailuresAreErrorsWithText) {
         engine::net::HttpOptions options;
     } cases[] = {
         {server.url("/missing"), 404, "HTTP/1.1 404 Not Found", {}},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/", 0, "onnect", {}},
+        {"http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", 0, "onnect", {}},
         {"file:///etc/hostname", 0, "file", {}},
         {server.url("/to-file"), 302, "file", {}},  // redirects stay on http and https
         {server.url("/held"), 0, "imed out", {200ms}},
@@ -205,7 +100,7 @@ TEST(http, BinaryBodyArrivesIntact) {
     HttpCall call = client.get(server.url("/binary"));
     ASSERT_TRUE(finish(client, call));
     ASSERT_EQ(call.error(), "");
-    EXPECT_EQ(call.body(), allBytes());
+    EXPECT_EQ(call.body(), nettest::allBytes());
     ASSERT_EQ(call.bytes().size(), 1024u);
     EXPECT_EQ(call.bytes()[255], 255);
 }
@@ -250,7 +145,7 @@ TEST(http, BodiesBecomePicturesAndSoundClips) {
     HttpClient client;
     engine::Texture texture{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}, {}};
     std::vector<std::uint8_t> png = engine::picture::encodePng(texture);
-    server.asset.assign(png.begin(), png.end());
+    server.setAsset({png.begin(), png.end()});
     HttpCall picture = client.get(server.url("/asset"));
     ASSERT_TRUE(finish(client, picture));
     auto decoded = engine::net::textureFromBody(picture.result());
@@ -262,7 +157,7 @@ TEST(http, BodiesBecomePicturesAndSoundClips) {
         "RIFF" + std::string("\x2c\x08\x00\x00", 4) + "WAVEfmt " +
         std::string("\x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0", 20) + "data" +
         std::string("\xd0\x07\0\0", 4) + std::string(2000, '\x80');
-    server.asset = wav;
+    server.setAsset(wav);
     HttpCall sound = client.get(server.url("/asset"));
     ASSERT_TRUE(finish(client, sound));
     auto clip = engine::net::soundClipFromBody(sound.result());
