@@ -95,7 +95,8 @@ struct WinResponse {
     X(LoadingScreenTextBottom)                                                                     \
     X(SearchingOpponent)                                                                           \
     X(Question)                                                                                    \
-    X(TimeLeft) X(Score) X(Overs) X(YourScore) X(CongratulationText) X(LostText) X(GameoverText)   \
+    X(TimeLeft)                                                                                    \
+    X(Score) X(Overs) X(YourScore) X(CongratulationText) X(LostText) X(GameoverText)               \
         X(PlayAgainButton) X(NextChallengeButton) X(GoBackButton) X(Waiting) X(PleaseWait)         \
             X(WaitingResult) X(Connecting) X(ConnectingTarvio) X(SwipeMessage) X(AlertText) X(     \
                 ExitMsg1) X(ExitMsg2) X(LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle)             \

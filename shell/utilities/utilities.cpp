@@ -1,6 +1,7 @@
 #include "shell/utilities/utilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -135,6 +136,36 @@ std::string STRING_ParseAndGetValue(const engine::json::Node& obj, std::string_v
 
 std::int32_t parseInt32OrZero(std::string_view text) {
     return parseOrZero<std::int32_t>(text);
+}
+
+std::optional<engine::Color> parseHexColor(std::string_view hex) {
+    const bool allDigits =
+        std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    if (hex.size() != 8 || !allDigits) return std::nullopt;
+    int bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        const char* first = hex.data() + 2 * i;
+        const auto [end, error] = std::from_chars(first, first + 2, bytes[i], 16);
+        if (error != std::errc() || end != first + 2) return std::nullopt;
+    }
+    return engine::Color::fromBytes(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+engine::Vec3 CalculateBezierPoint(float t, engine::Vec3 p0, engine::Vec3 p1, engine::Vec3 p2,
+                                  engine::Vec3 p3) {
+    const float u = 1 - t;
+    return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+}
+
+std::vector<engine::Vec3> AddCurve(std::span<const engine::Vec3> points, int segmentsCount) {
+    std::vector<engine::Vec3> curve;
+    if (points.size() != 4 || segmentsCount < 2) return curve;
+    curve.reserve(std::size_t(segmentsCount));
+    for (int i = 0; i < segmentsCount; ++i) {
+        const float t = float(i) / float(segmentsCount - 1);
+        curve.push_back(CalculateBezierPoint(t, points[0], points[1], points[2], points[3]));
+    }
+    return curve;
 }
 
 engine::Sprite CreateSpriteFromTexture(std::shared_ptr<const engine::Texture> texture) {

@@ -3,12 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/json/json.h"
 #include "engine/picture/texture.h"
 
@@ -48,6 +50,18 @@ std::string STRING_ParseAndGetValue(const engine::json::Node& obj, std::string_v
 
 // Decimal text as an int32 (surrounding blanks and a sign allowed); 0 when it does not parse.
 std::int32_t parseInt32OrZero(std::string_view text);
+
+// Eight hexadecimal digits, byte pairs red, green, blue, alpha ("ff8800ff"); nothing for any
+// other text.
+std::optional<engine::Color> parseHexColor(std::string_view hex);
+
+// The cubic Bezier point (1-t)^3 p0 + 3(1-t)^2 t p1 + 3(1-t) t^2 p2 + t^3 p3.
+engine::Vec3 CalculateBezierPoint(float t, engine::Vec3 p0, engine::Vec3 p1, engine::Vec3 p2,
+                                  engine::Vec3 p3);
+
+// `segmentsCount` evenly spaced points of the curve through the 4 control points, both ends
+// included. Empty unless there are exactly 4 points and at least 2 segments.
+std::vector<engine::Vec3> AddCurve(std::span<const engine::Vec3> points, int segmentsCount);
 
 // A sprite covering the whole texture, pivot at the centre.
 engine::Sprite CreateSpriteFromTexture(std::shared_ptr<const engine::Texture> texture);

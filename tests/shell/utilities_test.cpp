@@ -84,6 +84,26 @@ TEST(JsonValueReaders, NonObjectsGiveTheDefault) {
     EXPECT_EQ(STRING_ParseAndGetValue(engine::json::Node{}, "user_id", "dev"), "dev");
 }
 
+TEST(HexColor, ReadsEightDigitsAndRefusesTheRest) {
+    EXPECT_EQ(parseHexColor("ff800040"), engine::Color::fromBytes(255, 128, 0, 64));
+    EXPECT_EQ(parseHexColor("00000000"), engine::Color::clear());
+    for (const char* bad :
+         {"", "ff8000", "#ff80004", "ff80004g", "+f800040", "-1800040", "ff80004011"})
+        EXPECT_FALSE(parseHexColor(bad)) << bad;
+}
+
+TEST(Bezier, CurvePassesThroughBothEndsAndTheMidpoint) {
+    const engine::Vec3 p[] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    const auto curve = AddCurve(p, 3);
+    ASSERT_EQ(curve.size(), 3u);
+    EXPECT_EQ(curve[0], p[0]);
+    EXPECT_EQ(curve[2], p[3]);
+    EXPECT_FLOAT_EQ(curve[1].x, 0.5f);
+    EXPECT_FLOAT_EQ(curve[1].y, 0.75f);
+    EXPECT_TRUE(AddCurve(std::span(p, 3), 5).empty());
+    EXPECT_TRUE(AddCurve(p, 1).empty());
+}
+
 engine::Texture texture(int width, int height, std::vector<std::uint8_t> rgba) {
     engine::Texture t;
     t.width = width;
