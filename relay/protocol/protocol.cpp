@@ -221,9 +221,11 @@ std::span<uint8_t> FrameReader::prepare(size_t bytes) {
     if (start_ > 0 && start_ == end_) start_ = end_ = 0;
     if (buffer_.size() - end_ < bytes) {
         // Move the unread tail to the front before growing, so the buffer stays near one frame.
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
-        end_ -= start_;
-        start_ = 0;
+        if (start_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+            end_ -= start_;
+            start_ = 0;
+        }
         if (buffer_.size() - end_ < bytes) buffer_.resize(end_ + bytes);
     }
     return {buffer_.data() + end_, bytes};
@@ -234,6 +236,7 @@ void FrameReader::commit(size_t bytes) {
 }
 
 void FrameReader::append(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return;
     std::span<uint8_t> room = prepare(bytes.size());
     std::memcpy(room.data(), bytes.data(), bytes.size());
     commit(bytes.size());

@@ -2,7 +2,7 @@
 
 #include "relay/server/room.h"
 
-namespace relay {
+namespace relay::detail {
 namespace {
 
 constexpr size_t kReadChunk = 16 * 1024;
@@ -185,7 +185,7 @@ void Connection::joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame s
     asio::dispatch(loop_.io, [self = shared_from_this(), room = std::move(room), actor,
                               snapshot = std::move(snapshot)]() mutable {
         if (self->state_ == State::Closed) {
-            asio::dispatch(room->loop().io, [room, actor] { room->leave(actor, false); });
+            asio::post(room->loop().io, [room, actor] { room->leave(actor, false); });
             return;
         }
         self->room_ = std::move(room);
@@ -273,8 +273,8 @@ void Connection::close(const std::string& reason) {
         }
     }
     if (state_ == State::InRoom || state_ == State::Leaving) {
-        asio::dispatch(room_->loop().io,
-                       [room = room_, actor = actor_] { room->leave(actor, false); });
+        // Posted, not dispatched: the room may be looping over its members right now.
+        asio::post(room_->loop().io, [room = room_, actor = actor_] { room->leave(actor, false); });
     }
     state_ = State::Closed;
     room_.reset();
@@ -291,4 +291,4 @@ void Connection::abandon() {
     socket_.close(ignored);
 }
 
-}  // namespace relay
+}  // namespace relay::detail

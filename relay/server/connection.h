@@ -10,7 +10,7 @@
 #include "relay/server/context.h"
 #include "relay/server/lobby.h"
 
-namespace relay {
+namespace relay::detail {
 
 class Room;
 
@@ -74,4 +74,4 @@ private:
     bool writing_ = false;
 };
 
-}  // namespace relay
+}  // namespace relay::detail

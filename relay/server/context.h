@@ -10,7 +10,7 @@
 
 #include "relay/server/server.h"
 
-namespace relay {
+namespace relay::detail {
 
 class Connection;
 class Lobby;
@@ -73,4 +73,4 @@ private:
     Clock::time_point last_ = Clock::now();
 };
 
-}  // namespace relay
+}  // namespace relay::detail

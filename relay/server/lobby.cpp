@@ -5,7 +5,7 @@
 
 #include "relay/server/room.h"
 
-namespace relay {
+namespace relay::detail {
 
 bool Lobby::hasSeat(const RoomListing& listing) {
     return listing.maxPlayers == 0 || listing.seats < listing.maxPlayers;
@@ -86,4 +86,4 @@ void Lobby::clear() {
     order_.clear();
 }
 
-}  // namespace relay
+}  // namespace relay::detail

@@ -11,7 +11,7 @@
 
 #include "relay/server/context.h"
 
-namespace relay {
+namespace relay::detail {
 
 class Room;
 
@@ -57,4 +57,4 @@ private:
     std::mt19937_64 random_{std::random_device{}()};
 };
 
-}  // namespace relay
+}  // namespace relay::detail

@@ -5,7 +5,7 @@
 #include "relay/server/connection.h"
 #include "relay/server/lobby.h"
 
-namespace relay {
+namespace relay::detail {
 namespace {
 
 template <class... F>
@@ -224,4 +224,4 @@ void Room::publishListing() {
     lobby_.publish(name_, isOpen_, isVisible_, listedProperties());
 }
 
-}  // namespace relay
+}  // namespace relay::detail

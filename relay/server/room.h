@@ -9,7 +9,7 @@
 
 #include "relay/server/context.h"
 
-namespace relay {
+namespace relay::detail {
 
 class Room : public std::enable_shared_from_this<Room> {
 public:
@@ -69,4 +69,4 @@ private:
     std::string scene_;
 };
 
-}  // namespace relay
+}  // namespace relay::detail

@@ -7,6 +7,7 @@
 #include "relay/server/lobby.h"
 
 namespace relay {
+namespace detail {
 
 SharedFrame makeFrame(const Message& message, const std::function<void(const std::string&)>& log) {
     Result<Bytes> frame = encodeFrame(message);
@@ -32,6 +33,8 @@ void ServerContext::dropRooms() {
     for (auto& [version, lobby] : lobbies_) lobby->clear();
 }
 
+}  // namespace detail
+
 namespace {
 
 ServerOptions withDefaults(ServerOptions options) {
@@ -49,6 +52,10 @@ ServerOptions withDefaults(ServerOptions options) {
 }
 
 }  // namespace
+
+using detail::Clock;
+using detail::Connection;
+using detail::Loop;
 
 struct Server::Impl {
     explicit Impl(ServerOptions options) : context(withDefaults(std::move(options))) {}
@@ -125,7 +132,7 @@ struct Server::Impl {
         context.dropRooms();
     }
 
-    ServerContext context;
+    detail::ServerContext context;
     std::vector<std::unique_ptr<Loop>> loops = makeLoops(context.options.threads);
     asio::ip::tcp::acceptor acceptor{loops.front()->io};
     size_t nextLoop = 0;

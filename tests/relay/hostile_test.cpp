@@ -1,0 +1,161 @@
+// A server under bad input keeps serving everyone else.
+#include <random>
+
+#include "tests/relay/relay_fixture.h"
+
+namespace relay::testing {
+namespace {
+
+ServerOptions hostileServer() {
+    ServerOptions options = quietServer();
+    options.idleTimeout = std::chrono::milliseconds(300);
+    options.lagBytes = 16 * 1024;
+    options.maxQueuedBytes = 64 * 1024;
+    options.messagesPerSecond = 1e6;
+    options.messageBurst = 1e6;
+    options.failedJoinsPerSecond = 1e-6;
+    options.failedJoinBurst = 3;
+    return options;
+}
+
+class Hostile : public RelayTest {
+protected:
+    Hostile() : RelayTest(hostileServer()) {}
+
+    Peer& keptAlive(const std::string& login) {
+        ClientOptions options;
+        options.heartbeatSeconds = 0.03;
+        return connectPeer(login, "0.5", options);
+    }
+
+    // The match goes on: one more exchange in both directions arrives intact.
+    void expectMatchGoesOn(Peer& a, Peer& b) {
+        const size_t before = b.events.size();
+        ASSERT_TRUE(a.client.raiseEvent(0, {"a", "still here"}));
+        ASSERT_TRUE(b.client.raiseEvent(0, {"b", "me too"}));
+        ASSERT_TRUE(pumpUntil([&] { return b.events.size() == before + 2; }));
+        EXPECT_TRUE(a.client.inRoom());
+        EXPECT_TRUE(b.client.inRoom());
+    }
+};
+
+Bytes lengthPrefix(uint32_t length) {
+    return {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+            static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+}
+
+TEST_F(Hostile, GarbageAndOversizedFramesCloseOnlyTheOffender) {
+    Peer& a = keptAlive("a");
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+
+    std::mt19937 random(7);
+    Bytes noise(4096);
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    Bytes unknownTag = lengthPrefix(2);
+    unknownTag.insert(unknownTag.end(), {kProtocolVersion, 0xEE});
+    Bytes oldVersion = lengthPrefix(2);
+    oldVersion.insert(oldVersion.end(), {0, 0});
+
+    std::vector<std::pair<const char*, std::vector<Bytes>>> offenders = {
+        {"random bytes", {noise}},
+        {"oversized frame", {lengthPrefix(kMaxFrameBytes + 1), Bytes(1024, 'x')}},
+        {"unknown tag", {encodeFrame(msg::Hello{"0.5"}).value(), unknownTag}},
+        {"other protocol version", {oldVersion}},
+        {"no hello", {encodeFrame(msg::JoinRandomRoom{}).value()}},
+        {"server's own message",
+         {encodeFrame(msg::Hello{"0.5"}).value(), encodeFrame(msg::Welcome{}).value()}},
+    };
+    for (const auto& [what, sends] : offenders) {
+        RawConnection raw(port_);
+        ASSERT_TRUE(raw.connected());
+        for (const Bytes& bytes : sends) raw.send(bytes);
+        ASSERT_TRUE(pumpUntil([&] { return raw.closedByServer(); })) << what;
+        expectMatchGoesOn(a, b);
+    }
+    EXPECT_TRUE(serverLogged("invalid frame"));
+    EXPECT_TRUE(serverLogged("expected a hello first"));
+}
+
+TEST_F(Hostile, SilentAndHalfSentConnectionsAreDropped) {
+    Peer& a = keptAlive("a");
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+    RawConnection silent(port_);
+    RawConnection halfFrame(port_);
+    Bytes hello = encodeFrame(msg::Hello{"0.5"}).value();
+    halfFrame.send(std::span<const uint8_t>(hello).first(hello.size() - 1));
+    ASSERT_TRUE(pumpUntil([&] { return silent.closedByServer() && halfFrame.closedByServer(); }));
+    expectMatchGoesOn(a, b);
+}
+
+TEST_F(Hostile, AMemberThatNeverReadsIsCutOffWhileTheOthersPlay) {
+    Peer& a = keptAlive("a");
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+    RawConnection stuck(port_, 4096);
+    stuck.send(msg::Hello{"0.5"});
+    stuck.send(msg::JoinRoom{a.client.room()->name});
+    ASSERT_TRUE(pumpUntil([&] { return a.entered.size() == 1; }));
+
+    const std::string bulk(4000, 'z');
+    int sent = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            stuck.send(msg::Ping{});  // alive, just not reading
+            if (a.client.raiseEvent(0, {"a", std::to_string(sent), bulk})) ++sent;
+            return a.leftPlayers.size() == 1;
+        },
+        20000));
+    EXPECT_TRUE(serverLogged("too slow to read"));
+    ASSERT_TRUE(pumpUntil([&] { return b.events.size() == static_cast<size_t>(sent); }));
+    for (int i = 0; i < sent; ++i) ASSERT_EQ(b.events[i].payload[1], std::to_string(i));
+    expectMatchGoesOn(a, b);
+}
+
+TEST_F(Hostile, FailedNamedJoinsAreThrottledPerConnection) {
+    Peer& host = connectPeer("host");
+    ASSERT_TRUE(host.client.createRoom("Zandor:444", {}));
+    ASSERT_TRUE(pumpUntil([&] { return host.client.inRoom(); }));
+    Peer& guesser = connectPeer("guesser");
+    for (const char* code : {"Zandor:111", "Zandor:112", "Zandor:113", "Zandor:444"}) {
+        ASSERT_TRUE(guesser.client.joinRoom(code));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !guesser.client.inRoom() && guesser.client.isConnectedAndReady(); }));
+    }
+    ASSERT_EQ(guesser.failures.size(), 4u);
+    EXPECT_EQ(guesser.failures[2].first, ErrorCode::NoSuchRoom);
+    EXPECT_EQ(guesser.failures[3].first, ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(host.entered.empty());
+
+    Peer& friendly = connectPeer("friend");
+    ASSERT_TRUE(friendly.client.joinRoom("Zandor:444"));
+    ASSERT_TRUE(pumpUntil([&] { return friendly.client.inRoom(); }));
+}
+
+ServerOptions slowRate() {
+    ServerOptions options = quietServer();
+    options.messagesPerSecond = 1e-6;
+    options.messageBurst = 20;
+    return options;
+}
+
+class Flood : public RelayTest {
+protected:
+    Flood() : RelayTest(slowRate()) {}
+};
+
+TEST_F(Flood, EventsBeyondTheRateAreDroppedAndTheSenderStays) {
+    Peer& flooder = connectPeer("flooder");
+    Peer& victim = connectPeer("victim");
+    meet(flooder, {&victim});
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(flooder.client.raiseEvent(0, {"flooder"}));
+    ASSERT_TRUE(pumpUntil([&] { return serverLogged("exceeds the message rate"); }));
+    ASSERT_TRUE(pumpUntil([&] { return victim.events.size() == 20; }));
+    pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(victim.events.size(), 20u);
+    EXPECT_TRUE(flooder.client.inRoom());
+}
+
+}  // namespace
+}  // namespace relay::testing

@@ -1,0 +1,110 @@
+// Heartbeats and timeouts: dead or silent peers are noticed on both sides.
+#include "tests/relay/relay_fixture.h"
+
+namespace relay::testing {
+namespace {
+
+ServerOptions shortTimeout() {
+    ServerOptions options = quietServer();
+    options.idleTimeout = std::chrono::milliseconds(300);
+    return options;
+}
+
+class Liveness : public RelayTest {
+protected:
+    Liveness() : RelayTest(shortTimeout()) {}
+
+    Peer& keptAlive(const std::string& login) {
+        ClientOptions options;
+        options.heartbeatSeconds = 0.03;
+        return connectPeer(login, "0.5", options);
+    }
+};
+
+TEST_F(Liveness, AKilledClientIsReportedAsLeft) {
+    Peer& a = keptAlive("a");
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+    const int gone = b.actor();
+    kill(b);
+    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }));
+    EXPECT_EQ(a.leftPlayers, std::vector<int>{gone});
+    EXPECT_EQ(a.client.room()->playerCount(), 1);
+}
+
+TEST_F(Liveness, ASilentClientIsRemovedAfterTheTimeoutAndLearnsWhy) {
+    Peer& a = keptAlive("a");
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+    b.serviced = false;  // frozen: its socket stays open, but it sends nothing
+    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }));
+    EXPECT_EQ(a.leftPlayers, std::vector<int>{b.actor()});
+    EXPECT_TRUE(a.client.inRoom()) << "heartbeats kept the other one in";
+    EXPECT_TRUE(serverLogged("silent for too long"));
+
+    b.serviced = true;
+    ASSERT_TRUE(pumpUntil([&] { return b.disconnected.has_value(); }));
+    EXPECT_EQ(*b.disconnected, DisconnectCause::ServerClosed);
+    EXPECT_EQ(b.client.room(), nullptr);
+}
+
+// A listening socket that completes handshakes and never answers.
+struct MuteServer {
+    MuteServer() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~MuteServer() { ::close(fd); }
+    int fd = -1;
+    uint16_t port = 0;
+};
+
+TEST(ClientLiveness, GivesUpOnAServerThatSaysNothingOnItsOwnClock) {
+    MuteServer mute;
+    double now = 100;
+    ClientOptions options;
+    options.clock = [&now] { return now; };
+    options.log = [](const std::string&) {};
+    Peer peer(options);
+    ASSERT_TRUE(peer.client.connect("127.0.0.1", mute.port, "0.5"));
+    for (int i = 0; i < 1000 && !peer.saw("connected"); ++i) {
+        peer.client.waitForTraffic(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(peer.saw("connected"));
+    now += 9.9;
+    peer.client.service();
+    EXPECT_FALSE(peer.disconnected.has_value());
+    now += 0.2;
+    peer.client.service();
+    ASSERT_TRUE(peer.disconnected.has_value());
+    EXPECT_EQ(*peer.disconnected, DisconnectCause::ServerTimeout);
+    EXPECT_FALSE(peer.saw("ready"));
+}
+
+TEST(ClientLiveness, ReportsAnUnreachableServer) {
+    uint16_t closedPort = 0;
+    {
+        MuteServer gone;
+        closedPort = gone.port;
+    }
+    ClientOptions options;
+    options.log = [](const std::string&) {};
+    Peer peer(options);
+    ASSERT_TRUE(peer.client.connect("127.0.0.1", closedPort, "0.5"));
+    for (int i = 0; i < 1000 && !peer.disconnected; ++i) {
+        peer.client.waitForTraffic(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(peer.disconnected.has_value());
+    EXPECT_EQ(*peer.disconnected, DisconnectCause::ConnectFailed);
+    EXPECT_FALSE(peer.client.connect("relay.invalid", 1, "0.5")) << "refused at once";
+}
+
+}  // namespace
+}  // namespace relay::testing
