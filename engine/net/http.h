@@ -21,6 +21,10 @@
 #include "engine/picture/picture.h"
 #include "engine/sound/sound.h"
 
+namespace engine {
+class App;
+}
+
 namespace engine::net {
 
 struct HttpResult {
@@ -96,6 +100,10 @@ public:
 private:
     std::unique_ptr<detail::Multi> multi_;
 };
+
+// The App's own client, an App extension: made on first use, polled in the App's input phase
+// every frame, closed with the App.
+HttpClient& httpClient(App& app);
 
 // Body helpers; a failed request gives its error text.
 picture::Decoded textureFromBody(const HttpResult& result);
