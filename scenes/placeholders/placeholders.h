@@ -1,0 +1,22 @@
+// Empty stand-ins for the scenes a launch message opens, so every launch works before its game
+// is built.
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+class App;
+}
+
+namespace scenes {
+
+// When a game's real scene lands, delete its line here and register the real builder.
+inline constexpr std::string_view kPlaceholderScenes[] = {
+    "quizMenu",     "swipecricketMenu", "superoverMenu",  "pogwickMenu",
+    "Rallyon_Vexa", "Rallyon_Mupo",     "Rallyon_Tindle", "tambolaMenu",
+};
+
+// Registers an empty scene under every name of kPlaceholderScenes.
+void registerPlaceholderScenes(engine::App& app);
+
+}  // namespace scenes
