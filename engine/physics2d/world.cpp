@@ -283,6 +283,17 @@ void World::setLinearDamping(BodyId id, float damping) {
     if (Body* b = impl_->find(id)) b->body->SetLinearDamping(damping);
 }
 
+void World::setAngularDamping(BodyId id, float damping) {
+    if (Body* b = impl_->find(id)) b->body->SetAngularDamping(damping);
+}
+
+void World::setFixedRotation(BodyId id, bool fixed) {
+    if (Body* b = impl_->find(id)) {
+        b->body->SetFixedRotation(fixed);
+        keepMass(*b->body);
+    }
+}
+
 void World::setGravityScale(BodyId id, float scale) {
     if (Body* b = impl_->find(id)) {
         b->body->SetGravityScale(scale);

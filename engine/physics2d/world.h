@@ -40,6 +40,8 @@ struct Shape {
     float friction = 0.4f;        // pairs combine as sqrt(a * b)
     float bounciness = 0.0f;      // restitution; pairs combine as max(a, b)
     bool trigger = false;         // reports overlaps, pushes nothing
+
+    bool operator==(const Shape&) const = default;
 };
 
 struct BodyDesc {
@@ -90,6 +92,8 @@ public:
     void setType(BodyId id, BodyType type);
     BodyType type(BodyId id) const;
     void setLinearDamping(BodyId id, float damping);
+    void setAngularDamping(BodyId id, float damping);
+    void setFixedRotation(BodyId id, bool fixed);
     void setGravityScale(BodyId id, float scale);
 
     // Jumps there at once; overlaps are pushed apart by the next step.

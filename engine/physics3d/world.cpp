@@ -460,6 +460,13 @@ void World::setCanSleep(BodyId id, bool canSleep) {
     impl_->applyActivation(*b);
 }
 
+void World::setContinuousCollision(BodyId id, bool continuous) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->continuousCollision = continuous;
+    impl_->applyContinuous(*b);
+}
+
 void World::setMaterial(BodyId id, float friction, float restitution) {
     Body* b = impl_->find(id);
     if (!b) return;

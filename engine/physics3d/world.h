@@ -40,6 +40,8 @@ struct Shape {
     glm::vec3 halfExtents{0.5f};  // box
     // Plane: infinite, through `center`, its solid side below rotation * +Y. Static bodies only.
     bool trigger = false;  // reports overlaps, pushes nothing
+
+    bool operator==(const Shape&) const = default;
 };
 
 struct BodyDesc {
@@ -97,6 +99,7 @@ public:
     void setMass(BodyId id, float mass);
     void setUseGravity(BodyId id, bool useGravity);
     void setCanSleep(BodyId id, bool canSleep);
+    void setContinuousCollision(BodyId id, bool continuous);
     void setMaterial(BodyId id, float friction, float restitution);
     void setDamping(BodyId id, float linear, float angular);
 

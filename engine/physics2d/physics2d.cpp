@@ -1,0 +1,311 @@
+#include "engine/physics2d/physics2d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+
+namespace engine {
+
+using physics2d::BodyId;
+using physics2d::BodyType;
+using physics2d::ContactType;
+using physics2d::Shape;
+using physics2d::ShapeKind;
+
+namespace {
+
+constexpr float kDegrees = 57.2957795f;  // per radian
+
+// What the body was last given, to hand the world only what changed.
+struct Settings {
+    BodyType type = BodyType::Static;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    float gravityScale = 1.0f;
+    bool freezeRotation = false;
+
+    bool operator==(const Settings&) const = default;
+};
+
+template <class T>
+T* firstEnabled(const GameObject& object) {
+    for (T* part : object.getComponents<T>())
+        if (part->isActiveAndEnabled()) return part;
+    return nullptr;
+}
+
+Settings settingsOf(const GameObject& object) {
+    Settings s;
+    if (const Rigidbody2D* rb = firstEnabled<Rigidbody2D>(object)) {
+        s.type = rb->bodyType;
+        s.drag = rb->drag;
+        s.angularDrag = rb->angularDrag;
+        s.gravityScale = rb->gravityScale;
+        s.freezeRotation = rb->freezeRotation;
+    }
+    return s;
+}
+
+std::vector<Shape> shapesOf(const GameObject& object) {
+    Vec3 scale = object.transform().lossyScale();
+    std::vector<Shape> shapes;
+    if (scale.x == 0.0f || scale.y == 0.0f) return shapes;
+    for (const Collider2D* c : object.getComponents<Collider2D>())
+        if (c->isActiveAndEnabled()) shapes.push_back(c->shape({scale.x, scale.y}));
+    return shapes;
+}
+
+// The object's turn about z, in radians, counter-clockwise.
+float planeAngle(const Transform& t) {
+    Vec3 right = t.rotation() * kRight;
+    return std::atan2(right.y, right.x);
+}
+
+}  // namespace
+
+struct Physics2D::Entry {
+    GameObject* object;  // the entry goes when the object's last part leaves
+    int parts = 0;
+    BodyId body;
+    Settings settings;
+    std::vector<Shape> shapes;
+    Vec2 position{0.0f};
+    float angle = 0.0f;
+};
+
+struct Physics2D::Delivery {
+    ContactType type;
+    bool enter;
+    Ref<GameObject> a;
+    Ref<GameObject> b;
+    Vec2 point;
+    Vec2 normal;            // from b to a
+    Vec2 relativeVelocity;  // of a against b
+};
+
+// --- parts
+
+void BodyPart2D::onEnable() {
+    physics().join(gameObject());
+    joined_ = true;
+}
+
+void BodyPart2D::onDisable() {
+    if (!joined_) return;
+    joined_ = false;
+    physics().leave(gameObject());
+}
+
+void BodyPart2D::onDestroy() {
+    onDisable();
+}
+
+Physics2D& BodyPart2D::physics() const {
+    return app().extension<Physics2D>();
+}
+
+BodyId Rigidbody2D::ready() const {
+    if (!isActiveAndEnabled()) {
+        app().log().warning("Rigidbody2D on \"" + gameObject().name() + "\" is not active");
+        return {};
+    }
+    return physics().refresh(gameObject());
+}
+
+Vec2 Rigidbody2D::velocity() const {
+    if (!isActiveAndEnabled()) return Vec2(0.0f);
+    return physics().world().velocity(physics().refresh(gameObject()));
+}
+
+void Rigidbody2D::setVelocity(Vec2 velocity) {
+    if (BodyId id = ready()) physics().world().setVelocity(id, velocity);
+}
+
+float Rigidbody2D::angularVelocity() const {
+    if (!isActiveAndEnabled()) return 0.0f;
+    return physics().world().angularVelocity(physics().refresh(gameObject())) * kDegrees;
+}
+
+void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
+    if (BodyId id = ready()) physics().world().setAngularVelocity(id, degreesPerSecond / kDegrees);
+}
+
+void Rigidbody2D::addForce(Vec2 force, ForceMode2D mode) {
+    BodyId id = ready();
+    if (!id) return;
+    if (mode == ForceMode2D::Impulse)
+        physics().world().applyImpulse(id, force);
+    else
+        physics().world().applyForce(id, force);
+}
+
+void Rigidbody2D::movePosition(Vec2 position) {
+    if (BodyId id = ready()) physics().world().movePosition(id, position);
+}
+
+bool Rigidbody2D::overlapPoint(Vec2 point) const {
+    BodyId id = ready();
+    return id && physics().world().containsPoint(id, point);
+}
+
+Shape Collider2D::baseShape(ShapeKind kind, Vec2 scale) const {
+    Shape s;
+    s.kind = kind;
+    s.center = offset * scale;
+    s.friction = friction;
+    s.bounciness = bounciness;
+    s.density = density;
+    s.trigger = isTrigger;
+    return s;
+}
+
+Shape CircleCollider2D::shape(Vec2 scale) const {
+    Shape s = baseShape(ShapeKind::Circle, scale);
+    s.radius = radius * std::max(std::abs(scale.x), std::abs(scale.y));
+    return s;
+}
+
+Shape BoxCollider2D::shape(Vec2 scale) const {
+    Shape s = baseShape(ShapeKind::Box, scale);
+    s.halfExtents = size * glm::abs(scale) * 0.5f;
+    return s;
+}
+
+// --- the system
+
+Physics2D::Physics2D(App& app) : app_(app) {
+    app.addFixedStepSystem(*this);
+}
+Physics2D::~Physics2D() = default;
+
+void Physics2D::join(GameObject& object) {
+    if (auto known = byObject_.find(&object); known != byObject_.end()) {
+        known->second->parts += 1;
+        refresh(*known->second);
+        return;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->object = &object;
+    entry->parts = 1;
+    entry->position = Vec2(object.transform().position());
+    entry->angle = planeAngle(object.transform());
+    physics2d::BodyDesc desc;
+    desc.type = BodyType::Static;
+    desc.position = entry->position;
+    desc.angle = entry->angle;
+    desc.userData = reinterpret_cast<std::uintptr_t>(entry.get());
+    entry->body = world_.createBody(desc, {});
+    byObject_[&object] = entry.get();
+    entries_.push_back(std::move(entry));
+    refresh(object);
+}
+
+void Physics2D::leave(GameObject& object) {
+    auto found = byObject_.find(&object);
+    if (found == byObject_.end()) return;
+    Entry* entry = found->second;
+    if (--entry->parts > 0) return;
+    world_.destroyBody(entry->body);
+    byObject_.erase(found);
+    std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+}
+
+BodyId Physics2D::refresh(GameObject& object) {
+    auto found = byObject_.find(&object);
+    if (found == byObject_.end()) return {};
+    refresh(*found->second);
+    return found->second->body;
+}
+
+void Physics2D::refresh(Entry& entry) {
+    const GameObject& object = *entry.object;
+    Settings now = settingsOf(object);
+    Settings& was = entry.settings;
+    if (now != was) {
+        if (now.type != was.type) world_.setType(entry.body, now.type);
+        world_.setLinearDamping(entry.body, now.drag);
+        world_.setAngularDamping(entry.body, now.angularDrag);
+        world_.setGravityScale(entry.body, now.gravityScale);
+        world_.setFixedRotation(entry.body, now.freezeRotation);
+        was = now;
+    }
+    std::vector<Shape> shapes = shapesOf(object);
+    if (shapes != entry.shapes) {
+        world_.setShapes(entry.body, shapes);
+        entry.shapes = std::move(shapes);
+    }
+    Vec2 position(object.transform().position());
+    float angle = planeAngle(object.transform());
+    if (position != entry.position || angle != entry.angle) {
+        world_.setTransform(entry.body, position, angle);
+        entry.position = position;
+        entry.angle = angle;
+    }
+}
+
+void Physics2D::writeBack(Entry& entry) {
+    if (entry.settings.type == BodyType::Static) return;
+    Transform& t = entry.object->transform();
+    Vec2 position = world_.position(entry.body);
+    float angle = world_.angle(entry.body);
+    t.setPosition({position.x, position.y, t.position().z});
+    if (angle != entry.angle) t.setRotation(angleAxis(angle * kDegrees, kForward));
+    // Read back, so that rounding through a parent's transform does not look like a move.
+    entry.position = Vec2(t.position());
+    entry.angle = planeAngle(t);
+}
+
+void Physics2D::step(double dt) {
+    for (auto& entry : entries_) refresh(*entry);
+    world_.step(static_cast<float>(dt));
+    for (auto& entry : entries_) writeBack(*entry);
+    collect();
+}
+
+GameObject& Physics2D::objectOf(std::uint64_t user) {
+    return *reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(user))->object;
+}
+
+void Physics2D::collect() {
+    for (const physics2d::ContactEvent& e : world_.events())
+        pending_.push_back({e.type, e.enter, objectOf(e.userA), objectOf(e.userB), e.point,
+                            e.normal, e.relativeVelocity});
+}
+
+std::vector<GameObject*> Physics2D::overlapPointAll(Vec2 point) {
+    for (auto& entry : entries_) refresh(*entry);  // poses code set since the last step count
+    std::vector<GameObject*> found;
+    for (std::uint64_t user : world_.bodiesAt(point)) found.push_back(&objectOf(user));
+    return found;
+}
+
+GameObject* Physics2D::overlapPoint(Vec2 point) {
+    std::vector<GameObject*> found = overlapPointAll(point);
+    return found.empty() ? nullptr : found.front();
+}
+
+void Physics2D::deliverEvents() {
+    std::vector<Delivery> deliveries = std::move(pending_);
+    pending_.clear();
+    auto tell = [this](const Delivery& d, GameObject& self, GameObject& other, float side) {
+        Collision collision{&other, Vec3(d.point, 0.0f), Vec3(d.normal * side, 0.0f),
+                            Vec3(d.relativeVelocity * side, 0.0f)};
+        app_.forEachEnabledComponent(self, [&](Component& c) {
+            if (d.type == ContactType::Trigger) {
+                d.enter ? c.onTriggerEnter2D(other) : c.onTriggerExit2D(other);
+            } else {
+                d.enter ? c.onCollisionEnter2D(collision) : c.onCollisionExit2D(collision);
+            }
+        });
+    };
+    for (const Delivery& d : deliveries) {
+        GameObject* a = d.a.get();
+        GameObject* b = d.b.get();
+        if (!a || !b) continue;
+        tell(d, *a, *b, 1.0f);
+        tell(d, *b, *a, -1.0f);
+    }
+}
+
+}  // namespace engine

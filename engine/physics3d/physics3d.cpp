@@ -1,0 +1,322 @@
+#include "engine/physics3d/physics3d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+
+namespace engine {
+
+using physics3d::BodyId;
+using physics3d::BodyType;
+using physics3d::ContactType;
+using physics3d::Shape;
+using physics3d::ShapeKind;
+
+namespace {
+
+// What the body was last given, to hand the world only what changed.
+struct Settings {
+    BodyType type = BodyType::Static;
+    float mass = 1.0f;
+    bool useGravity = true;
+    bool canSleep = true;
+    bool continuous = false;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    PhysicsMaterial material;
+
+    bool operator==(const Settings&) const = default;
+};
+
+template <class T>
+T* firstEnabled(const GameObject& object) {
+    for (T* part : object.getComponents<T>())
+        if (part->isActiveAndEnabled()) return part;
+    return nullptr;
+}
+
+std::vector<const Collider*> enabledColliders(const GameObject& object) {
+    std::vector<const Collider*> colliders;
+    for (const Collider* c : object.getComponents<Collider>())
+        if (c->isActiveAndEnabled()) colliders.push_back(c);
+    return colliders;
+}
+
+Settings settingsOf(const GameObject& object) {
+    Settings s;
+    if (const RigidBody* rb = firstEnabled<RigidBody>(object)) {
+        s.type = rb->isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
+        s.mass = rb->mass;
+        s.useGravity = rb->useGravity;
+        s.canSleep = rb->canSleep;
+        s.continuous = rb->continuousCollision;
+        s.drag = rb->drag;
+        s.angularDrag = rb->angularDrag;
+    }
+    for (const Collider* c : enabledColliders(object))
+        if (!c->isTrigger) {
+            s.material = c->material;
+            break;
+        }
+    return s;
+}
+
+std::vector<Shape> shapesOf(const GameObject& object) {
+    Vec3 scale = object.transform().lossyScale();
+    std::vector<Shape> shapes;
+    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return shapes;
+    for (const Collider* c : enabledColliders(object)) shapes.push_back(c->shape(scale));
+    return shapes;
+}
+
+}  // namespace
+
+struct Physics3D::Entry {
+    GameObject* object;  // the entry goes when the object's last part leaves
+    int parts = 0;
+    BodyId body;
+    Settings settings;
+    std::vector<Shape> shapes;
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct Physics3D::Delivery {
+    ContactType type;
+    bool enter;
+    Ref<GameObject> a;
+    Ref<GameObject> b;
+    Vec3 point;
+    Vec3 normal;            // from b to a
+    Vec3 relativeVelocity;  // of a against b
+};
+
+// --- parts
+
+void BodyPart3D::onEnable() {
+    physics().join(gameObject());
+    joined_ = true;
+}
+
+void BodyPart3D::onDisable() {
+    if (!joined_) return;
+    joined_ = false;
+    physics().leave(gameObject());
+}
+
+void BodyPart3D::onDestroy() {
+    onDisable();
+}
+
+Physics3D& BodyPart3D::physics() const {
+    return app().extension<Physics3D>();
+}
+
+BodyId RigidBody::ready() const {
+    if (!isActiveAndEnabled()) {
+        app().log().warning("RigidBody on \"" + gameObject().name() + "\" is not active");
+        return {};
+    }
+    return physics().refresh(gameObject());
+}
+
+Vec3 RigidBody::velocity() const {
+    if (!isActiveAndEnabled()) return Vec3(0.0f);
+    return physics().world().velocity(physics().refresh(gameObject()));
+}
+
+void RigidBody::setVelocity(Vec3 velocity) {
+    if (BodyId id = ready()) physics().world().setVelocity(id, velocity);
+}
+
+Vec3 RigidBody::angularVelocity() const {
+    if (!isActiveAndEnabled()) return Vec3(0.0f);
+    return physics().world().angularVelocity(physics().refresh(gameObject()));
+}
+
+void RigidBody::setAngularVelocity(Vec3 velocity) {
+    if (BodyId id = ready()) physics().world().setAngularVelocity(id, velocity);
+}
+
+void RigidBody::addForce(Vec3 force, ForceMode mode) {
+    BodyId id = ready();
+    if (!id) return;
+    physics3d::World& world = physics().world();
+    switch (mode) {
+        case ForceMode::Force:
+            world.applyForce(id, force);
+            break;
+        case ForceMode::Acceleration:
+            world.applyForce(id, force * mass);
+            break;
+        case ForceMode::Impulse:
+            world.applyImpulse(id, force);
+            break;
+        case ForceMode::VelocityChange:
+            world.addVelocity(id, force);
+            break;
+    }
+}
+
+Shape Collider::baseShape(ShapeKind kind, Vec3 scale) const {
+    Shape s;
+    s.kind = kind;
+    s.center = center * scale;
+    s.trigger = isTrigger;
+    return s;
+}
+
+Shape SphereCollider::shape(Vec3 scale) const {
+    Shape s = baseShape(ShapeKind::Sphere, scale);
+    Vec3 size = glm::abs(scale);
+    s.radius = radius * std::max({size.x, size.y, size.z});
+    return s;
+}
+
+Shape BoxCollider::shape(Vec3 scale) const {
+    Shape s = baseShape(ShapeKind::Box, scale);
+    s.halfExtents = size * glm::abs(scale) * 0.5f;
+    return s;
+}
+
+Shape CapsuleCollider::shape(Vec3 scale) const {
+    Shape s = baseShape(ShapeKind::Capsule, scale);
+    Vec3 size = glm::abs(scale);
+    int axis = std::clamp(direction, 0, 2);
+    s.axis = axis;
+    s.height = height * size[axis];
+    s.radius = radius * std::max(size[(axis + 1) % 3], size[(axis + 2) % 3]);
+    return s;
+}
+
+Shape PlaneCollider::shape(Vec3 scale) const {
+    return baseShape(ShapeKind::Plane, scale);
+}
+
+// --- the system
+
+Physics3D::Physics3D(App& app) : app_(app) {
+    app.addFixedStepSystem(*this);
+}
+Physics3D::~Physics3D() = default;
+
+void Physics3D::join(GameObject& object) {
+    if (auto known = byObject_.find(&object); known != byObject_.end()) {
+        known->second->parts += 1;
+        refresh(*known->second);
+        return;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->object = &object;
+    entry->parts = 1;
+    entry->position = object.transform().position();
+    entry->rotation = object.transform().rotation();
+    physics3d::BodyDesc desc;
+    desc.position = entry->position;
+    desc.rotation = entry->rotation;
+    desc.userData = reinterpret_cast<std::uintptr_t>(entry.get());
+    entry->body = world_.createBody(desc, {});
+    byObject_[&object] = entry.get();
+    entries_.push_back(std::move(entry));
+    refresh(object);
+}
+
+void Physics3D::leave(GameObject& object) {
+    auto found = byObject_.find(&object);
+    if (found == byObject_.end()) return;
+    Entry* entry = found->second;
+    if (--entry->parts > 0) return;
+    world_.destroyBody(entry->body);
+    byObject_.erase(found);
+    std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+}
+
+BodyId Physics3D::refresh(GameObject& object) {
+    auto found = byObject_.find(&object);
+    if (found == byObject_.end()) return {};
+    refresh(*found->second);
+    return found->second->body;
+}
+
+void Physics3D::refresh(Entry& entry) {
+    const GameObject& object = *entry.object;
+    Settings now = settingsOf(object);
+    Settings& was = entry.settings;
+    if (now != was) {
+        if (now.type != was.type) world_.setType(entry.body, now.type);
+        if (now.mass != was.mass) world_.setMass(entry.body, now.mass);
+        if (now.useGravity != was.useGravity) world_.setUseGravity(entry.body, now.useGravity);
+        if (now.canSleep != was.canSleep) world_.setCanSleep(entry.body, now.canSleep);
+        if (now.continuous != was.continuous)
+            world_.setContinuousCollision(entry.body, now.continuous);
+        world_.setDamping(entry.body, now.drag, now.angularDrag);
+        world_.setMaterial(entry.body, now.material.friction, now.material.bounciness);
+        was = now;
+    }
+    std::vector<Shape> shapes = shapesOf(object);
+    if (shapes != entry.shapes) {
+        world_.setShapes(entry.body, shapes);
+        entry.shapes = std::move(shapes);
+    }
+    Vec3 position = object.transform().position();
+    Quat rotation = object.transform().rotation();
+    if (now.type == BodyType::Kinematic || position != entry.position ||
+        rotation != entry.rotation) {
+        world_.setPose(entry.body, {position, rotation});
+        entry.position = position;
+        entry.rotation = rotation;
+    }
+}
+
+void Physics3D::writeBack(Entry& entry) {
+    if (entry.settings.type != BodyType::Dynamic) return;
+    physics3d::Pose pose = world_.pose(entry.body);
+    Transform& t = entry.object->transform();
+    t.setPosition(pose.position);
+    t.setRotation(pose.rotation);
+    // Read back, so that rounding through a parent's transform does not look like a move.
+    entry.position = t.position();
+    entry.rotation = t.rotation();
+}
+
+void Physics3D::step(double dt) {
+    for (auto& entry : entries_) refresh(*entry);
+    world_.step(static_cast<float>(dt));
+    for (auto& entry : entries_) writeBack(*entry);
+    collect();
+}
+
+GameObject& Physics3D::objectOf(std::uint64_t user) {
+    return *reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(user))->object;
+}
+
+void Physics3D::collect() {
+    for (const physics3d::ContactEvent& e : world_.events())
+        pending_.push_back({e.type, e.enter, objectOf(e.userA), objectOf(e.userB), e.point,
+                            e.normal, e.relativeVelocity});
+}
+
+void Physics3D::deliverEvents() {
+    std::vector<Delivery> deliveries = std::move(pending_);
+    pending_.clear();
+    auto tell = [this](const Delivery& d, GameObject& self, GameObject& other, float side) {
+        Collision collision{&other, d.point, d.normal * side, d.relativeVelocity * side};
+        app_.forEachEnabledComponent(self, [&](Component& c) {
+            if (d.type == ContactType::Trigger) {
+                d.enter ? c.onTriggerEnter(other) : c.onTriggerExit(other);
+            } else {
+                d.enter ? c.onCollisionEnter(collision) : c.onCollisionExit(collision);
+            }
+        });
+    };
+    for (const Delivery& d : deliveries) {
+        GameObject* a = d.a.get();
+        GameObject* b = d.b.get();
+        if (!a || !b) continue;
+        tell(d, *a, *b, 1.0f);
+        tell(d, *b, *a, -1.0f);
+    }
+}
+
+}  // namespace engine
