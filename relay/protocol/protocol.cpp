@@ -59,7 +59,7 @@ public:
     }
     template <Tied T>
     void put(const T& fields) {
-        std::apply([this](const auto&... f) { (put(f), ...); }, T::tie(fields));
+        std::apply([&](const auto&... f) { (put(f), ...); }, T::tie(fields));
     }
 
     const std::string& error() const { return error_; }
@@ -133,7 +133,7 @@ public:
     }
     template <Tied T>
     void get(T& fields) {
-        std::apply([this](auto&... f) { (get(f), ...); }, T::tie(fields));
+        std::apply([&](auto&... f) { (get(f), ...); }, T::tie(fields));
     }
 
     bool ok() const { return error_.empty(); }

@@ -1,0 +1,83 @@
+// arcade-relay: the standalone multiplayer relay. Runs until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "relay/server/server.h"
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: arcade-relay --port P [--bind ADDR] [--threads N] [--timeout SECONDS]\n");
+}
+
+bool parseInteger(const char* text, long min, long max, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && out >= min && out <= max;
+}
+
+bool parseSeconds(const char* text, std::chrono::milliseconds& out) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds >= 0.05 && seconds <= 3600)) return false;
+    out = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    return true;
+}
+
+bool parse(int argc, char** argv, relay::ServerOptions& options) {
+    bool havePort = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const char* value = argv[i + 1];
+        long number = 0;
+        if (flag == "--port") {
+            if (!parseInteger(value, 0, 65535, number)) return false;
+            options.port = static_cast<uint16_t>(number);
+            havePort = true;
+        } else if (flag == "--bind") {
+            options.bindAddress = value;
+        } else if (flag == "--threads") {
+            if (!parseInteger(value, 1, 256, number)) return false;
+            options.threads = static_cast<int>(number);
+        } else if (flag != "--timeout" || !parseSeconds(value, options.idleTimeout)) {
+            return false;
+        }
+    }
+    return havePort && argc % 2 == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    relay::ServerOptions options;
+    if (!parse(argc, argv, options)) {
+        usage();
+        return 2;
+    }
+    // Block the stop signals before the loop threads start, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    relay::Server server(options);
+    relay::Result<uint16_t> port = server.start();
+    if (!port) {
+        std::fprintf(stderr, "arcade-relay: %s\n", port.error().c_str());
+        return 1;
+    }
+    std::printf("arcade-relay listening on %s:%u with %d threads\n", options.bindAddress.c_str(),
+                port.value(), options.threads);
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::printf("arcade-relay stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The standalone arcade-relay program keeps a match going while hostile peers come and go.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <random>
+
+#include "tests/relay/relay_fixture.h"
+
+extern char** environ;
+
+namespace relay::testing {
+namespace {
+
+// Runs arcade-relay on a free port; stops it with SIGTERM and reports how it ended.
+class RelayProcess {
+public:
+    explicit RelayProcess(const std::string& idleTimeout) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* argv[] = {ARCADE_RELAY_PROGRAM, "--port", "0", "--threads", "2", "--timeout",
+                              idleTimeout.c_str(),  nullptr};
+        const bool spawned =
+            posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned) readPort(out[0]);
+        ::close(out[0]);
+    }
+    ~RelayProcess() {
+        if (pid_ > 0) stop();
+    }
+
+    uint16_t port() const { return port_; }
+    // True when the program exited by itself with status 0 after SIGTERM.
+    bool stop() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    // The first line is "arcade-relay listening on ADDR:PORT ...".
+    void readPort(int fd) {
+        std::string line;
+        char c = 0;
+        while (line.find('\n') == std::string::npos && ::read(fd, &c, 1) == 1) line += c;
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos)
+            port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
+    }
+
+    pid_t pid_ = 0;
+    uint16_t port_ = 0;
+};
+
+TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
+    RelayProcess relay("0.3");
+    ASSERT_NE(relay.port(), 0);
+
+    std::vector<std::unique_ptr<Peer>> players;
+    for (const char* login : {"a", "b"}) {
+        ClientOptions options;
+        options.heartbeatSeconds = 0.05;
+        options.log = [](const std::string&) {};
+        players.push_back(std::make_unique<Peer>(options));
+        players.back()->client.setLocalPlayerProperties({{"loginID", login}});
+        ASSERT_TRUE(players.back()->client.connect("127.0.0.1", relay.port(), "0.5"));
+    }
+    Peer& a = *players[0];
+    Peer& b = *players[1];
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            for (auto& p : players) p->client.waitForTraffic(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil(
+        [&] { return a.client.isConnectedAndReady() && b.client.isConnectedAndReady(); }));
+    ASSERT_TRUE(a.client.createRoom("Zandor:777", {}));
+    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
+    ASSERT_TRUE(b.client.joinRoom("Zandor:777"));
+    ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom(); }));
+
+    std::mt19937 random(11);
+    Bytes noise(8192);
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    RawConnection garbage(relay.port());
+    garbage.send(noise);
+    RawConnection silent(relay.port());
+    RawConnection halfOpen(relay.port());
+    Bytes hello = encodeFrame(msg::Hello{"0.5"}).value();
+    halfOpen.send(std::span<const uint8_t>(hello).first(3));
+    RawConnection stuck(relay.port(), 4096);
+    stuck.send(msg::Hello{"0.5"});
+    stuck.send(msg::JoinRoom{"Zandor:777"});
+    ASSERT_TRUE(pumpUntil([&] { return a.entered.size() == 2; }));
+
+    // Heavy play until the non-reader is cut off; every event still reaches both players.
+    const std::string bulk(7000, 's');
+    int raised = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        stuck.send(msg::Ping{});
+        if (a.client.raiseEvent(0, {"a", std::to_string(raised), bulk, bulk, bulk})) ++raised;
+        return a.leftPlayers.size() == 1;
+    }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return garbage.closedByServer() && silent.closedByServer() && halfOpen.closedByServer();
+    }));
+    ASSERT_TRUE(b.client.raiseEvent(0, {"b", "last"}));
+    ASSERT_TRUE(pumpUntil([&] { return a.events.size() == static_cast<size_t>(raised) + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return b.events.size() == static_cast<size_t>(raised) + 1; }));
+    for (int i = 0; i < raised; ++i) ASSERT_EQ(b.events[i].payload[1], std::to_string(i));
+    EXPECT_EQ(a.events.back().payload[1], "last");
+    EXPECT_TRUE(a.client.inRoom() && b.client.inRoom());
+
+    players.clear();
+    EXPECT_TRUE(relay.stop()) << "a clean exit on SIGTERM";
+}
+
+}  // namespace
+}  // namespace relay::testing
