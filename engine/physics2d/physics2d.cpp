@@ -105,17 +105,20 @@ Physics2D& BodyPart2D::physics() const {
     return app().extension<Physics2D>();
 }
 
+BodyId Rigidbody2D::body() const {
+    return isActiveAndEnabled() ? physics().refresh(gameObject()) : BodyId{};
+}
+
 BodyId Rigidbody2D::ready() const {
-    if (!isActiveAndEnabled()) {
-        app().log().warning("Rigidbody2D on \"" + gameObject().name() + "\" is not active");
-        return {};
-    }
-    return physics().refresh(gameObject());
+    BodyId id = body();
+    if (!id)
+        app().log().warning("Rigidbody2D on \"" + gameObject().name() +
+                            "\" has no body: inactive, disabled or still being built");
+    return id;
 }
 
 Vec2 Rigidbody2D::velocity() const {
-    if (!isActiveAndEnabled()) return Vec2(0.0f);
-    return physics().world().velocity(physics().refresh(gameObject()));
+    return physics().world().velocity(body());
 }
 
 void Rigidbody2D::setVelocity(Vec2 velocity) {
@@ -123,8 +126,7 @@ void Rigidbody2D::setVelocity(Vec2 velocity) {
 }
 
 float Rigidbody2D::angularVelocity() const {
-    if (!isActiveAndEnabled()) return 0.0f;
-    return physics().world().angularVelocity(physics().refresh(gameObject())) * kDegrees;
+    return physics().world().angularVelocity(body()) * kDegrees;
 }
 
 void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {

@@ -51,8 +51,8 @@ public:
     float gravityScale = 1.0f;
     bool freezeRotation = false;
 
-    // Units per second and degrees per second. Calls while the component is disabled or its
-    // object inactive do nothing but warn.
+    // Units per second and degrees per second. Until the body exists (the component enabled on
+    // an active object, after the enclosing App::build) reads give 0 and the rest warns.
     Vec2 velocity() const;
     void setVelocity(Vec2 velocity);
     float angularVelocity() const;
@@ -64,7 +64,8 @@ public:
     bool overlapPoint(Vec2 point) const;
 
 private:
-    physics2d::BodyId ready() const;
+    physics2d::BodyId body() const;
+    physics2d::BodyId ready() const;  // body(), with a warning when there is none
 };
 
 class Collider2D : public BodyPart2D {

@@ -113,17 +113,20 @@ Physics3D& BodyPart3D::physics() const {
     return app().extension<Physics3D>();
 }
 
+BodyId RigidBody::body() const {
+    return isActiveAndEnabled() ? physics().refresh(gameObject()) : BodyId{};
+}
+
 BodyId RigidBody::ready() const {
-    if (!isActiveAndEnabled()) {
-        app().log().warning("RigidBody on \"" + gameObject().name() + "\" is not active");
-        return {};
-    }
-    return physics().refresh(gameObject());
+    BodyId id = body();
+    if (!id)
+        app().log().warning("RigidBody on \"" + gameObject().name() +
+                            "\" has no body: inactive, disabled or still being built");
+    return id;
 }
 
 Vec3 RigidBody::velocity() const {
-    if (!isActiveAndEnabled()) return Vec3(0.0f);
-    return physics().world().velocity(physics().refresh(gameObject()));
+    return physics().world().velocity(body());
 }
 
 void RigidBody::setVelocity(Vec3 velocity) {
@@ -131,8 +134,7 @@ void RigidBody::setVelocity(Vec3 velocity) {
 }
 
 Vec3 RigidBody::angularVelocity() const {
-    if (!isActiveAndEnabled()) return Vec3(0.0f);
-    return physics().world().angularVelocity(physics().refresh(gameObject()));
+    return physics().world().angularVelocity(body());
 }
 
 void RigidBody::setAngularVelocity(Vec3 velocity) {

@@ -52,8 +52,9 @@ public:
     float drag = 0.0f;                 // fraction of velocity lost per second
     float angularDrag = 0.05f;
 
-    // m/s and rad/s. Setting them or adding force does nothing on a kinematic body, and
-    // nothing (with a warning) while the component is disabled or its object inactive.
+    // m/s and rad/s. Setting them or adding force does nothing on a kinematic body. Until the
+    // body exists (the component enabled on an active object, after the enclosing App::build)
+    // reads give 0 and the rest warns.
     Vec3 velocity() const;
     void setVelocity(Vec3 velocity);
     Vec3 angularVelocity() const;
@@ -61,7 +62,8 @@ public:
     void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
 
 private:
-    physics3d::BodyId ready() const;
+    physics3d::BodyId body() const;
+    physics3d::BodyId ready() const;  // body(), with a warning when there is none
 };
 
 struct PhysicsMaterial {

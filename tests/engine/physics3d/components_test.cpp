@@ -269,8 +269,14 @@ TEST(physics3d, CallsOnAnInactiveBodyWarnAndDoNothing) {
     RigidBody& rb = *b.getComponent<RigidBody>();
     rb.setVelocity({1.0f, 0.0f, 0.0f});
     EXPECT_EQ(rb.velocity(), Vec3(0.0f));
-    EXPECT_TRUE(app.log().contains("not active"));
+    EXPECT_EQ(app.log().count("has no body"), 1u);
     EXPECT_EQ(app.extension<Physics3D>().world().bodyCount(), 0u);
+    // A scene builder's objects get their bodies only when the build ends.
+    app.build([&] {
+        f.ball({5.0f, 5.0f, 0.0f}).getComponent<RigidBody>()->setVelocity({1, 0, 0});
+    });
+    EXPECT_EQ(app.log().count("has no body"), 2u);
+    EXPECT_EQ(app.extension<Physics3D>().world().bodyCount(), 1u);
     b.setActive(true);
     app.runFor(0.5);
     EXPECT_LT(b.transform().position().y, 4.0f);
