@@ -1,7 +1,6 @@
 #include "engine/physics3d/physics3d.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <glm/common.hpp>
 

@@ -1,7 +1,6 @@
 #include "engine/physics3d/world.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
