@@ -1,0 +1,359 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+
+#include "engine/input/input.h"
+
+namespace engine {
+namespace {
+
+RectTransform* parentRect(const Component& component) {
+    const Transform* parent = component.transform().parent();
+    return parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
+}
+
+template <class F>
+void forEachAncestor(const GameObject& object, F&& visit) {
+    for (const Transform* at = &object.transform(); at; at = at->parent()) {
+        if (!visit(at->gameObject())) return;
+    }
+}
+
+bool isTopCanvas(const Canvas& canvas) {
+    const Transform* parent = canvas.transform().parent();
+    return !parent || !parent->gameObject().getComponentInParent<Canvas>();
+}
+
+// Depth-first in sibling order, skipping subtrees that do not take raycasts.
+void collectTargets(GameObject& object, Vec2 point, std::vector<GameObject*>& hits) {
+    if (!object.activeInHierarchy()) return;
+    if (const auto* group = object.getComponent<CanvasGroup>();
+        group && group->enabled() && !group->blocksRaycasts) {
+        return;
+    }
+    for (const auto& component : object.components()) {
+        const auto* graphic = dynamic_cast<const Graphic*>(component.get());
+        if (!graphic || !graphic->raycastTarget || !graphic->isActiveAndEnabled()) continue;
+        const auto* rect = object.getComponent<RectTransform>();
+        if (rect && rect->screenRect().contains(point)) {
+            hits.push_back(&object);
+            break;
+        }
+    }
+    for (Transform* child : object.transform().children()) {
+        collectTargets(child->gameObject(), point, hits);
+    }
+}
+
+}  // namespace
+
+// --- RectTransform
+
+RectTransform::Frame RectTransform::frame() const {
+    // The screen: a canvas spans it, and so does whatever a widget outside any rectangle
+    // hangs under.
+    const Frame screen{
+        Vec2(0),
+        Vec2(static_cast<float>(app().screenWidth()), static_cast<float>(app().screenHeight())),
+        Vec2(0), Vec2(1)};
+    if (gameObject().getComponent<Canvas>()) return screen;
+    const RectTransform* above = parentRect(*this);
+    const Frame parent = above ? above->frame() : screen;
+
+    const Vec2 parentSpan = parent.rectMax - parent.rectMin;
+    const Vec2 anchorLow = parent.rectMin + anchorMin * parentSpan;
+    const Vec2 anchorHigh = parent.rectMin + anchorMax * parentSpan;
+    const Vec2 size = (anchorHigh - anchorLow) + sizeDelta;
+    const Vec2 reference = anchorLow + (anchorHigh - anchorLow) * pivot;
+    const Vec3 local = transform().localPosition();
+    const Vec3 localScale = transform().localScale();
+    const Vec2 pivotInParent = reference + Vec2(local.x, local.y);
+
+    Frame own;
+    own.scale = parent.scale * Vec2(localScale.x, localScale.y);
+    own.origin = parent.origin + parent.scale * pivotInParent;
+    own.rectMin = -pivot * size;
+    own.rectMax = (Vec2(1) - pivot) * size;
+    return own;
+}
+
+Vec2 RectTransform::parentSize() const {
+    if (const RectTransform* above = parentRect(*this)) return above->size();
+    return {static_cast<float>(app().screenWidth()), static_cast<float>(app().screenHeight())};
+}
+
+Vec2 RectTransform::anchoredPosition() const {
+    const Vec3 local = transform().localPosition();
+    return {local.x, local.y};
+}
+
+void RectTransform::setAnchoredPosition(Vec2 position) {
+    const Vec3 local = transform().localPosition();
+    transform().setLocalPosition({position.x, position.y, local.z});
+}
+
+Vec2 RectTransform::size() const {
+    const Frame own = frame();
+    return own.rectMax - own.rectMin;
+}
+
+void RectTransform::setSize(Vec2 size) {
+    sizeDelta = size - (anchorMax - anchorMin) * parentSize();
+}
+
+void RectTransform::stretch() {
+    anchorMin = Vec2(0);
+    anchorMax = Vec2(1);
+    sizeDelta = Vec2(0);
+    setAnchoredPosition(Vec2(0));
+}
+
+ScreenRect RectTransform::screenRect() const {
+    const Frame own = frame();
+    const Vec2 a = own.origin + own.scale * own.rectMin;
+    const Vec2 b = own.origin + own.scale * own.rectMax;
+    return {glm::min(a, b), glm::max(a, b)};
+}
+
+// --- layout
+
+void VerticalLayoutGroup::layout() {
+    float cursor = paddingTop;
+    for (Transform* child : transform().children()) {
+        if (!child->gameObject().activeSelf()) continue;
+        auto* rect = child->gameObject().getComponent<RectTransform>();
+        if (!rect) continue;
+        rect->anchorMin = rect->anchorMax = Vec2(0.5f, 1);
+        const float height = rect->size().y;
+        rect->setAnchoredPosition({paddingLeft, -(cursor + (1 - rect->pivot.y) * height)});
+        cursor += height + spacing;
+    }
+}
+
+// --- widgets
+
+void Button::sendOnClick(std::function<void(const std::string&)> handler, std::string value) {
+    onClick = [handler = std::move(handler), value = std::move(value)] {
+        if (handler) handler(value);
+    };
+}
+
+bool Button::isInteractable() const {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    bool allowed = true;
+    forEachAncestor(gameObject(), [&](const GameObject& object) {
+        const auto* group = object.getComponent<CanvasGroup>();
+        if (group && group->enabled() && !group->interactable) allowed = false;
+        return allowed;
+    });
+    return allowed;
+}
+
+void Button::onPointerClick(const PointerEvent&) {
+    if (isInteractable() && onClick) onClick();
+}
+
+void InputField::activate() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    UiEvents& events = uiEvents(app());
+    if (InputField* other = events.focusedField(); other && other != this) other->deactivate();
+    focused_ = true;
+    events.focused_ = Ref<InputField>(this);
+}
+
+void InputField::deactivate() {
+    if (!focused_) return;
+    focused_ = false;
+    if (onEndEdit) onEndEdit(text);
+}
+
+void InputField::setText(std::string value) {
+    if (characterLimit > 0) {
+        // Cut at a character boundary: a UTF-8 continuation byte starts with 10.
+        int characters = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
+            if (++characters > characterLimit) {
+                value.resize(i);
+                break;
+            }
+        }
+    }
+    if (value == text) return;
+    text = std::move(value);
+    refresh();
+    if (onValueChanged) onValueChanged(text);
+}
+
+void InputField::onPointerClick(const PointerEvent&) {
+    activate();
+}
+
+void InputField::update() {
+    refresh();
+    if (!focused_) return;
+    Input& keys = input(app());
+    std::string edited = text + keys.inputString();
+    if (keys.getKeyDown(Key::Backspace) && !edited.empty()) {
+        std::size_t cut = edited.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(edited[cut]) & 0xC0) == 0x80) --cut;
+        edited.resize(cut);
+    }
+    setText(std::move(edited));
+    if (keys.getKeyDown(Key::Return)) deactivate();
+}
+
+void InputField::refresh() {
+    if (textComponent) textComponent->text = text;
+    if (placeholder) placeholder->gameObject().setActive(text.empty());
+}
+
+// --- event system
+
+UiEvents::UiEvents(App& app) : app_(app) {
+    input(app);   // sampling must come before dispatch in the input phase
+    tweens(app);  // and tweens before layout in the animate phase
+    app.addFrameHook(FramePhase::Input, [this] { dispatch(); });
+    app.addFrameHook(FramePhase::Animate, [this] { layout(); });
+}
+
+std::vector<GameObject*> UiEvents::raycastAll(Vec2 screenPoint) const {
+    std::vector<Canvas*> canvases = app_.findComponents<Canvas>();
+    std::erase_if(canvases,
+                  [](Canvas* canvas) { return !canvas->enabled() || !isTopCanvas(*canvas); });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<GameObject*> hits;  // drawing order: last is on top
+    for (Canvas* canvas : canvases) collectTargets(canvas->gameObject(), screenPoint, hits);
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+GameObject* UiEvents::topMost(Vec2 screenPoint) const {
+    auto hits = raycastAll(screenPoint);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+template <class Handler>
+Handler* UiEvents::handlerFor(GameObject* object) const {
+    Handler* found = nullptr;
+    if (!object) return nullptr;
+    forEachAncestor(*object, [&](const GameObject& at) {
+        for (const auto& component : at.components()) {
+            auto* handler = dynamic_cast<Handler*>(component.get());
+            if (handler && component->isActiveAndEnabled()) {
+                found = handler;
+                return false;
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+void UiEvents::dispatch() {
+    const Input& pointer = input(app_);
+    const Vec2 position = pointer.mousePosition();
+    if (pointer.getMouseButtonDown(0)) {
+        press(position);
+    } else if (pressing_ && position != current_.position) {
+        move(position);
+    }
+    if (pointer.getMouseButtonUp(0) && pressing_) {
+        if (position != current_.position) move(position);
+        release(position);
+    }
+}
+
+void UiEvents::layout() {
+    for (VerticalLayoutGroup* group : app_.findComponents<VerticalLayoutGroup>()) {
+        if (group->enabled()) group->layout();
+    }
+}
+
+void UiEvents::press(Vec2 position) {
+    current_ = {position, position, Vec2(0)};
+    pressing_ = true;
+    dragging_ = false;
+    GameObject* hit = topMost(position);
+    pressed_ = Ref<GameObject>(hit);
+    if (InputField* field = focused_.get()) {
+        if (handlerFor<PointerClickHandler>(hit) != field) field->deactivate();
+    }
+    if (auto* handler = handlerFor<PointerDownHandler>(hit)) {
+        app_.guarded("onPointerDown", [&] { handler->onPointerDown(current_); });
+    }
+}
+
+void UiEvents::move(Vec2 position) {
+    current_.delta = position - current_.position;
+    current_.position = position;
+    if (!dragging_ && pressed_ &&
+        glm::distance(position, current_.pressPosition) >= dragThreshold) {
+        if (auto* handler = handlerFor<DragHandler>(pressed_.get())) {
+            dragging_ = true;
+            dragTarget_ = Ref<GameObject>(&dynamic_cast<Component*>(handler)->gameObject());
+            app_.guarded("onBeginDrag", [&] { handler->onBeginDrag(current_); });
+        }
+    }
+    if (!dragging_) return;
+    if (auto* handler = handlerFor<DragHandler>(dragTarget_.get())) {
+        app_.guarded("onDrag", [&] { handler->onDrag(current_); });
+    }
+}
+
+void UiEvents::release(Vec2 position) {
+    pressing_ = false;
+    current_.position = position;
+    if (auto* handler = handlerFor<PointerUpHandler>(pressed_.get())) {
+        app_.guarded("onPointerUp", [&] { handler->onPointerUp(current_); });
+    }
+    if (dragging_) {
+        dragging_ = false;
+        if (auto* handler = handlerFor<DragHandler>(dragTarget_.get())) {
+            app_.guarded("onEndDrag", [&] { handler->onEndDrag(current_); });
+        }
+        return;  // a drag is not a click
+    }
+    auto* pressedHandler = handlerFor<PointerClickHandler>(pressed_.get());
+    if (pressedHandler && handlerFor<PointerClickHandler>(topMost(position)) == pressedHandler) {
+        app_.guarded("onPointerClick", [&] { pressedHandler->onPointerClick(current_); });
+    }
+}
+
+// --- helpers
+
+GameObject& createWidget(App& app, std::string name, Transform* parent) {
+    GameObject& object = app.createObject(std::move(name), parent);
+    object.addComponent<RectTransform>();
+    return object;
+}
+
+GameObject& createCanvas(App& app, std::string name, int sortingOrder) {
+    GameObject& object = app.createObject(std::move(name));
+    object.addComponent<Canvas>().sortingOrder = sortingOrder;
+    object.addComponent<RectTransform>().stretch();
+    uiEvents(app);
+    return object;
+}
+
+TweenRef tweenAlpha(CanvasGroup& group, float to, double seconds) {
+    Ref<CanvasGroup> target(group);
+    return tweens(group.app())
+        .value(&group.gameObject(), group.alpha, to, seconds, [target](float alpha) {
+            if (target) target->alpha = alpha;
+        });
+}
+
+float effectiveAlpha(const Graphic& graphic) {
+    float alpha = graphic.color.a;
+    forEachAncestor(graphic.gameObject(), [&](const GameObject& object) {
+        if (const auto* group = object.getComponent<CanvasGroup>(); group && group->enabled()) {
+            alpha *= group->alpha;
+        }
+        return true;
+    });
+    return alpha;
+}
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+#include "engine/ui/ui.h"
+
+using engine::App;
+using engine::GameObject;
+using engine::Transform;
+using engine::Vec2;
+using engine::Vec3;
+using testing::ElementsAre;
+
+namespace {
+
+// A 1000 x 1000 screen with a canvas; widgets are 100 x 100 unless a test sizes them.
+struct Screen {
+    App app;
+    GameObject* canvas;
+    Screen() {
+        app.setScreenSize(1000, 1000);
+        canvas = &engine::createCanvas(app);
+    }
+    GameObject& widget(const char* name, Vec2 position, Transform* parent = nullptr) {
+        GameObject& object =
+            engine::createWidget(app, name, parent ? parent : &canvas->transform());
+        object.getComponent<engine::RectTransform>()->setAnchoredPosition(position);
+        object.addComponent<engine::Image>();
+        return object;
+    }
+    void tap(Vec2 at) {
+        auto& in = engine::input(app);
+        in.mouseDown(at);
+        in.mouseUp(at);
+        app.runFrames(2);
+    }
+};
+
+struct DragProbe : engine::Component, engine::DragHandler {
+    std::vector<std::string> events;
+    Vec2 total{0};
+    void onBeginDrag(const engine::PointerEvent&) override { events.push_back("begin"); }
+    void onDrag(const engine::PointerEvent& e) override {
+        events.push_back("drag");
+        total += e.delta;
+    }
+    void onEndDrag(const engine::PointerEvent&) override { events.push_back("end"); }
+};
+
+}  // namespace
+
+TEST(ui, LayoutPlacesWidgetsByAnchorsPivotAndScale) {
+    Screen screen;
+    GameObject& panel = screen.widget("panel", {100, 0});
+    auto* rect = panel.getComponent<engine::RectTransform>();
+    rect->setSize({200, 100});
+    EXPECT_EQ(rect->screenRect().min, Vec2(500, 450));
+    EXPECT_EQ(rect->screenRect().max, Vec2(700, 550));
+    GameObject& corner = screen.widget("corner", {0, 0}, &panel.transform());
+    auto* cornerRect = corner.getComponent<engine::RectTransform>();
+    cornerRect->anchorMin = cornerRect->anchorMax = Vec2(1, 1);  // top right of the panel
+    cornerRect->pivot = Vec2(1, 1);
+    cornerRect->setSize({20, 20});
+    EXPECT_EQ(cornerRect->screenRect().max, Vec2(700, 550));
+    panel.transform().setLocalScale(Vec3(0.5f));
+    EXPECT_EQ(rect->screenRect().min, Vec2(550, 475)) << "scales about the pivot";
+    EXPECT_EQ(cornerRect->screenRect().max, Vec2(650, 525));
+    auto* banner = screen.widget("banner", {0, 0}).getComponent<engine::RectTransform>();
+    banner->stretch();
+    banner->sizeDelta = {0, -225};
+    EXPECT_EQ(banner->screenRect().size(), Vec2(1000, 775));
+}
+
+TEST(ui, ClickGoesToTheTopMostButtonAndHandsOverItsString) {
+    Screen screen;
+    std::vector<std::string> handled;
+    auto handler = [&](const std::string& s) { handled.push_back(s); };
+    GameObject& back = screen.widget("join", {0, 0});
+    back.addComponent<engine::Button>().sendOnClick(handler, "join");
+    GameObject& front = screen.widget("create", {0, 0});
+    auto& create = front.addComponent<engine::Button>();
+    create.sendOnClick(handler, "create");
+    screen.tap({500, 500});
+    front.transform().setAsFirstSibling();  // now drawn below "join"
+    screen.tap({500, 500});
+    EXPECT_THAT(handled, ElementsAre("create", "join"));
+    EXPECT_THAT(engine::uiEvents(screen.app).raycastAll({500, 500}), ElementsAre(&back, &front));
+}
+
+TEST(ui, ClicksNeedAnInteractableVisibleTargetAndAReleaseOnIt) {
+    Screen screen;
+    int clicks = 0;
+    GameObject& popup = screen.widget("popup", {0, 0});
+    GameObject& button = screen.widget("okay", {0, 0}, &popup.transform());
+    auto& okay = button.addComponent<engine::Button>();
+    okay.onClick = [&] { ++clicks; };
+    auto& group = popup.addComponent<engine::CanvasGroup>();
+
+    group.interactable = false;
+    screen.tap({500, 500});
+    group.interactable = true;
+    popup.transform().setLocalScale(Vec3(0));  // a closed popup
+    screen.tap({500, 500});
+    popup.transform().setLocalScale(Vec3(1));
+    group.blocksRaycasts = false;
+    screen.tap({500, 500});
+    group.blocksRaycasts = true;
+    EXPECT_EQ(clicks, 0);
+
+    auto& in = engine::input(screen.app);
+    in.mouseDown({500, 500});
+    in.mouseUp({900, 900});  // released off the button
+    screen.app.runFrames(2);
+    EXPECT_EQ(clicks, 0);
+    screen.tap({540, 540});
+    EXPECT_EQ(clicks, 1);
+    okay.interactable = false;
+    screen.tap({500, 500});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ui, DragBeginsPastTheThresholdAndIsNotAClick) {
+    Screen screen;
+    GameObject& strip = screen.widget("userLine1", {0, 0});
+    auto& probe = strip.addComponent<DragProbe>();
+    int clicks = 0;
+    strip.addComponent<engine::Button>().onClick = [&] { ++clicks; };
+    auto& in = engine::input(screen.app);
+    in.mouseDown({500, 500});
+    screen.app.step();
+    in.mouseMove({505, 500});
+    screen.app.step();
+    EXPECT_TRUE(probe.events.empty()) << "5 px is still a tap";
+    in.mouseMove({530, 510});
+    screen.app.step();
+    in.mouseMove({560, 520});
+    screen.app.step();
+    in.mouseUp({560, 520});
+    screen.app.runFrames(2);
+    EXPECT_THAT(probe.events, ElementsAre("begin", "drag", "drag", "end"));
+    EXPECT_EQ(probe.total, Vec2(55, 20));
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST(ui, VerticalListStacksActiveChildrenInSiblingOrder) {
+    Screen screen;
+    GameObject& list = screen.widget("list", {0, 0});
+    list.getComponent<engine::RectTransform>()->setSize({300, 600});
+    auto& layout = list.addComponent<engine::VerticalLayoutGroup>();
+    layout.spacing = 10;
+    GameObject& a = screen.widget("a", {0, 0}, &list.transform());
+    GameObject& b = screen.widget("b", {0, 0}, &list.transform());
+    GameObject& c = screen.widget("c", {0, 0}, &list.transform());
+    b.setActive(false);
+    screen.app.step();
+    auto top = [](GameObject& o) {
+        return o.getComponent<engine::RectTransform>()->screenRect().max.y;
+    };
+    EXPECT_EQ(top(a), 800);
+    EXPECT_EQ(top(c), 690);
+    c.transform().setAsFirstSibling();
+    screen.app.step();
+    EXPECT_EQ(top(c), 800);
+    EXPECT_EQ(top(a), 690);
+}
+
+TEST(ui, InputFieldTakesTypedTextWithinItsLimit) {
+    Screen screen;
+    GameObject& field = screen.widget("roomCode", {0, 0});
+    auto& input = field.addComponent<engine::InputField>();
+    input.characterLimit = 3;
+    std::string ended;
+    input.onEndEdit = [&](const std::string& text) { ended = text; };
+    GameObject& hint = screen.widget("placeholder", {0, 0}, &field.transform());
+    input.placeholder = &hint.addComponent<engine::Text>();
+    screen.app.step();
+    EXPECT_TRUE(hint.activeSelf());
+    screen.tap({500, 500});
+    ASSERT_TRUE(input.isFocused());
+    auto& keys = engine::input(screen.app);
+    keys.typeText("1234");
+    screen.app.step();
+    EXPECT_EQ(input.text, "123");
+    keys.keyDown(engine::Key::Backspace);
+    keys.keyUp(engine::Key::Backspace);
+    screen.app.runFrames(2);
+    EXPECT_EQ(input.text, "12");
+    EXPECT_FALSE(hint.activeSelf());
+    screen.tap({50, 50});  // elsewhere
+    EXPECT_FALSE(input.isFocused());
+    EXPECT_EQ(ended, "12");
+}
+
+TEST(ui, AlphaTweenAndEffectiveAlpha) {
+    Screen screen;
+    GameObject& overlay = screen.widget("ready", {0, 0});
+    auto& group = overlay.addComponent<engine::CanvasGroup>();
+    group.alpha = 0;
+    engine::tweenAlpha(group, 1, 0.3).setEase(engine::Ease::Linear);
+    screen.app.runFor(0.15);
+    EXPECT_NEAR(group.alpha, 0.5, 0.06);
+    screen.app.runFor(0.2);
+    EXPECT_EQ(group.alpha, 1);
+    group.alpha = 0.5f;
+    auto* image = overlay.getComponent<engine::Image>();
+    image->color.a = 0.5f;
+    EXPECT_FLOAT_EQ(engine::effectiveAlpha(*image), 0.25f);
+}
