@@ -202,6 +202,9 @@ Result<int> HttpServer::start() {
     Impl& s = *impl_;
     const int threads = std::max(1, s.options.threads);
     s.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Headers and body go out in separate writes; without this, Nagle's algorithm holds
+    // the body back until the client's delayed ACK (about 40 ms a reply).
+    s.server.set_tcp_nodelay(true);
     s.server.set_keep_alive_max_count(1000);
     s.server.set_read_timeout(5, 0);
     s.server.set_payload_max_length(kMaxBodyBytes);

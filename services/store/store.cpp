@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cassert>
 #include <stdexcept>
 
 namespace arcade::services {
@@ -122,6 +121,11 @@ Database::~Database() = default;
 
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file,
                                                  const std::vector<std::string>& migrations) {
+    static std::once_flag configured;
+    // Memory statistics put one process-wide mutex around every SQLite allocation, which
+    // serialises readers that run on separate connections. Only possible before SQLite
+    // starts; if someone else started it first, it stays on.
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     std::unique_ptr<Database> db(new Database(file));
     auto writer = db->connect();
     if (!writer) return writer.failure();
@@ -129,7 +133,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
     try {
         // WAL lets readers go on while one writer commits; NORMAL sync keeps the file
         // consistent on a crash and may only lose the last commits on a power cut.
-        db->writer_->execute("PRAGMA journal_mode=WAL");
+        db->writer_->execute("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
     } catch (const SqlError& e) {
         return Failure{500, file.string() + ": " + e.what()};
     }
@@ -177,36 +181,43 @@ Result<Done> Database::migrate(const std::vector<std::string>& migrations) {
     return Done{};
 }
 
-Result<Done> Database::run(const std::function<void(Connection&)>& body, bool write) {
-    std::unique_lock<std::mutex> writeLock(writeMutex_, std::defer_lock);
+Result<Done> Database::checkpoint() {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (!checkpointer_) {
+        auto connection = connect();
+        if (!connection) return connection.failure();
+        checkpointer_ = std::move(*connection);
+    }
+    try {
+        checkpointer_->execute("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const std::exception& e) {
+        return Failure{500, e.what()};
+    }
+    return Done{};
+}
+
+Result<Done> Database::runRead(const std::function<void(Connection&)>& body) {
     std::unique_ptr<Connection> reader;
-    Connection* connection = nullptr;
-    if (write) {
-        writeLock.lock();
-        connection = writer_.get();
-    } else {
-        {
-            std::lock_guard<std::mutex> lock(poolMutex_);
-            if (!idleReaders_.empty()) {
-                reader = std::move(idleReaders_.back());
-                idleReaders_.pop_back();
-            }
+    {
+        std::lock_guard<std::mutex> lock(poolMutex_);
+        if (!idleReaders_.empty()) {
+            reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
         }
-        if (!reader) {
-            auto fresh = connect();
-            if (!fresh) return fresh.failure();
-            reader = std::move(*fresh);
-        }
-        connection = reader.get();
+    }
+    if (!reader) {
+        auto fresh = connect();
+        if (!fresh) return fresh.failure();
+        reader = std::move(*fresh);
     }
     Result<Done> outcome = Done{};
     try {
-        connection->execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        reader->execute("BEGIN");
         try {
-            body(*connection);
-            connection->execute("COMMIT");
+            body(*reader);
+            reader->execute("COMMIT");
         } catch (...) {
-            connection->execute("ROLLBACK");
+            reader->execute("ROLLBACK");
             throw;
         }
     } catch (const Refusal& refusal) {
@@ -214,11 +225,75 @@ Result<Done> Database::run(const std::function<void(Connection&)>& body, bool wr
     } catch (const std::exception& e) {
         outcome = Failure{500, e.what()};
     }
-    if (reader) {
-        std::lock_guard<std::mutex> lock(poolMutex_);
-        idleReaders_.push_back(std::move(reader));
-    }
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    idleReaders_.push_back(std::move(reader));
     return outcome;
+}
+
+Result<Done> Database::runWrite(const std::function<void(Connection&)>& body) {
+    PendingWrite mine{&body};
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (committing_) {
+            written_.wait(lock);
+            continue;
+        }
+        // Nobody is committing: this thread commits what is waiting, until its own write
+        // is in, then hands over to the next waiter.
+        committing_ = true;
+        while (!mine.done) {
+            std::vector<PendingWrite*> group;
+            group.swap(queue_);
+            lock.unlock();
+            commitGroup(group);
+            lock.lock();
+            for (PendingWrite* write : group) write->done = true;
+        }
+        committing_ = false;
+        written_.notify_all();
+    }
+    return mine.outcome;
+}
+
+void Database::commitGroup(const std::vector<PendingWrite*>& group) {
+    Connection& c = *writer_;
+    try {
+        c.execute("BEGIN IMMEDIATE");
+    } catch (const std::exception& e) {
+        for (PendingWrite* write : group) write->outcome = Failure{500, e.what()};
+        return;
+    }
+    for (PendingWrite* write : group) {
+        try {
+            c.execute("SAVEPOINT one_write");
+            try {
+                (*write->body)(c);
+                c.execute("RELEASE one_write");
+            } catch (...) {
+                c.execute("ROLLBACK TO one_write; RELEASE one_write");
+                throw;
+            }
+        } catch (const Refusal& refusal) {
+            write->outcome = refusal.failure;
+        } catch (const std::exception& e) {
+            write->outcome = Failure{500, e.what()};
+        } catch (...) {
+            write->outcome = Failure{500, "a write failed"};
+        }
+    }
+    try {
+        c.execute("COMMIT");
+    } catch (const std::exception& e) {
+        try {
+            c.execute("ROLLBACK");
+        } catch (const std::exception&) {
+            // Already rolled back by SQLite itself.
+        }
+        for (PendingWrite* write : group)
+            if (write->outcome.ok())
+                write->outcome = Failure{500, std::string("commit: ") + e.what()};
+    }
 }
 
 }  // namespace arcade::services

@@ -1,6 +1,7 @@
 #pragma once
 // SQLite storage for the reference back ends: a pool of reader connections with cached
 // prepared statements, one writer at a time, and versioned schema migrations.
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -113,8 +114,11 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
-// A database file in WAL mode. Readers run in parallel on pooled connections; writers are
-// serialised in-process (no busy-wait on SQLite's lock) and run in IMMEDIATE transactions.
+// A database file in WAL mode. Readers run in parallel on pooled connections. Writes are
+// committed in groups: the writes waiting at one moment run one after another, each in
+// its own savepoint, inside a single IMMEDIATE transaction on the one writer connection.
+// Each write still succeeds or fails whole and sees the ones before it, but concurrent
+// writers share one commit instead of queueing on a lock.
 class Database {
 public:
     // Opens or creates the file and applies the migrations it has not seen yet, each in
@@ -132,26 +136,45 @@ public:
         return transact<T>(body, true);
     }
 
+    // Copies committed pages from the write-ahead log into the database file without
+    // blocking readers or the writer. Writers never do this themselves (it may fsync), so
+    // the owner calls it from a background thread now and then.
+    Result<Done> checkpoint();
+
     int schemaVersion() const { return schemaVersion_; }
 
 private:
     explicit Database(std::filesystem::path file);
     Result<std::unique_ptr<Connection>> connect() const;
     Result<Done> migrate(const std::vector<std::string>& migrations);
-    Result<Done> run(const std::function<void(Connection&)>& body, bool write);
+    Result<Done> runRead(const std::function<void(Connection&)>& body);
+    Result<Done> runWrite(const std::function<void(Connection&)>& body);
+
+    struct PendingWrite {
+        const std::function<void(Connection&)>* body;
+        Result<Done> outcome = Done{};
+        bool done = false;
+    };
+    void commitGroup(const std::vector<PendingWrite*>& group);
 
     template <class T>
     Result<T> transact(const std::function<T(Connection&)>& body, bool write) {
         std::optional<T> value;
-        Result<Done> done = run([&](Connection& c) { value.emplace(body(c)); }, write);
+        auto step = [&](Connection& c) { value.emplace(body(c)); };
+        Result<Done> done = write ? runWrite(step) : runRead(step);
         if (!done) return done.failure();
         return std::move(*value);
     }
 
     std::filesystem::path file_;
     int schemaVersion_ = 0;
-    std::mutex writeMutex_;
-    std::unique_ptr<Connection> writer_;
+    std::unique_ptr<Connection> writer_;  // used by the thread committing a group only
+    std::mutex queueMutex_;
+    std::condition_variable written_;
+    std::vector<PendingWrite*> queue_;
+    bool committing_ = false;
+    std::mutex checkpointMutex_;
+    std::unique_ptr<Connection> checkpointer_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<Connection>> idleReaders_;
 };

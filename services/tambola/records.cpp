@@ -70,59 +70,78 @@ json gameList(Statement& rows, const std::string& mediaBase) {
     return games;
 }
 
-json gameEvents(Connection& c, int64_t gameId) {
+std::vector<TicketRows::Event> readEvents(Connection& c, int64_t gameId) {
     auto rows = c.prepare(
         "SELECT slug, title, is_default, winner_count, total_winner_allowed "
         "FROM prize_categories WHERE game_id = ? ORDER BY position");
     rows.bindAll(gameId);
-    json events = json::array();
+    std::vector<TicketRows::Event> events;
     while (rows.step())
-        events.push_back({{"slug", rows.text(0)},
-                          {"title", rows.text(1)},
-                          {"is_default", rows.integer(2)},
-                          {"winner_count", rows.integer(3)},
-                          {"total_winner_allowed", rows.integer(4)}});
+        events.push_back(
+            {rows.text(0), rows.text(1), rows.integer(2), rows.integer(3), rows.integer(4)});
     return events;
 }
 
-json ticketContent(Connection& c, int64_t gameId, int64_t publishedTime, int64_t userId) {
-    json called = json::array();
-    std::set<int64_t> calledSet;
+json eventsRecord(const std::vector<TicketRows::Event>& events) {
+    json records = json::array();
+    for (const TicketRows::Event& e : events)
+        records.push_back({{"slug", e.slug},
+                           {"title", e.title},
+                           {"is_default", e.isDefault},
+                           {"winner_count", e.winnerCount},
+                           {"total_winner_allowed", e.allowed}});
+    return records;
+}
+
+json gameEvents(Connection& c, int64_t gameId) {
+    return eventsRecord(readEvents(c, gameId));
+}
+
+TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t publishedTime, int64_t userId) {
+    TicketRows rows{gameId, publishedTime, {}, {}, readEvents(c, gameId)};
     auto calls =
         c.prepare("SELECT number FROM called_numbers WHERE game_id = ? ORDER BY call_index");
     calls.bindAll(gameId);
-    while (calls.step()) {
-        called.push_back(calls.integer(0));
-        calledSet.insert(calls.integer(0));
-    }
+    while (calls.step()) rows.called.push_back(calls.integer(0));
 
-    json tickets = json::array();
     auto cells = c.prepare(
         "SELECT t.id, c.id, c.row, c.col, c.value FROM tickets t "
         "JOIN ticket_cells c ON c.ticket_id = t.id "
         "WHERE t.game_id = ? AND t.user_id = ? ORDER BY t.id, c.row, c.col");
     cells.bindAll(gameId, userId);
-    while (cells.step()) {
-        const int64_t ticketId = cells.integer(0);
-        if (tickets.empty() || tickets.back()["id"] != ticketId)
-            tickets.push_back({{"id", ticketId}, {"ticket_numbers", json::array()}});
-        const bool blank = cells.isNull(4);
+    while (cells.step())
+        rows.cells.push_back({cells.integer(1), cells.integer(0), cells.integer(2),
+                              cells.integer(3), cells.isNull(4) ? 0 : cells.integer(4)});
+    return rows;
+}
+
+json ticketContent(const TicketRows& rows) {
+    std::set<int64_t> called(rows.called.begin(), rows.called.end());
+    json tickets = json::array();
+    json* numbers = nullptr;
+    int64_t currentTicket = -1;
+    for (const TicketRows::Cell& cell : rows.cells) {
+        if (cell.ticketId != currentTicket) {
+            currentTicket = cell.ticketId;
+            tickets.push_back({{"id", cell.ticketId}, {"ticket_numbers", json::array()}});
+            numbers = &tickets.back()["ticket_numbers"];
+        }
         // A blank position is an entry with an empty value, so clients see all 27.
-        tickets.back()["ticket_numbers"].push_back({
-            {"id", cells.integer(1)},
-            {"ticket_id", ticketId},
-            {"row", std::to_string(cells.integer(2))},
-            {"col", std::to_string(cells.integer(3))},
-            {"value", blank ? std::string() : std::to_string(cells.integer(4))},
-            {"is_marked", !blank && calledSet.count(cells.integer(4)) ? 1 : 0},
+        numbers->push_back({
+            {"id", cell.id},
+            {"ticket_id", cell.ticketId},
+            {"row", std::to_string(cell.row)},
+            {"col", std::to_string(cell.col)},
+            {"value", cell.value ? std::to_string(cell.value) : std::string()},
+            {"is_marked", cell.value && called.count(cell.value) ? 1 : 0},
         });
     }
     return {{"content",
-             {{"tickets", tickets},
-              {"game_id", gameId},
-              {"published_time", static_cast<double>(publishedTime)},
-              {"events", gameEvents(c, gameId)},
-              {"called_numbers", called}}}};
+             {{"tickets", std::move(tickets)},
+              {"game_id", rows.gameId},
+              {"published_time", static_cast<double>(rows.publishedTime)},
+              {"events", eventsRecord(rows.events)},
+              {"called_numbers", rows.called}}}};
 }
 
 }  // namespace arcade::services

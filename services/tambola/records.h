@@ -2,6 +2,7 @@
 // Internal to services/tambola: reading rows into the reply records.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "services/store/store.h"
 
@@ -18,8 +19,25 @@ nlohmann::json gameList(Statement& rows, const std::string& mediaBase);
 // The prize categories of a game as `Events` records.
 nlohmann::json gameEvents(Connection& c, int64_t gameId);
 
-// The `ticketConent` of one user's tickets, with the numbers called so far.
-nlohmann::json ticketContent(Connection& c, int64_t gameId, int64_t publishedTime, int64_t userId);
+// What the `ticketConent` of one user's tickets is made of, with the numbers called so
+// far: read in one go, so that a writer takes it within its turn and formats it after.
+struct TicketRows {
+    struct Cell {
+        int64_t id, ticketId, row, col, value;  // value 0: blank
+    };
+    struct Event {
+        std::string slug, title;
+        int64_t isDefault, winnerCount, allowed;
+    };
+    int64_t gameId = 0;
+    int64_t publishedTime = 0;
+    std::vector<int64_t> called;  // in call order
+    std::vector<Cell> cells;      // by ticket, row, column
+    std::vector<Event> events;
+};
+
+TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t publishedTime, int64_t userId);
+nlohmann::json ticketContent(const TicketRows& rows);
 
 // Rupees with Indian digit grouping: 1234567 -> "12,34,567".
 std::string formatRupees(int64_t rupees);

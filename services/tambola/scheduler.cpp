@@ -130,7 +130,7 @@ Result<Done> TambolaService::tick() {
     }
     if (options_.live)
         for (const auto& [topic, payload] : events) options_.live->publish(topic, payload);
-    return Done{};
+    return db_->checkpoint();
 }
 
 Result<Done> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& events) {

@@ -208,7 +208,7 @@ Result<json> TambolaService::getUserTicket(int64_t gameId, const std::string& us
     return db_->read<json>([&](Connection& c) {
         checkUserCode(userCode);
         const GameState game = gameState(c, gameId);
-        return ticketContent(c, gameId, game.publishedTime, userId(c, userCode));
+        return ticketContent(readTicketRows(c, gameId, game.publishedTime, userId(c, userCode)));
     });
 }
 
@@ -216,7 +216,8 @@ Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& u
     const TicketGrid grid = randomTicket();
     // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
     // interleave with another request's, so the limit holds under concurrent presses.
-    return db_->write<json>([&](Connection& c) {
+    // The reply's rows are read in the same turn, formatted after it.
+    auto rows = db_->write<TicketRows>([&](Connection& c) {
         checkUserCode(userCode);
         const GameState game = gameState(c, gameId);
         const int64_t now = options_.clock();
@@ -225,8 +226,10 @@ Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& u
         if (ticketCount(c, gameId, user) >= game.maxTickets)
             throw Refusal{{409, "Max. ticket limit reached"}};
         addUserTicket(c, gameId, user, grid, now);
-        return ticketContent(c, gameId, game.publishedTime, user);
+        return readTicketRows(c, gameId, game.publishedTime, user);
     });
+    if (!rows) return rows.failure();
+    return ticketContent(*rows);
 }
 
 Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& category) {

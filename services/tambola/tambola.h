@@ -151,7 +151,8 @@ public:
 
     // Brings every game to the clock's present: starts the games whose time has come and
     // makes the calls that fell due (one at the start, then one every 5 seconds), deciding
-    // winners and completing games. Safe to call at any rate; one caller at a time.
+    // winners and completing games; then moves committed pages into the database file.
+    // Meant to be called about every second from a thread of its own.
     Result<Done> tick();
 
     // Set-up for operators, the demo and tests.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include "services/store/store.h"
 #include "tests/services/fixture.h"
 
@@ -59,6 +63,45 @@ TEST(Store, ARefusedOrFailingWriteLeavesNothingBehind) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.failure().code, 500);
     EXPECT_EQ(count(**db), 0);
+}
+
+TEST(Store, ConcurrentWritesCommitTogetherYetFailAlone) {
+    TempDir dir;
+    auto db = Database::open(dir.path() / "db.sqlite",
+                             {"CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT NOT NULL)"});
+    ASSERT_TRUE(db);
+    constexpr int kWriters = 16, kWritesEach = 50;
+    std::latch ready(kWriters);
+    std::atomic<int> refused{0}, failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            ready.arrive_and_wait();
+            for (int i = 0; i < kWritesEach; ++i) {
+                // Every third write is refused after inserting, every fifth breaks a constraint.
+                const int k = w * kWritesEach + i;
+                auto outcome = (*db)->write<Done>([k](Connection& c) {
+                    c.prepare("INSERT INTO notes (text) VALUES (?)")
+                        .bindAll(std::to_string(k))
+                        .run();
+                    if (k % 3 == 0) throw Refusal{{409, "refused"}};
+                    if (k % 5 == 0) c.prepare("INSERT INTO notes (text) VALUES (NULL)").run();
+                    return Done{};
+                });
+                if (!outcome) ++(outcome.failure().code == 409 ? refused : failed);
+            }
+        });
+    for (auto& writer : writers) writer.join();
+    int expectedRefused = 0, expectedFailed = 0;
+    for (int k = 0; k < kWriters * kWritesEach; ++k) {
+        if (k % 3 == 0)
+            ++expectedRefused;
+        else if (k % 5 == 0)
+            ++expectedFailed;
+    }
+    EXPECT_EQ(refused, expectedRefused);
+    EXPECT_EQ(failed, expectedFailed);
+    EXPECT_EQ(count(**db), kWriters * kWritesEach - expectedRefused - expectedFailed);
 }
 
 }  // namespace
