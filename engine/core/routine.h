@@ -94,6 +94,7 @@ struct WaitState {
     bool (*poll)(const void*) = nullptr;
     const void* target = nullptr;
     RoutineHandle other;
+    bool counted = false;  // included in the scheduler's count of fixed/end-of-frame waiters
 };
 
 struct Suspend {

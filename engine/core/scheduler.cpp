@@ -112,8 +112,19 @@ void Scheduler::stopAll() {
     }
 }
 
+void Scheduler::uncount(WaitState& wait) {
+    if (!wait.counted) return;
+    wait.counted = false;
+    --(wait.kind == WaitKind::Fixed ? fixedWaiters_ : endWaiters_);
+}
+
 void Scheduler::beginWait(WaitState& wait, WaitKind kind, double seconds) {
+    uncount(wait);
     wait.kind = kind;
+    if (kind == WaitKind::Fixed || kind == WaitKind::EndOfFrame) {
+        wait.counted = true;
+        ++(kind == WaitKind::Fixed ? fixedWaiters_ : endWaiters_);
+    }
     wait.poll = nullptr;
     wait.target = nullptr;
     const Time& time = app_.time();
@@ -183,11 +194,15 @@ void Scheduler::runPhase(Phase phase) {
                      [&] { due = ready(slots_[id.slot].handle.promise().wait, phase); });
         if (due) resume(id.slot);
     }
-    std::erase_if(order_, [&](RoutineHandle id) { return !isRunning(id); });
+    if (orderStale_) {
+        std::erase_if(order_, [&](RoutineHandle id) { return !isRunning(id); });
+        orderStale_ = false;
+    }
 }
 
 void Scheduler::resume(std::uint32_t index) {
     Routine::Handle handle = slots_[index].handle;
+    uncount(handle.promise().wait);
     slots_[index].running = true;
     {
         App::Scope scope(app_);
@@ -201,6 +216,8 @@ void Scheduler::resume(std::uint32_t index) {
 void Scheduler::finish(std::uint32_t index) {
     Slot& slot = slots_[index];
     Routine::Handle handle = slot.handle;
+    uncount(handle.promise().wait);
+    orderStale_ = true;
     slot.handle = {};
     slot.doomed = false;
     slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;

@@ -68,12 +68,17 @@ private:
     void finish(std::uint32_t slot);
     double now() const;
     double realNow() const;
+    void uncount(WaitState& wait);
 
     App& app_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<RoutineHandle> order_;  // start order; stale entries dropped after each phase
     bool inEndOfFrame_ = false;
+    bool orderStale_ = false;  // some routine ended since order_ was last compacted
+    // Routines waiting for the fixed or end-of-frame phase: when none do, the phase is skipped.
+    std::size_t fixedWaiters_ = 0;
+    std::size_t endWaiters_ = 0;
     std::vector<std::unique_ptr<Call>> calls_;
     std::uint64_t nextSequence_ = 0;
 };
