@@ -97,7 +97,8 @@ struct WinResponse {
     X(Question)                                                                                    \
     X(TimeLeft)                                                                                    \
     X(Score)                                                                                       \
-    X(Overs) X(YourScore) X(CongratulationText) X(LostText) X(GameoverText) X(PlayAgainButton) X(  \
+    X(Overs)                                                                                       \
+    X(YourScore) X(CongratulationText) X(LostText) X(GameoverText) X(PlayAgainButton) X(           \
         NextChallengeButton) X(GoBackButton) X(Waiting) X(PleaseWait) X(WaitingResult)             \
         X(Connecting) X(ConnectingTarvio) X(SwipeMessage) X(AlertText) X(ExitMsg1) X(ExitMsg2) X(  \
             LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle) X(DisconnectMsg1) X(CoinsMsg1)          \
