@@ -36,7 +36,8 @@ struct Arguments {
 
 const char* kUsage =
     "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
-    "                       [--assets DIR] [--public-url URL] [--threads N]\n";
+    "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
+    "                       [--threads N]\n";
 
 bool parseNumber(const char* text, int lowest, int highest, int& out) {
     const char* end = text + std::strlen(text);
@@ -65,6 +66,8 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             args.mqtt = value;
         } else if (flag == "--assets") {
             args.assets = value;
+        } else if (flag == "--voice-script") {
+            args.voiceScript = value;
         } else if (flag == "--public-url") {
             args.publicUrl = value;
             if (args.publicUrl.empty() || args.publicUrl.back() != '/') args.publicUrl += '/';
@@ -143,6 +146,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a client gone mid-reply is an error return, not an exit
 
     auto questions = QuestionBank::load(args.assets / "questions" / "questions.json");
     if (!questions) {
@@ -189,7 +193,10 @@ int main(int argc, char** argv) {
             if (auto ticked = service.tick(); !ticked)
                 std::fprintf(stderr, "arcade-services: scheduler: %s\n",
                              ticked.failure().message.c_str());
-            if (args.demo && ticks % kDemoTopUpTicks == 0) service.topUpDemo();
+            if (args.demo && ticks % kDemoTopUpTicks == 0)
+                if (auto topped = service.topUpDemo(); !topped)
+                    std::fprintf(stderr, "arcade-services: demo: %s\n",
+                                 topped.failure().message.c_str());
             lock.lock();
             wake.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds),
                           [&] { return stopping; });

@@ -28,7 +28,10 @@ void reply(httplib::Response& res, int code, const std::string& message, json da
                      {"status", code == 200 ? "success" : "failure"},
                      {"message", message},
                      {"data", std::move(data)}};
-    res.set_content(envelope.dump(), "application/json");
+    // Stored text is checked on the way in; should malformed UTF-8 slip through all the
+    // same, it is replaced rather than failing the whole reply.
+    res.set_content(envelope.dump(-1, ' ', false, json::error_handler_t::replace),
+                    "application/json");
 }
 
 void replyResult(httplib::Response& res, const Result<json>& result, const json& emptyData,
@@ -163,8 +166,11 @@ struct HttpServer::Impl {
             return tambola.leaderBoard(*game, *category);
         });
 
-        server.set_mount_point(std::string(kMedia) + "voice", options.voiceDir.string());
-        server.set_mount_point(std::string(kMedia) + "pictures", options.picturesDir.string());
+        for (const auto& [path, dir] :
+             {std::pair{"voice", options.voiceDir}, std::pair{"pictures", options.picturesDir}})
+            if (!server.set_mount_point(std::string(kMedia) + path, dir.string()))
+                std::fprintf(stderr, "arcade-services: %s does not exist; no %s are served\n",
+                             dir.c_str(), path);
 
         // Whatever no route above takes: the wrong method on a known path, or no such path.
         auto fallback = [](const httplib::Request& req, httplib::Response& res) {

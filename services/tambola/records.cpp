@@ -41,8 +41,13 @@ std::string isoTime(int64_t unixSeconds) {
 
 std::string maskedUserCode(const std::string& userCode) {
     constexpr size_t kShown = 4;
-    if (userCode.size() <= kShown) return std::string(userCode.size(), '*');
-    return std::string(userCode.size() - kShown, '*') + userCode.substr(userCode.size() - kShown);
+    // Counted in characters, not bytes, so a multi-byte character is never cut in two.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < userCode.size(); ++i)
+        if ((static_cast<unsigned char>(userCode[i]) >> 6) != 0x2) starts.push_back(i);
+    if (starts.size() <= kShown) return std::string(starts.size(), '*');
+    return std::string(starts.size() - kShown, '*') +
+           userCode.substr(starts[starts.size() - kShown]);
 }
 
 json gameDetail(const Statement& row, const std::string& mediaBase) {

@@ -55,10 +55,31 @@ int64_t ensureUser(Connection& c, const std::string& userCode, const std::string
     return c.lastInsertId();
 }
 
+// Well-formed UTF-8 without control characters: the code is stored and shown (masked) on
+// leaderboards, where one malformed value would spoil every reply that carries it.
+bool isPlainText(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        if (length == 1 && (lead < 0x20 || lead == 0x7F)) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        i += length;
+    }
+    return true;
+}
+
 void checkUserCode(const std::string& userCode) {
     if (userCode.empty()) throw Refusal{{400, "user_code is required"}};
     if (userCode.size() > TambolaService::kMaxUserCodeLength)
         throw Refusal{{400, "user_code is too long"}};
+    if (!isPlainText(userCode))
+        throw Refusal{{400, "user_code holds characters that are not allowed"}};
 }
 
 int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGrid& grid,

@@ -44,6 +44,8 @@ TEST(BadInput, EveryBadRequestGetsAClearFailureAndChangesNothing) {
          400,
          "user_code is too long"},
         {"generateTicket", {{"game_id", "999"}, {"user_code", "u"}}, 404, "Game not found"},
+        {"generateTicket", {{"game_id", game}, {"user_code", "bad\xff"}}, 400, "not allowed"},
+        {"generateTicket", {{"game_id", game}, {"user_code", "two\nlines"}}, 400, "not allowed"},
         {"leaderBoard", {}, 400, "game_id is required"},
         {"leaderBoard", {{"game_id", game}, {"category", "jackpot"}}, 404, "Unknown category"},
         {"leaderBoard",
