@@ -1,0 +1,499 @@
+// arcade-relay-bench: R rooms of two players, each raising score events at a steady rate to
+// the whole room; measures delivered events per second and the round trip from raising an
+// event to receiving its own copy. With --baseline mosquitto the same pattern also runs
+// through a local mosquitto broker (one topic per room, both players subscribed).
+//
+// The servers (relay loops, broker) are pinned to the first --server-cores cores when the
+// machine has more, and the simulated players to the rest, so the clients do not compete
+// with the server being measured.
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "relay/client/client.h"
+#include "relay/server/server.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    int rooms = 500;
+    double seconds = 10;
+    double ratePerClient = 10;  // events per second raised by each player
+    int serverThreads = 2;
+    int serverCores = 2;
+    int clientThreads = 4;
+    bool baseline = false;
+    bool json = false;
+};
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// What one worker thread measured; merged at the end.
+struct Tally {
+    uint64_t raised = 0;
+    uint64_t delivered = 0;
+    std::vector<double> roundTripsMs;
+    bool counting = false;  // only events raised inside the measured window count
+};
+
+struct Summary {
+    double eventsPerSecond = 0;
+    double p50 = 0, p99 = 0;
+    uint64_t raised = 0, delivered = 0;
+};
+
+double percentile(std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()));
+    return sorted[index];
+}
+
+// One simulated player, whatever the transport.
+class Player {
+public:
+    virtual ~Player() = default;
+    virtual void service() = 0;
+    virtual bool ready() const = 0;
+    virtual void raise(int64_t sequence) = 0;
+};
+
+// --- relay players ---
+
+class RelayPlayer : public Player, relay::Listener {
+public:
+    RelayPlayer(int index, uint16_t port, Tally& tally, RelayPlayer* host)
+        : index_(index), tally_(tally), host_(host) {
+        relay::ClientOptions options;
+        options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        client_ = std::make_unique<relay::Client>(options);
+        client_->addListener(this);
+        client_->setLocalPlayerProperties({{"loginID", "login-" + std::to_string(index)}});
+        client_->connect("127.0.0.1", port, "bench");
+    }
+
+    void service() override {
+        client_->service();
+        if (!client_->isConnectedAndReady() || requested_) return;
+        const std::string room = "bench-" + std::to_string(index_ / 2);
+        if (!host_) {
+            requested_ = client_->createRoom(room, relay::RoomOptions{true, false, 2, {}, {}});
+        } else if (host_->ready()) {
+            requested_ = client_->joinRoom(room);
+        }
+    }
+    bool ready() const override { return client_->inRoom(); }
+    void raise(int64_t sequence) override {
+        const std::string login = "login-" + std::to_string(index_);
+        if (client_->raiseEvent(0, {login, "Player", "avatar1", "4", std::to_string(sequence),
+                                    std::to_string(nowNs())})) {
+            if (tally_.counting) ++tally_.raised;
+        }
+    }
+
+private:
+    void onEvent(const relay::Event& event) override {
+        if (event.payload.size() < 6) return;
+        const int64_t sent = std::stoll(event.payload[5]);
+        if (tally_.counting) ++tally_.delivered;
+        if (tally_.counting && event.sender == client_->localPlayer().actorNumber) {
+            tally_.roundTripsMs.push_back((nowNs() - sent) / 1e6);
+        }
+    }
+
+    int index_;
+    Tally& tally_;
+    RelayPlayer* host_;
+    std::unique_ptr<relay::Client> client_;
+    bool requested_ = false;
+};
+
+// --- mosquitto players ---
+
+class MqttPlayer : public Player {
+public:
+    MqttPlayer(int index, uint16_t port, Tally& tally)
+        : index_(index), tally_(tally), topic_("arcade/room/" + std::to_string(index / 2)) {
+        const std::string id = "bench-" + std::to_string(index);
+        mosq_ = mosquitto_new(id.c_str(), true, this);
+        mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+        mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
+            if (rc == 0)
+                mosquitto_subscribe(m, nullptr, static_cast<MqttPlayer*>(self)->topic_.c_str(), 0);
+        });
+        mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
+            static_cast<MqttPlayer*>(self)->subscribed_ = true;
+        });
+        mosquitto_message_callback_set(mosq_,
+                                       [](mosquitto*, void* self, const mosquitto_message* m) {
+                                           static_cast<MqttPlayer*>(self)->received(m);
+                                       });
+        if (mosquitto_connect(mosq_, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) {
+            std::fprintf(stderr, "bench: mosquitto client %d cannot connect\n", index);
+        }
+    }
+    ~MqttPlayer() override { mosquitto_destroy(mosq_); }
+
+    // mosquitto_loop selects, which cannot watch descriptors above 1023; poll instead.
+    void service() override {
+        const int fd = mosquitto_socket(mosq_);
+        if (fd < 0) return;
+        pollfd p{fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
+        ::poll(&p, 1, 0);
+        if (p.revents & POLLIN) mosquitto_loop_read(mosq_, 1);
+        if (mosquitto_want_write(mosq_)) mosquitto_loop_write(mosq_, 1);
+        mosquitto_loop_misc(mosq_);
+    }
+    bool ready() const override { return subscribed_; }
+    void raise(int64_t sequence) override {
+        // Same content as a relay score event: sender, sequence, time, identity and run.
+        const std::string payload = std::to_string(index_) + "|" + std::to_string(sequence) + "|" +
+                                    std::to_string(nowNs()) + "|login-" + std::to_string(index_) +
+                                    "|Player|avatar1|4";
+        if (mosquitto_publish(mosq_, nullptr, topic_.c_str(), static_cast<int>(payload.size()),
+                              payload.data(), 0, false) == MOSQ_ERR_SUCCESS &&
+            tally_.counting) {
+            ++tally_.raised;
+        }
+    }
+
+private:
+    void received(const mosquitto_message* m) {
+        const std::string text(static_cast<const char*>(m->payload), m->payloadlen);
+        const size_t first = text.find('|');
+        const size_t second = text.find('|', first + 1);
+        if (second == std::string::npos) return;
+        if (tally_.counting) ++tally_.delivered;
+        if (tally_.counting && std::stoi(text.substr(0, first)) == index_) {
+            const int64_t sent = std::stoll(text.substr(second + 1));
+            tally_.roundTripsMs.push_back((nowNs() - sent) / 1e6);
+        }
+    }
+
+    int index_;
+    Tally& tally_;
+    std::string topic_;
+    mosquitto* mosq_ = nullptr;
+    bool subscribed_ = false;
+};
+
+// --- the run ---
+
+void pinTo(int firstCore, int lastCore) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core = firstCore; core <= lastCore; ++core) CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+using MakePlayer = std::function<std::unique_ptr<Player>(int index, Tally&, Player* host)>;
+
+// Drives every player: setup, a synchronised measured window at a steady rate, then a drain.
+std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& make,
+                                  int firstClientCore) {
+    const int threads = std::max(1, std::min(settings.clientThreads, settings.rooms));
+    std::vector<Tally> tallies(threads);
+    std::atomic<int> readyThreads{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int64_t> startNs{0};
+    const int64_t windowNs = static_cast<int64_t>(settings.seconds * 1e9);
+    const int64_t intervalNs = static_cast<int64_t>(1e9 / settings.ratePerClient);
+
+    auto worker = [&](int t) {
+        if (firstClientCore >= 0)
+            pinTo(firstClientCore, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+        Tally& tally = tallies[t];
+        std::vector<std::unique_ptr<Player>> mine;
+        std::vector<int64_t> nextSend;
+        std::mt19937 random(1234 + t);
+        for (int room = t; room < settings.rooms; room += threads) {
+            mine.push_back(make(2 * room, tally, nullptr));
+            mine.push_back(make(2 * room + 1, tally, mine.back().get()));
+        }
+        const int64_t setupDeadline = nowNs() + 60'000'000'000;
+        while (!std::all_of(mine.begin(), mine.end(), [](auto& p) { return p->ready(); })) {
+            if (nowNs() > setupDeadline || failed) {
+                if (!failed.exchange(true)) {
+                    const auto ready =
+                        std::count_if(mine.begin(), mine.end(), [](auto& p) { return p->ready(); });
+                    std::fprintf(stderr, "bench: %ld of %zu players ready in time\n",
+                                 static_cast<long>(ready), mine.size());
+                }
+                return;
+            }
+            for (auto& p : mine) p->service();
+        }
+        ++readyThreads;
+        while (readyThreads < threads && !failed) {
+            for (auto& p : mine) p->service();
+        }
+        if (failed) return;
+        // Thread 0 fixes the start; everyone spreads its first sends over one interval.
+        if (t == 0) startNs = nowNs() + 200'000'000;
+        while (startNs == 0) std::this_thread::yield();
+        for (size_t i = 0; i < mine.size(); ++i)
+            nextSend.push_back(startNs + random() % intervalNs);
+        const int64_t endNs = startNs + windowNs;
+        const int64_t drainEndNs = endNs + 1'000'000'000;
+        int64_t sequence = 0;
+        for (int64_t now = nowNs(); now < drainEndNs; now = nowNs()) {
+            tally.counting = now >= startNs;
+            for (size_t i = 0; i < mine.size(); ++i) {
+                if (now < endNs && now >= nextSend[i]) {
+                    mine[i]->raise(sequence++);
+                    nextSend[i] += intervalNs;
+                }
+                mine[i]->service();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) workers.emplace_back(worker, t);
+    for (auto& w : workers) w.join();
+    if (failed) return std::nullopt;
+
+    Summary summary;
+    std::vector<double> all;
+    for (Tally& tally : tallies) {
+        summary.raised += tally.raised;
+        summary.delivered += tally.delivered;
+        all.insert(all.end(), tally.roundTripsMs.begin(), tally.roundTripsMs.end());
+    }
+    std::sort(all.begin(), all.end());
+    summary.eventsPerSecond = summary.delivered / settings.seconds;
+    summary.p50 = percentile(all, 0.50);
+    summary.p99 = percentile(all, 0.99);
+    return summary;
+}
+
+uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool canConnect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A mosquitto broker on a loopback port for the length of the baseline run.
+class Broker {
+public:
+    explicit Broker(uint16_t port) : port_(port) {
+        char path[] = "/tmp/arcade-bench-mosquitto-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd < 0) return;
+        config_ = path;
+        const std::string text = "listener " + std::to_string(port) +
+                                 " 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
+                                 "max_queued_messages 100000\n";
+        (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"mosquitto", "-c", config_.c_str(), nullptr};
+        if (posix_spawnp(&pid_, "mosquitto", &actions, nullptr, const_cast<char**>(argv),
+                         environ) != 0) {
+            pid_ = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Broker() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (!config_.empty()) ::unlink(config_.c_str());
+    }
+    bool waitUntilListening() const {
+        for (int attempt = 0; attempt < 500 && pid_ > 0; ++attempt) {
+            if (canConnect(port_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    uint16_t port_;
+    std::string config_;
+    pid_t pid_ = 0;
+};
+
+void print(const char* name, const Settings& settings, const Summary& s) {
+    const double expected = settings.rooms * 2.0 * settings.ratePerClient * settings.seconds * 2.0;
+    std::printf(
+        "%-9s raised %llu, delivered %llu of %.0f expected: %.0f events/s, round trip p50 %.3f ms, "
+        "p99 %.3f ms\n",
+        name, static_cast<unsigned long long>(s.raised),
+        static_cast<unsigned long long>(s.delivered), expected, s.eventsPerSecond, s.p50, s.p99);
+    std::fflush(stdout);
+}
+
+std::string jsonOf(const Summary& s) {
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"events_per_s\":%.1f,\"p50_ms\":%.3f,\"p99_ms\":%.3f}",
+                  s.eventsPerSecond, s.p50, s.p99);
+    return text;
+}
+
+bool parse(int argc, char** argv, Settings& s) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (flag == "--json") {
+            s.json = true;
+        } else if (flag == "--baseline" && hasValue) {
+            if (std::string(argv[++i]) != "mosquitto") return false;
+            s.baseline = true;
+        } else if (flag == "--rooms" && hasValue) {
+            s.rooms = std::atoi(argv[++i]);
+        } else if (flag == "--seconds" && hasValue) {
+            s.seconds = std::atof(argv[++i]);
+        } else if (flag == "--rate" && hasValue) {
+            s.ratePerClient = std::atof(argv[++i]);
+        } else if (flag == "--server-threads" && hasValue) {
+            s.serverThreads = std::atoi(argv[++i]);
+        } else if (flag == "--server-cores" && hasValue) {
+            s.serverCores = std::atoi(argv[++i]);
+        } else if (flag == "--client-threads" && hasValue) {
+            s.clientThreads = std::atoi(argv[++i]);
+        } else {
+            return false;
+        }
+    }
+    return s.rooms > 0 && s.seconds > 0 && s.ratePerClient > 0 && s.serverThreads > 0 &&
+           s.clientThreads > 0 && s.serverCores > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (!parse(argc, argv, settings)) {
+        std::fprintf(
+            stderr,
+            "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
+            "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
+            "       [--client-threads N] [--json]\n");
+        return 2;
+    }
+    // Two sockets per player in one process, plus the broker's: lift the descriptor limit.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const bool pinned = cores > settings.serverCores;
+    const int firstClientCore = pinned ? settings.serverCores : -1;
+    std::printf(
+        "arcade-relay-bench: %d rooms, %d players at %.1f events/s each, %.1f s; server on %s\n",
+        settings.rooms, settings.rooms * 2, settings.ratePerClient, settings.seconds,
+        pinned ? (std::to_string(settings.serverCores) + " cores").c_str()
+               : "shared cores (machine too small to pin)");
+
+    // Servers are started while this thread is pinned to the server cores; their threads
+    // and the broker process inherit that.
+    if (pinned) pinTo(0, settings.serverCores - 1);
+    relay::ServerOptions serverOptions;
+    serverOptions.threads = settings.serverThreads;
+    serverOptions.messagesPerSecond = std::max(100.0, 4 * settings.ratePerClient);
+    serverOptions.messageBurst = 2 * serverOptions.messagesPerSecond;
+    // Players closing at the end are logged one line each, which says nothing here.
+    serverOptions.log = [](const std::string&) {};
+    relay::Server server(serverOptions);
+    relay::Result<uint16_t> port = server.start();
+    if (!port) {
+        std::fprintf(stderr, "bench: %s\n", port.error().c_str());
+        return 1;
+    }
+    std::unique_ptr<Broker> broker;
+    const uint16_t brokerPort = settings.baseline ? freePort() : 0;
+    if (settings.baseline) broker = std::make_unique<Broker>(brokerPort);
+    if (pinned) pinTo(settings.serverCores, cores - 1);
+
+    std::optional<Summary> relayResult = runPattern(
+        settings,
+        [&](int index, Tally& tally, Player* host) -> std::unique_ptr<Player> {
+            return std::make_unique<RelayPlayer>(index, port.value(), tally,
+                                                 static_cast<RelayPlayer*>(host));
+        },
+        firstClientCore);
+    server.stop();
+    if (!relayResult) {
+        std::fprintf(stderr, "bench: relay players could not all meet\n");
+        return 1;
+    }
+    print("relay", settings, *relayResult);
+
+    std::optional<Summary> baselineResult;
+    if (broker) {
+        if (!broker->waitUntilListening()) {
+            std::fprintf(stderr, "bench: mosquitto did not start (is it installed?)\n");
+            return 1;
+        }
+        mosquitto_lib_init();
+        baselineResult = runPattern(
+            settings,
+            [&](int index, Tally& tally, Player*) -> std::unique_ptr<Player> {
+                return std::make_unique<MqttPlayer>(index, brokerPort, tally);
+            },
+            firstClientCore);
+        mosquitto_lib_cleanup();
+        if (!baselineResult) {
+            std::fprintf(stderr, "bench: mosquitto players could not all subscribe\n");
+            return 1;
+        }
+        print("mosquitto", settings, *baselineResult);
+    }
+    if (settings.json) {
+        std::printf("{\"relay\":%s,\"baseline\":%s}\n", jsonOf(*relayResult).c_str(),
+                    baselineResult ? jsonOf(*baselineResult).c_str() : "null");
+    }
+    std::fflush(stdout);
+    return 0;
+}
