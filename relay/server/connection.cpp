@@ -101,7 +101,8 @@ void Connection::handle(Message message) {
 }
 
 void Connection::hello(const msg::Hello& request) {
-    lobby_ = &context_.lobby(request.appVersion);
+    lobby_ = context_.lobby(request.appVersion);
+    if (!lobby_) return close("too many application versions");
     state_ = State::Lobby;
     send(msg::Welcome{});
 }

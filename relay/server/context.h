@@ -29,13 +29,16 @@ struct Loop {
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections;
 };
 
+inline constexpr size_t kMaxLobbies = 256;
+
 struct ServerContext {
     explicit ServerContext(ServerOptions opts);
     ~ServerContext();
 
     void log(const std::string& line) const { options.log(line); }
-    // The lobby of one application version, made on first use. Thread-safe.
-    Lobby& lobby(const std::string& appVersion);
+    // The lobby of one application version, made on first use; null once kMaxLobbies exist,
+    // so made-up versions cannot grow the server without bound. Thread-safe.
+    Lobby* lobby(const std::string& appVersion);
     // Breaks the room <-> connection ownership cycles once the loops have stopped.
     void dropRooms();
 

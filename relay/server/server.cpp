@@ -21,11 +21,12 @@ SharedFrame makeFrame(const Message& message, const std::function<void(const std
 ServerContext::ServerContext(ServerOptions opts) : options(std::move(opts)) {}
 ServerContext::~ServerContext() = default;
 
-Lobby& ServerContext::lobby(const std::string& appVersion) {
+Lobby* ServerContext::lobby(const std::string& appVersion) {
     std::lock_guard lock(mutex_);
-    std::unique_ptr<Lobby>& lobby = lobbies_[appVersion];
-    if (!lobby) lobby = std::make_unique<Lobby>(*this);
-    return *lobby;
+    auto found = lobbies_.find(appVersion);
+    if (found != lobbies_.end()) return found->second.get();
+    if (lobbies_.size() >= kMaxLobbies) return nullptr;
+    return lobbies_.emplace(appVersion, std::make_unique<Lobby>(*this)).first->second.get();
 }
 
 void ServerContext::dropRooms() {

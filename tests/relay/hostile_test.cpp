@@ -77,6 +77,19 @@ TEST_F(Hostile, GarbageAndOversizedFramesCloseOnlyTheOffender) {
     EXPECT_TRUE(serverLogged("expected a hello first"));
 }
 
+TEST_F(Hostile, MadeUpAppVersionsCannotGrowTheServerWithoutBound) {
+    Peer& a = keptAlive("a");  // one lobby exists already
+    std::vector<std::unique_ptr<RawConnection>> versions;
+    for (int i = 0; i < 300; ++i) {
+        versions.push_back(std::make_unique<RawConnection>(port_));
+        versions.back()->send(msg::Hello{"made-up " + std::to_string(i)});
+    }
+    ASSERT_TRUE(pumpUntil([&] { return serverLogged("too many application versions"); }));
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+    expectMatchGoesOn(a, b);
+}
+
 TEST_F(Hostile, SilentAndHalfSentConnectionsAreDropped) {
     Peer& a = keptAlive("a");
     Peer& b = keptAlive("b");

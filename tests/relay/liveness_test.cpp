@@ -46,6 +46,23 @@ TEST_F(Liveness, ASilentClientIsRemovedAfterTheTimeoutAndLearnsWhy) {
     ASSERT_TRUE(pumpUntil([&] { return b.disconnected.has_value(); }));
     EXPECT_EQ(*b.disconnected, DisconnectCause::ServerClosed);
     EXPECT_EQ(b.client.room(), nullptr);
+
+    // The way back: connect again and rejoin, as the alert's "okay" does.
+    ASSERT_TRUE(b.client.connect("127.0.0.1", port_, "0.5"));
+    ASSERT_TRUE(pumpUntil([&] { return b.client.isConnectedAndReady(); }));
+    ASSERT_TRUE(b.client.joinRoom(a.client.room()->name));
+    ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom() && a.entered.size() == 2; }));
+    EXPECT_EQ(a.client.player(a.entered[1])->customProperties.at("loginID"), "b");
+}
+
+TEST_F(Liveness, StoppingTheServerDisconnectsEveryClient) {
+    Peer& a = keptAlive("a");
+    Peer& b = keptAlive("b");
+    meet(a, {&b});
+    server_->stop();
+    ASSERT_TRUE(pumpUntil([&] { return a.disconnected && b.disconnected; }));
+    EXPECT_EQ(*a.disconnected, DisconnectCause::ConnectionLost);
+    EXPECT_FALSE(a.client.inRoom());
 }
 
 // A listening socket that completes handshakes and never answers.
