@@ -1,0 +1,137 @@
+#include "shell/devhost/dev_host.h"
+
+#include <functional>
+
+#include "engine/json/json.h"
+
+namespace shell {
+namespace {
+
+struct LoginAnswer {
+    std::string user_id, user_name, user_pp, user_coin;
+};
+
+void jsonFields(engine::json::Fields& f, LoginAnswer& r) {
+    f("user_id", r.user_id)("user_name", r.user_name)("user_pp", r.user_pp)("user_coin",
+                                                                            r.user_coin);
+}
+
+bool isAdvert(std::string_view method) {
+    return method == "orbo_showBannerAd" || method == "orbo_showInterstitialAd" ||
+           method == "orbo_showRewardAds";
+}
+
+std::string describe(std::string_view method, const std::vector<engine::HostArg>& args) {
+    std::string text = "dev host: " + std::string(method) + "(";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) text += ", ";
+        if (const auto* number = std::get_if<std::int32_t>(&args[i]))
+            text += std::to_string(*number);
+        else
+            text += std::get<std::string>(args[i]);
+    }
+    return text + ")";
+}
+
+}  // namespace
+
+// Messages wait here for the next frame. The frame hook holds it weakly, so a host replaced or
+// destroyed before the App leaves no dangling hook behind.
+struct DevHost::Outbox {
+    struct Message {
+        std::string object, method, argument;
+        std::function<void(bool delivered)> onDelivered;
+    };
+    std::vector<Message> waiting;
+
+    void deliver(engine::App& app) {
+        std::vector<Message> due = std::move(waiting);
+        waiting.clear();
+        for (Message& message : due) {
+            const bool delivered =
+                app.sendMessage(message.object, message.method, message.argument);
+            if (message.onDelivered) message.onDelivered(delivered);
+        }
+    }
+};
+
+DevHost::DevHost(engine::App& app, DevHostOptions options)
+    : app_(app),
+      options_(std::move(options)),
+      wallet_(options_.startingCoins),
+      outbox_(std::make_shared<Outbox>()) {
+    std::weak_ptr<Outbox> outbox = outbox_;
+    app_.addFrameHook(engine::FramePhase::Input, [outbox, &app] {
+        if (auto alive = outbox.lock()) alive->deliver(app);
+    });
+}
+
+DevHost::~DevHost() = default;
+
+std::vector<std::string> DevHost::trackedEvents() const {
+    std::vector<std::string> events;
+    for (const Call& call : calls_)
+        if (call.method == "eventTracking" && !call.args.empty())
+            if (const auto* name = std::get_if<std::string>(&call.args[0])) events.push_back(*name);
+    return events;
+}
+
+std::vector<std::string> DevHost::adverts() const {
+    std::vector<std::string> shown;
+    for (const Call& call : calls_)
+        if (isAdvert(call.method)) shown.push_back(call.method);
+    return shown;
+}
+
+void DevHost::launch(std::string_view message, std::string argument) {
+    send("LAUNCHMANAGER", std::string(message), std::move(argument));
+}
+
+void DevHost::send(std::string objectName, std::string method, std::string argument) {
+    outbox_->waiting.push_back({std::move(objectName), std::move(method), std::move(argument), {}});
+}
+
+void DevHost::invoke(std::string_view method, const std::vector<engine::HostArg>& args) {
+    app_.log().info(describe(method, args));
+    calls_.push_back({std::string(method), args});
+    if (method == "orbo_showLoginUi") loginAnswer();
+    if (method == "orbo_deductCoin") changeWallet(method, args, -1);
+    if (method == "orbo_creditCoin") changeWallet(method, args, +1);
+    if (method == "orbo_showRewardAds") grantReward();
+    if (method == "orbo_Appquit" && !app_.quitRequested()) app_.quit();
+}
+
+void DevHost::changeWallet(std::string_view method, const std::vector<engine::HostArg>& args,
+                           int sign) {
+    const auto* amount = args.size() == 2 ? std::get_if<std::int32_t>(&args[0]) : nullptr;
+    const auto* reported = args.size() == 2 ? std::get_if<std::int32_t>(&args[1]) : nullptr;
+    if (!amount || !reported) {
+        ++mismatches_;
+        app_.log().error("dev host: " + std::string(method) + " needs an amount and a balance");
+        return;
+    }
+    wallet_ += sign * *amount;
+    if (*reported != wallet_) {
+        ++mismatches_;
+        app_.log().warning("dev host: wallet holds " + std::to_string(wallet_) +
+                           " coins but the module reports " + std::to_string(*reported));
+    }
+}
+
+void DevHost::loginAnswer() {
+    const LoginAnswer answer{options_.userId, options_.userName, options_.userPicture,
+                             std::to_string(wallet_)};
+    send("GS", "orbo_loginCallback", engine::json::writeRecord(answer));
+}
+
+void DevHost::grantReward() {
+    const std::int32_t reward = options_.rewardCoins;
+    wallet_ += reward;
+    // Coins the module never heard of would leave the wallet ahead of it.
+    outbox_->waiting.push_back(
+        {"GS", "orbo_rewardCallback", std::to_string(reward), [this, reward](bool delivered) {
+             if (!delivered) wallet_ -= reward;
+         }});
+}
+
+}  // namespace shell

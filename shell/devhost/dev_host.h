@@ -1,0 +1,70 @@
+// The desktop stand-in for the Android host app: it logs the user in, keeps a real coin wallet,
+// plays rewarded adverts, records tracking and advert calls, quits on "orbo_Appquit", and sends
+// the launch messages. Install it with engine::platform(app).setHost(...).
+//
+// The module's coin calls carry the amount and the balance the module now shows; the wallet
+// applies the amount and counts every call whose balance disagrees with its own, so a run (or a
+// test) can prove that stakes, winnings and rewards add up end to end.
+//
+// Replies reach the module as messages between frames, as a phone host's would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/platform/platform.h"
+
+namespace shell {
+
+struct DevHostOptions {
+    // The user that "orbo_showLoginUi" logs in.
+    std::string userId = "dev-user-1";
+    std::string userName = "Dev Player";
+    std::string userPicture = "avatar_03";  // an avatar name or a picture URL
+    std::int32_t startingCoins = 500;
+    std::int32_t rewardCoins = 50;  // granted per rewarded advert
+};
+
+class DevHost : public engine::HostBridge {
+public:
+    struct Call {
+        std::string method;
+        std::vector<engine::HostArg> args;
+    };
+
+    DevHost(engine::App& app, DevHostOptions options = {});
+    ~DevHost() override;
+
+    std::int32_t wallet() const { return wallet_; }
+    // Coin calls whose reported balance differed from the wallet after applying them.
+    int balanceMismatches() const { return mismatches_; }
+    const std::vector<Call>& calls() const { return calls_; }
+    std::vector<std::string> trackedEvents() const;  // arguments of "eventTracking"
+    std::vector<std::string> adverts() const;        // the advert methods, in call order
+
+    // A launch message to "LAUNCHMANAGER" ("launchCricket", "en"), delivered next frame.
+    void launch(std::string_view message, std::string argument = {});
+    // Any host message, e.g. relayed live data to "GS"; delivered next frame.
+    void send(std::string objectName, std::string method, std::string argument);
+
+protected:
+    void invoke(std::string_view method, const std::vector<engine::HostArg>& args) override;
+
+private:
+    struct Outbox;
+    void changeWallet(std::string_view method, const std::vector<engine::HostArg>& args, int sign);
+    void loginAnswer();
+    void grantReward();
+
+    engine::App& app_;
+    DevHostOptions options_;
+    std::int32_t wallet_;
+    int mismatches_ = 0;
+    std::vector<Call> calls_;
+    std::shared_ptr<Outbox> outbox_;
+};
+
+}  // namespace shell

@@ -1,0 +1,137 @@
+#include "shell/devhost/dev_host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/json/json.h"
+#include "tests/shell/fixture.h"
+
+namespace shell {
+namespace {
+
+using testing::ElementsAre;
+
+// The part of a game's settings object that the wallet depends on: login and reward answers.
+class WalletSettings : public engine::Component {
+public:
+    std::string lastLogin;
+
+protected:
+    void awake() override {
+        gameObject().setName("GS");
+        registerMessage("orbo_loginCallback", [this](const std::string& text) {
+            lastLogin = text;
+            const auto answer = engine::json::parse(text).value;
+            game_utility::Inst->playerData._playerCoins =
+                INT_ParseAndGetValue(answer, "user_coin", 0);
+        });
+        registerMessage("orbo_rewardCallback", [](const std::string& coins) {
+            game_utility::Inst->playerData._playerCoins += parseInt32OrZero(coins);
+        });
+    }
+};
+
+class DevHostTest : public testing::Test {
+protected:
+    shelltest::ShellApp shell;
+    engine::App& app = *shell.app;
+    engine::App::Scope scope{app};
+    DevHost* host = nullptr;
+    game_utility* manager = nullptr;
+
+    void SetUp() override {
+        auto made = std::make_unique<DevHost>(app, DevHostOptions{.rewardCoins = 25});
+        host = made.get();
+        engine::platform(app).setHost(std::move(made));
+        manager = &shelltest::buildLaunchManager(app);
+        app.step();
+    }
+    int moduleCoins() const { return manager->playerData._playerCoins; }
+};
+
+TEST_F(DevHostTest, LogsTheUserInWithTheWalletBalance) {
+    auto& settings = app.createObject("settings").addComponent<WalletSettings>();
+    manager->NativeHostCall("orbo_showLoginUi");
+    EXPECT_TRUE(settings.lastLogin.empty()) << "the answer comes between frames";
+    app.step();
+    const auto answer = engine::json::parse(settings.lastLogin).value;
+    EXPECT_EQ(answer["user_id"].text(), "dev-user-1");
+    EXPECT_EQ(answer["user_name"].text(), "Dev Player");
+    EXPECT_EQ(answer["user_pp"].text(), "avatar_03");
+    EXPECT_EQ(answer["user_coin"].text(), "500");
+    EXPECT_EQ(moduleCoins(), 500);
+}
+
+TEST_F(DevHostTest, WalletMatchesTheModuleAfterAnySequenceOfStakesWinsAndRewards) {
+    app.createObject("settings").addComponent<WalletSettings>();
+    manager->NativeHostCall("orbo_showLoginUi");
+    app.step();
+    std::mt19937 rng(2024);
+    const int stakes[] = {10, 20, 50, 100};
+    for (int round = 0; round < 300; ++round) {
+        switch (rng() % 4) {
+            case 0:
+            case 1: {
+                const int stake = stakes[rng() % 4];
+                if (moduleCoins() < stake) break;
+                manager->deductCoin(stake);
+                const int outcome = int(rng() % 3);  // lost, draw, won
+                if (outcome > 0) manager->creditCoin(outcome == 1 ? stake : 2 * stake);
+                break;
+            }
+            case 2:
+                manager->NativeAdvertiseEvents("orbo_showRewardAds");
+                break;
+            default:
+                manager->NativeHostCall("orbo_showLoginUi");
+                break;
+        }
+        app.step();
+        ASSERT_EQ(host->wallet(), moduleCoins()) << "round " << round;
+    }
+    EXPECT_EQ(host->balanceMismatches(), 0);
+}
+
+TEST_F(DevHostTest, CountsABalanceTheWalletDisagreesWith) {
+    manager->playerData._playerCoins = 300;  // never logged in: the module guesses its balance
+    manager->deductCoin(10);
+    EXPECT_EQ(host->wallet(), 490);
+    EXPECT_EQ(host->balanceMismatches(), 1);
+    manager->NativeHostCall("orbo_creditCoin", {5});
+    EXPECT_EQ(host->balanceMismatches(), 2) << "a coin call without a balance";
+    EXPECT_EQ(host->wallet(), 490);
+}
+
+TEST_F(DevHostTest, ARewardNobodyReceivesIsNotKept) {
+    manager->NativeAdvertiseEvents("orbo_showRewardAds");
+    app.step();
+    EXPECT_EQ(host->wallet(), 500);
+    EXPECT_TRUE(app.log().contains("orbo_rewardCallback"));
+}
+
+TEST_F(DevHostTest, RecordsTrackingAndAdvertsAndQuits) {
+    host->launch("launchCricket", "hi");
+    app.step();
+    EXPECT_EQ(manager->gameLanguage, "hi");
+    manager->NativeAdvertiseEvents("orbo_showBannerAd");
+    manager->NativeAdvertiseEvents("orbo_showInterstitialAd");
+    EXPECT_THAT(host->trackedEvents(), ElementsAre("Zandor"));
+    EXPECT_THAT(host->adverts(), ElementsAre("orbo_showBannerAd", "orbo_showInterstitialAd"));
+    EXPECT_EQ(host->calls().front().method, "onSceneLoaded");
+    EXPECT_TRUE(app.log().contains("dev host: eventTracking(Zandor)"));
+    manager->QuitApp();
+    EXPECT_TRUE(app.quitRequested());
+    EXPECT_EQ(host->calls().back().method, "orbo_Appquit");
+}
+
+TEST_F(DevHostTest, AReplacedHostLeavesNoMessagesBehind) {
+    host->launch("launchCricket", "hi");
+    engine::platform(app).setHost(std::make_unique<engine::RecordingHostBridge>());
+    app.step();
+    EXPECT_EQ(manager->gameLanguage, "en");
+}
+
+}  // namespace
+}  // namespace shell
