@@ -133,7 +133,15 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
     try {
         // WAL lets readers go on while one writer commits; NORMAL sync keeps the file
         // consistent on a crash and may only lose the last commits on a power cut.
-        db->writer_->execute("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
+        db->writer_->execute("PRAGMA journal_mode=WAL");
+        // Our hook replaces SQLite's automatic checkpoint, which would run in the writer.
+        sqlite3_wal_hook(
+            db->writer_->handle_,
+            [](void* self, sqlite3*, const char*, int pages) {
+                static_cast<Database*>(self)->walPages_ = pages;
+                return SQLITE_OK;
+            },
+            db.get());
     } catch (const SqlError& e) {
         return Failure{500, file.string() + ": " + e.what()};
     }
@@ -182,6 +190,7 @@ Result<Done> Database::migrate(const std::vector<std::string>& migrations) {
 }
 
 Result<Done> Database::checkpoint() {
+    if (walPages_ < kCheckpointPages) return Done{};
     std::lock_guard<std::mutex> lock(checkpointMutex_);
     if (!checkpointer_) {
         auto connection = connect();

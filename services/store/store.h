@@ -1,6 +1,7 @@
 #pragma once
 // SQLite storage for the reference back ends: a pool of reader connections with cached
 // prepared statements, one writer at a time, and versioned schema migrations.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -110,6 +111,7 @@ public:
     [[noreturn]] void fail(std::string_view what) const;
 
 private:
+    friend class Database;
     sqlite3* handle_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
@@ -136,10 +138,11 @@ public:
         return transact<T>(body, true);
     }
 
-    // Copies committed pages from the write-ahead log into the database file without
-    // blocking readers or the writer. Writers never do this themselves (it may fsync), so
-    // the owner calls it from a background thread now and then.
+    // Once the write-ahead log has grown past kCheckpointPages, copies its pages into the
+    // database file without blocking readers or the writer. Writers never do this
+    // themselves (it fsyncs), so the owner calls it from a background thread now and then.
     Result<Done> checkpoint();
+    static constexpr int kCheckpointPages = 1000;
 
     int schemaVersion() const { return schemaVersion_; }
 
@@ -173,6 +176,7 @@ private:
     std::condition_variable written_;
     std::vector<PendingWrite*> queue_;
     bool committing_ = false;
+    std::atomic<int> walPages_{0};  // frames in the log after the last commit
     std::mutex checkpointMutex_;
     std::unique_ptr<Connection> checkpointer_;
     std::mutex poolMutex_;

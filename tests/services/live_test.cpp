@@ -39,9 +39,10 @@ class Broker {
 public:
     Broker() : port_(freePort()) {
         const std::string port = std::to_string(port_);
-        const char* argv[] = {"mosquitto", "-p", port.c_str(), nullptr};
-        if (posix_spawnp(&pid_, "mosquitto", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0)
+        // Debian installs the broker under sbin, which a user's PATH may lack.
+        const char* program = access(kInstalled, X_OK) == 0 ? kInstalled : "mosquitto";
+        const char* argv[] = {program, "-p", port.c_str(), nullptr};
+        if (posix_spawnp(&pid_, program, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = 0;
     }
     ~Broker() {
@@ -53,6 +54,7 @@ public:
     int port() const { return port_; }
 
 private:
+    static constexpr const char* kInstalled = "/usr/sbin/mosquitto";
     int port_;
     pid_t pid_ = 0;
 };

@@ -152,5 +152,64 @@ TEST(Scheduler, WinnersOfCraftedTicketsReachTheLeaderboardsAndFullHouseEndsTheGa
     EXPECT_EQ(marked, 15);
 }
 
+TEST(Scheduler, ARestartedServerGoesOnWithTheSameGameAndNoRepeats) {
+    TempDir data;
+    auto clock = std::make_shared<std::atomic<int64_t>>(kStartTime);
+    TambolaOptions options;
+    options.dataDir = data.path();
+    options.clock = [clock] { return clock->load(); };
+    int64_t game = 0;
+    {
+        auto first = TambolaService::open(options);
+        ASSERT_TRUE(first);
+        game = *(*first)->createGame({"Restart", kStartTime + 5, 1000, 1, 1, "thumb_1.png"});
+        *clock += 5 + 20 * 5;
+        ASSERT_TRUE((*first)->tick());
+        EXPECT_EQ((*(*first)->getUserTicket(game, "x"))["content"]["called_numbers"].size(), 21u);
+    }
+    // Down for a minute: the calls that fell due meanwhile are made on the first tick.
+    *clock += 60;
+    auto second = TambolaService::open(options);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE((*second)->tick());
+    EXPECT_EQ((*(*second)->getUserTicket(game, "x"))["content"]["called_numbers"].size(), 33u);
+    *clock += 90 * 5;
+    ASSERT_TRUE((*second)->tick());
+    const json called = (*(*second)->getUserTicket(game, "x"))["content"]["called_numbers"];
+    EXPECT_EQ(std::set<int>(called.begin(), called.end()).size(), 90u);
+}
+
+TEST(Scheduler, TheDemoShowsEveryStateAndKeepsGoing) {
+    ServicesFixture services;
+    ASSERT_TRUE(services.tambola().seedDemo());
+    const json first = successData(services.post("getListing", {{"page", "1"}}));
+    EXPECT_EQ(first["completed_games"].size(), 3u);
+    EXPECT_EQ(first["live_games"].size(), 1u);
+    EXPECT_EQ(first["upcoming_games"].size(), 10u);
+    ASSERT_EQ(first["next_page_number"], 2);
+    EXPECT_FALSE(
+        successData(services.post("getListing", {{"page", "2"}}))["upcoming_games"].empty());
+    const double soonest = first["upcoming_games"][0]["published_time"];
+    const double latest = first["upcoming_games"][9]["published_time"];
+    EXPECT_LT(soonest - services.now(), 600) << "a game starting within minutes";
+    EXPECT_GT(latest - services.now(), 86400) << "a game days away";
+    for (const json& game : first["completed_games"]) {
+        const json board = successData(
+            services.post("leaderBoard", {{"game_id", std::to_string(game["id"].get<int>())}}));
+        EXPECT_FALSE(board["leaderboard"]["users"].empty()) << game["title"];
+    }
+
+    // Six hours later, topped up every minute as the app does, there is still a game to
+    // watch now or within minutes.
+    for (int minute = 0; minute < 6 * 60; ++minute) {
+        services.advance(60);
+        ASSERT_TRUE(services.tambola().topUpDemo());
+    }
+    const json later = successData(services.post("getListing", {{"page", "1"}}));
+    const double next = later["upcoming_games"][0]["published_time"];
+    EXPECT_TRUE(!later["live_games"].empty() || next - services.now() <= 600);
+    EXPECT_EQ(later["next_page_number"], 2);
+}
+
 }  // namespace
 }  // namespace arcade::services::test
