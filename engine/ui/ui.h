@@ -82,7 +82,6 @@ public:
 
 class Text : public Graphic {
 public:
-    Text() { raycastTarget = false; }
     std::string text;
     std::string font;  // font name; empty: the default font
     int fontSize = 14;
