@@ -1,5 +1,7 @@
 #include "tests/shell/fixture.h"
 
+#include "engine/picture/picture.h"
+
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <random>
@@ -34,6 +37,8 @@ struct LoopbackServer::State {
     std::thread thread;
     mutable std::mutex mutex;
     std::map<std::string, int> counts;
+    std::condition_variable released;
+    bool holding = false;
 };
 
 LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
@@ -44,18 +49,32 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
 }
 
 LoopbackServer::~LoopbackServer() {
+    release();
     state_->server.stop();
     state_->thread.join();
 }
 
-void LoopbackServer::serve(const std::string& path, std::string body, std::string contentType) {
-    state_->server.Get(path, [s = state_.get(), path, body, contentType](const auto&, auto& res) {
-        {
-            std::lock_guard lock(s->mutex);
+void LoopbackServer::serve(const std::string& path, std::string body, std::string contentType,
+                           int status) {
+    state_->server.Get(
+        path, [s = state_.get(), path, body, contentType, status](const auto&, auto& res) {
+            std::unique_lock lock(s->mutex);
             ++s->counts[path];
-        }
-        res.set_content(body, contentType);
-    });
+            s->released.wait_for(lock, std::chrono::seconds(20), [s] { return !s->holding; });
+            res.status = status;
+            res.set_content(body, contentType);
+        });
+}
+
+void LoopbackServer::hold() {
+    std::lock_guard lock(state_->mutex);
+    state_->holding = true;
+}
+
+void LoopbackServer::release() {
+    std::lock_guard lock(state_->mutex);
+    state_->holding = false;
+    state_->released.notify_all();
 }
 
 std::string LoopbackServer::url(const std::string& path) const {
@@ -66,6 +85,16 @@ int LoopbackServer::requests(const std::string& path) const {
     std::lock_guard lock(state_->mutex);
     auto found = state_->counts.find(path);
     return found == state_->counts.end() ? 0 : found->second;
+}
+
+std::string pngBytes(int width, int height, std::uint8_t red) {
+    engine::Texture texture;
+    texture.width = width;
+    texture.height = height;
+    for (int i = 0; i < width * height; ++i)
+        texture.rgba.insert(texture.rgba.end(), {red, 0, 0, 255});
+    const auto png = engine::picture::encodePng(texture);
+    return {png.begin(), png.end()};
 }
 
 int closedPort() {

@@ -2,6 +2,7 @@
 // launch manager built with small text tables.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,7 +31,11 @@ class LoopbackServer {
 public:
     LoopbackServer();
     ~LoopbackServer();
-    void serve(const std::string& path, std::string body, std::string contentType = "image/png");
+    void serve(const std::string& path, std::string body, std::string contentType = "image/png",
+               int status = 200);
+    // Requests of served paths wait for release() before they are answered.
+    void hold();
+    void release();
     std::string url(const std::string& path) const;
     int requests(const std::string& path) const;
 
@@ -38,6 +43,9 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// PNG file bytes of a width x height picture filled with one colour.
+std::string pngBytes(int width, int height, std::uint8_t red);
 
 int closedPort();  // a loopback port that refuses connections
 
