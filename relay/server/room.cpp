@@ -61,9 +61,9 @@ void Room::leave(int32_t actor, bool confirm) {
     if (found == members_.end()) return;
     std::shared_ptr<Connection> connection = std::move(found->second.connection);
     members_.erase(found);
+    // The last one out makes the lobby drop the room, unless a joiner holds a seat already.
     lobby_.releaseSeat(name_);
     if (confirm) connection->left();
-    if (members_.empty()) return;  // the lobby has dropped the room; it dies with its last handle
 
     broadcast(msg::PlayerLeft{actor});
     std::vector<int32_t> owned;
@@ -72,8 +72,8 @@ void Room::leave(int32_t actor, bool confirm) {
     }
     destroyObjects(std::move(owned));
     if (master_ == actor) {
-        master_ = members_.begin()->first;
-        broadcast(msg::MasterChanged{master_});
+        master_ = members_.empty() ? 0 : members_.begin()->first;
+        if (master_ != 0) broadcast(msg::MasterChanged{master_});
     }
 }
 

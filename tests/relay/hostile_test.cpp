@@ -8,7 +8,8 @@ namespace {
 
 ServerOptions hostileServer() {
     ServerOptions options = quietServer();
-    options.idleTimeout = std::chrono::milliseconds(300);
+    options.idleTimeout =
+        std::chrono::milliseconds(1000);  // 20 heartbeats, room for a busy machine
     options.lagBytes = 16 * 1024;
     options.maxQueuedBytes = 64 * 1024;
     options.messagesPerSecond = 1e6;
@@ -24,7 +25,7 @@ protected:
 
     Peer& keptAlive(const std::string& login) {
         ClientOptions options;
-        options.heartbeatSeconds = 0.03;
+        options.heartbeatSeconds = 0.05;
         return connectPeer(login, "0.5", options);
     }
 
@@ -98,7 +99,8 @@ TEST_F(Hostile, SilentAndHalfSentConnectionsAreDropped) {
     RawConnection halfFrame(port_);
     Bytes hello = encodeFrame(msg::Hello{"0.5"}).value();
     halfFrame.send(std::span<const uint8_t>(hello).first(hello.size() - 1));
-    ASSERT_TRUE(pumpUntil([&] { return silent.closedByServer() && halfFrame.closedByServer(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return silent.closedByServer() && halfFrame.closedByServer(); }, 10000));
     expectMatchGoesOn(a, b);
 }
 

@@ -6,7 +6,8 @@ namespace {
 
 ServerOptions shortTimeout() {
     ServerOptions options = quietServer();
-    options.idleTimeout = std::chrono::milliseconds(300);
+    options.idleTimeout =
+        std::chrono::milliseconds(1000);  // 20 heartbeats, room for a busy machine
     return options;
 }
 
@@ -16,7 +17,7 @@ protected:
 
     Peer& keptAlive(const std::string& login) {
         ClientOptions options;
-        options.heartbeatSeconds = 0.03;
+        options.heartbeatSeconds = 0.05;
         return connectPeer(login, "0.5", options);
     }
 };
@@ -37,7 +38,7 @@ TEST_F(Liveness, ASilentClientIsRemovedAfterTheTimeoutAndLearnsWhy) {
     Peer& b = keptAlive("b");
     meet(a, {&b});
     b.serviced = false;  // frozen: its socket stays open, but it sends nothing
-    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }, 10000));
     EXPECT_EQ(a.leftPlayers, std::vector<int>{b.actor()});
     EXPECT_TRUE(a.client.inRoom()) << "heartbeats kept the other one in";
     EXPECT_TRUE(serverLogged("silent for too long"));

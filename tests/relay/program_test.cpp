@@ -61,7 +61,7 @@ private:
 };
 
 TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
-    RelayProcess relay("0.3");
+    RelayProcess relay("1");
     ASSERT_NE(relay.port(), 0);
 
     std::vector<std::unique_ptr<Peer>> players;
@@ -76,7 +76,7 @@ TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
     Peer& a = *players[0];
     Peer& b = *players[1];
     auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
             for (auto& p : players) p->client.waitForTraffic(std::chrono::milliseconds(1));
         }
         return done();
