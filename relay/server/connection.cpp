@@ -87,6 +87,7 @@ void Connection::handle(Message message) {
                    [&](const msg::SetPlayerProperties& m) { setPlayerProperties(m); },
                    [&](msg::SetNickName& m) {
                        identity_.nickName = m.nickName;
+                       if (state_ == State::Joining) identityChangedWhileJoining_ = true;
                        toRoom(std::move(m));
                    },
                    [&](msg::SetRoomProperties& m) { toRoom(std::move(m)); },
@@ -165,6 +166,7 @@ void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
                       "Too many player properties");
     }
     identity_.properties = std::move(merged);
+    if (state_ == State::Joining) identityChangedWhileJoining_ = true;
     toRoom(request);
 }
 
@@ -193,6 +195,12 @@ void Connection::joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame s
         self->actor_ = actor;
         self->state_ = State::InRoom;
         self->enqueue(std::move(snapshot), false);
+        if (self->identityChangedWhileJoining_) {
+            // The room got the identity as it was when the join was asked for.
+            self->identityChangedWhileJoining_ = false;
+            self->toRoom(msg::SetNickName{self->identity_.nickName});
+            self->toRoom(msg::SetPlayerProperties{self->identity_.properties});
+        }
     });
 }
 

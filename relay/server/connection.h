@@ -62,6 +62,7 @@ private:
 
     Lobby* lobby_ = nullptr;
     msg::Actor identity_;  // nick name and properties carried into the next room
+    bool identityChangedWhileJoining_ = false;
     std::shared_ptr<Room> room_;
     int32_t actor_ = 0;
 

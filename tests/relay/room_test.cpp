@@ -92,6 +92,29 @@ TEST_F(InRoom, PlayerAndRoomPropertyChangesReachEveryone) {
     EXPECT_EQ(b.client.room()->customProperties.at("round"), "2");
 }
 
+TEST_F(InRoom, IdentityChangedWhileJoiningReachesTheRoom) {
+    Peer& host = connectPeer("host");
+    meet(host, {});
+    // One write, so the server reads the change while the join is still on its way (the
+    // second connection lands on the other loop than the room).
+    RawConnection guest(port_);
+    Bytes frames;
+    for (const Message& m :
+         std::vector<Message>{msg::Hello{"0.5"}, msg::SetPlayerProperties{{{"loginID", "guest"}}},
+                              msg::JoinRoom{host.client.room()->name},
+                              msg::SetPlayerProperties{{{"playerProfile", "http://pics/new.png"}}},
+                              msg::SetNickName{"Renamed"}}) {
+        const Bytes frame = encodeFrame(m).value();
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    guest.send(frames);
+    ASSERT_TRUE(pumpUntil([&] {
+        const Player* seen = host.entered.empty() ? nullptr : host.client.player(host.entered[0]);
+        return seen && seen->nickName == "Renamed" && seen->customProperties.size() == 2 &&
+               seen->customProperties.at("playerProfile") == "http://pics/new.png";
+    }));
+}
+
 TEST_F(InRoom, NetworkObjectsCarryOwnersReachLateJoinersAndLeaveWithTheirOwner) {
     Peer& a = connectPeer("a");
     Peer& b = connectPeer("b");
