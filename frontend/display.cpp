@@ -66,9 +66,12 @@ struct Display::Impl {
         std::uint64_t lastUsed;
     };
     std::unordered_map<const engine::Texture*, Copy> copies;
+    SDL_Texture* stream = nullptr;
+    int streamWidth = 0, streamHeight = 0;
 
     ~Impl() {
         for (auto& entry : copies) SDL_DestroyTexture(entry.second.texture);
+        if (stream) SDL_DestroyTexture(stream);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -210,6 +213,10 @@ glm::vec2 Display::windowToCanvas(glm::vec2 windowPixel) const {
     return (windowPixel * impl_->windowPointsToPixels - impl_->offset) / impl_->scale;
 }
 
+glm::vec2 Display::canvasToWindow(glm::vec2 canvas) const {
+    return impl_->toPixels(canvas) / impl_->windowPointsToPixels;
+}
+
 glm::vec2 Display::fractionToCanvas(glm::vec2 fraction) const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(impl_->renderer, &width, &height);
@@ -250,6 +257,36 @@ void Display::fillRect(const CanvasRect& rect, Rgba color) {
     SDL_SetRenderDrawColor(impl_->renderer, color.r, color.g, color.b, color.a);
     const SDL_FRect pixels = impl_->toPixels(SDL_FRect{rect.x, rect.y, rect.width, rect.height});
     SDL_RenderFillRectF(impl_->renderer, &pixels);
+}
+
+void Display::fillRoundedRect(const CanvasRect& rect, float radius, Rgba color) {
+    radius = std::min({radius, rect.width / 2, rect.height / 2});
+    if (radius <= 0) {
+        fillRect(rect, color);
+        return;
+    }
+    // A fan around the centre through the four quarter circles.
+    constexpr int stepsPerCorner = 8;
+    const glm::vec2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+    const glm::vec2 corners[4] = {{rect.x + rect.width - radius, rect.y + rect.height - radius},
+                                  {rect.x + radius, rect.y + rect.height - radius},
+                                  {rect.x + radius, rect.y + radius},
+                                  {rect.x + rect.width - radius, rect.y + radius}};
+    std::vector<glm::vec2> outline;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int step = 0; step <= stepsPerCorner; ++step) {
+            const float angle = (corner + step / static_cast<float>(stepsPerCorner)) * pi / 2;
+            outline.push_back(corners[corner] +
+                              radius * glm::vec2(std::cos(angle), std::sin(angle)));
+        }
+    }
+    std::vector<Vertex> triangles;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        triangles.push_back({centre, color});
+        triangles.push_back({outline[i], color});
+        triangles.push_back({outline[(i + 1) % outline.size()], color});
+    }
+    fillTriangles(triangles);
 }
 
 void Display::fillQuad(const Quad& quad, Rgba color) {
@@ -318,6 +355,26 @@ void Display::drawLine(glm::vec2 from, glm::vec2 to, float width, Rgba color) {
     fillQuad({from + side, to + side, to - side, from - side}, color);
 }
 
+void Display::drawPixels(const engine::Texture& pixels, const CanvasRect& rect) {
+    if (pixels.empty() ||
+        pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
+        return;
+    }
+    if (!impl_->stream || impl_->streamWidth != pixels.width ||
+        impl_->streamHeight != pixels.height) {
+        if (impl_->stream) SDL_DestroyTexture(impl_->stream);
+        impl_->stream = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGBA32,
+                                          SDL_TEXTUREACCESS_STREAMING, pixels.width, pixels.height);
+        impl_->streamWidth = pixels.width;
+        impl_->streamHeight = pixels.height;
+        if (!impl_->stream) return;
+        SDL_SetTextureBlendMode(impl_->stream, SDL_BLENDMODE_NONE);
+    }
+    SDL_UpdateTexture(impl_->stream, nullptr, pixels.rgba.data(), pixels.width * 4);
+    const SDL_FRect to = impl_->toPixels(SDL_FRect{rect.x, rect.y, rect.width, rect.height});
+    SDL_RenderCopyF(impl_->renderer, impl_->stream, nullptr, &to);
+}
+
 void Display::setClip(std::optional<CanvasRect> rect) {
     impl_->clip = rect;
     impl_->applyClip();
@@ -330,6 +387,14 @@ void Display::endFrame() {
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
+}
+
+void drawText(Display& display, TextRenderer& renderer, std::string_view text,
+              const TextStyle& style, const CanvasRect& box) {
+    const TextImage image =
+        renderer.render(text, style, box.width, box.height, display.pixelsPerUnit());
+    display.drawTexture(image.texture,
+                        quadOf({box.x + image.x, box.y + image.y, image.width, image.height}));
 }
 
 Quad quadOf(const CanvasRect& rect, float degrees, glm::vec2 pivot) {

@@ -59,6 +59,7 @@ public:
     // canvas units; points in the letterbox bars fall outside 0..canvas size.
     glm::vec2 windowToCanvas(glm::vec2 windowPixel) const;
     glm::vec2 fractionToCanvas(glm::vec2 fraction) const;
+    glm::vec2 canvasToWindow(glm::vec2 canvas) const;
 
     // Clears the window to `bars` and the canvas to `background`.
     void beginFrame(Rgba bars, Rgba background);
@@ -68,6 +69,7 @@ public:
 
     void fillQuad(const Quad& quad, Rgba color);
     void fillRect(const CanvasRect& rect, Rgba color);
+    void fillRoundedRect(const CanvasRect& rect, float radius, Rgba color);
     // `source` in texture pixels; the whole texture when empty. `tint` multiplies the picture.
     void drawTexture(const std::shared_ptr<const engine::Texture>& texture, const Quad& quad,
                      engine::PixelRect source = {}, Rgba tint = {});
@@ -76,6 +78,8 @@ public:
     void drawTriangles(const std::shared_ptr<const engine::Texture>& texture,
                        std::span<const Vertex> vertices);
     void drawLine(glm::vec2 from, glm::vec2 to, float width, Rgba color);
+    // A picture made anew every frame (a rendered 3D view), copied through one reused texture.
+    void drawPixels(const engine::Texture& pixels, const CanvasRect& rect);
     // Later drawing stays inside `rect` (always inside the canvas); nullopt: the whole canvas.
     void setClip(std::optional<CanvasRect> rect);
 
@@ -87,6 +91,10 @@ private:
     explicit Display(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Lays `text` out in `box` and draws it there, sharp at the display's scale.
+void drawText(Display& display, TextRenderer& renderer, std::string_view text,
+              const TextStyle& style, const CanvasRect& box);
 
 // A rectangle of canvas units as a quad, rotated by `degrees` (clockwise on screen) about
 // `pivot`.

@@ -4,58 +4,66 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/media/media.h"
 #include "frontend/audio.h"
 
 namespace {
 
-std::shared_ptr<const engine::SoundClip> asset(const char* name) {
+std::shared_ptr<const engine::AudioClip> asset(const char* name) {
     auto probed = engine::sound::load(std::string(ARCADE_ASSETS) + "/sounds/" + name);
     EXPECT_TRUE(probed.ok()) << probed.error;
-    return std::make_shared<const engine::SoundClip>(std::move(probed.clip));
+    return std::make_shared<const engine::AudioClip>(std::move(probed.clip));
 }
 
-TEST(MixerAudio, PlaysStopsAndReplacesVoices) {
+TEST(MixerAudio, SourcesPlayStopAndReplaceTheirClips) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     frontend::MixerAudio audio;
     ASSERT_FALSE(audio.silent()) << audio.status();
-    auto music = asset("music_menu.ogg");
-    auto hit = asset("bat_hit.wav");
-    const int background = audio.play(music, 0.5f, true);
-    const int effect = audio.play(hit, 1, true);
-    ASSERT_NE(background, 0);
-    ASSERT_NE(effect, 0);
-    EXPECT_NE(background, effect);
-    EXPECT_TRUE(audio.isPlaying(background));
-    EXPECT_TRUE(audio.isPlaying(effect));
-    audio.setVolume(background, 0.2f);
-    audio.stop(effect);
-    EXPECT_FALSE(audio.isPlaying(effect));
-    EXPECT_TRUE(audio.isPlaying(background));
-    audio.stopAll();
-    EXPECT_FALSE(audio.isPlaying(background));
-    EXPECT_FALSE(audio.isPlaying(12345));  // never handed out
+    const auto music = asset("music_menu.ogg");
+    const auto hit = asset("bat_hit.wav");
+    audio.play(1, *music, 0.5f, true);
+    audio.play(2, *hit, 1, true);
+    EXPECT_TRUE(audio.isPlaying(1));
+    EXPECT_TRUE(audio.isPlaying(2));
+    audio.setVolume(1, 0.2f);
+    audio.stop(2);
+    EXPECT_FALSE(audio.isPlaying(2));
+    EXPECT_TRUE(audio.isPlaying(1));
+    audio.play(1, *hit, 1, true);  // replaces the music
+    EXPECT_TRUE(audio.isPlaying(1));
+    audio.stop(1);
+    EXPECT_FALSE(audio.isPlaying(1));
+    EXPECT_FALSE(audio.isPlaying(99));  // never played
 }
 
-TEST(MixerAudio, RefusesBytesThatAreNoSound) {
+TEST(MixerAudio, BytesThatAreNoSoundPlayNothing) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     frontend::MixerAudio audio;
-    auto junk = std::make_shared<engine::SoundClip>();
-    junk->bytes = {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'};
-    EXPECT_EQ(audio.play(junk, 1, false), 0);
-    EXPECT_EQ(audio.play(std::make_shared<engine::SoundClip>(), 1, false), 0);
-    EXPECT_EQ(audio.play(nullptr, 1, false), 0);
+    engine::AudioClip junk;
+    junk.name = "junk";
+    junk.bytes = {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'};
+    audio.play(1, junk, 1, true);
+    EXPECT_FALSE(audio.isPlaying(1));
+    audio.play(2, engine::AudioClip{}, 1, true);
+    EXPECT_FALSE(audio.isPlaying(2));
 }
 
-TEST(MixerAudio, WithoutADeviceEverythingPlaysSilence) {
+TEST(MixerAudio, WithoutADeviceTheAppStillPlaysAlong) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    frontend::MixerAudio audio;
-    EXPECT_TRUE(audio.silent());
-    EXPECT_FALSE(audio.status().empty());
-    const int voice = audio.play(asset("music_menu.ogg"), 1, true);
-    ASSERT_NE(voice, 0);
-    EXPECT_TRUE(audio.isPlaying(voice));
-    audio.stop(voice);
-    EXPECT_FALSE(audio.isPlaying(voice));
+    engine::App app;
+    auto backend = std::make_unique<frontend::MixerAudio>();
+    EXPECT_TRUE(backend->silent());
+    EXPECT_FALSE(backend->status().empty());
+    engine::audio(app).setBackend(std::move(backend));
+    auto& source = app.createObject("music").addComponent<engine::AudioSource>();
+    source.clip = asset("music_menu.ogg");
+    source.loop = true;
+    source.play();
+    app.step();
+    // The source keeps its own account of a clip of known length.
+    EXPECT_TRUE(source.isPlaying());
+    source.stop();
+    EXPECT_FALSE(source.isPlaying());
 }
 
 }  // namespace

@@ -1,0 +1,327 @@
+#include <SDL.h>
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "engine/media/media.h"
+#include "engine/picture/picture.h"
+#include "engine/platform/platform.h"
+#include "frontend/audio.h"
+#include "frontend/display.h"
+#include "frontend/frontend.h"
+#include "frontend/input_bridge.h"
+#include "frontend/launcher.h"
+#include "frontend/stand_ins.h"
+#include "frontend/text.h"
+#include "frontend/ui_painter.h"
+#include "frontend/world_painter.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr Rgba letterbox{0, 0, 0, 255};
+constexpr Rgba emptyCanvas{18, 22, 32, 255};
+constexpr Uint64 frameMilliseconds = 16;  // about 60 frames a second
+
+}  // namespace
+
+struct Desktop::Impl {
+    Impl(engine::App& app, std::unique_ptr<Display> display)
+        : app(app),
+          display(std::move(display)),
+          ui(*this->display, text),
+          world(*this->display),
+          standIns(app, *this->display, text),
+          launcher(app, dynamic_cast<shell::DevHost*>(&engine::platform(app).host()),
+                   *this->display, text),
+          input(app, *this->display) {
+        input.setOverlay([this](glm::vec2 point, bool pressed) {
+            return launcher.takesPointer(point, pressed) || standIns.takesPointer(point, pressed);
+        });
+    }
+
+    engine::App& app;
+    std::unique_ptr<Display> display;
+    TextRenderer text;
+    UiPainter ui;
+    WorldPainter world;
+    StandIns standIns;
+    Launcher launcher;
+    InputBridge input;
+    std::vector<std::function<void(const engine::Texture&)>> captures;
+
+    void draw() {
+        display->beginFrame(letterbox, emptyCanvas);
+        world.draw(app);
+        ui.draw(app);
+        standIns.draw();
+        launcher.draw();
+        if (!captures.empty()) {
+            const engine::Texture shot = display->readPixels();
+            for (auto& receive : std::exchange(captures, {})) receive(shot);
+        }
+        display->present();
+        text.endFrame();
+        display->endFrame();
+    }
+};
+
+Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Desktop::~Desktop() = default;
+
+std::unique_ptr<Desktop> Desktop::open(engine::App& app, const WindowConfig& config,
+                                       std::string& error) {
+    DisplayConfig display;
+    display.title = config.title;
+    display.canvasWidth = app.screenWidth();
+    display.canvasHeight = app.screenHeight();
+    display.windowWidth = config.width;
+    display.windowHeight = config.height;
+    display.hidden = config.hidden;
+    auto opened = Display::open(display, error);
+    if (!opened) return nullptr;
+    auto impl = std::make_unique<Impl>(app, std::move(opened));
+    if (!impl->text.error().empty()) app.log().error("text: " + impl->text.error());
+    impl->launcher.setVisible(config.showLauncher);
+    if (config.sound) {
+        auto sound = std::make_unique<MixerAudio>();
+        app.log().info("audio: " + sound->status());
+        engine::audio(app).setBackend(std::move(sound));
+    }
+    std::unique_ptr<Desktop> desktop(new Desktop(std::move(impl)));
+    // The App outlives no Desktop, but its hooks cannot be removed: they hold the window weakly.
+    app.addFrameHook(engine::FramePhase::Render, [weak = std::weak_ptr<Impl>(desktop->impl_)] {
+        if (auto impl = weak.lock()) impl->draw();
+    });
+    return desktop;
+}
+
+bool Desktop::pollEvents() {
+    engine::App& app = impl_->app;
+    engine::App::Scope scope(app);
+    bool open = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            open = false;
+        } else if (event.type == SDL_WINDOWEVENT) {
+            // A minimised window is the phone app in the background.
+            if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) app.setApplicationPaused(true);
+            if (event.window.event == SDL_WINDOWEVENT_RESTORED) app.setApplicationPaused(false);
+        } else if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F1 &&
+                   !event.key.repeat) {
+            impl_->launcher.setVisible(!impl_->launcher.visible());
+        } else {
+            impl_->input.handle(event);
+        }
+    }
+    if (!open && !app.quitRequested()) app.quit();
+    return open;
+}
+
+void Desktop::launch(const std::string& message, const std::string& argument) {
+    impl_->launcher.launch(message, argument);
+}
+
+bool Desktop::launcherVisible() const {
+    return impl_->launcher.visible();
+}
+void Desktop::setLauncherVisible(bool visible) {
+    impl_->launcher.setVisible(visible);
+}
+
+void Desktop::captureNextFrame(std::function<void(const engine::Texture&)> receive) {
+    impl_->captures.push_back(std::move(receive));
+}
+
+void Desktop::saveScreenshot(std::filesystem::path file, std::function<void(std::string)> done) {
+    captureNextFrame([file = std::move(file), done = std::move(done)](const engine::Texture& shot) {
+        std::string error =
+            shot.empty() ? "the window could not be read" : engine::picture::savePng(shot, file);
+        if (done) done(std::move(error));
+    });
+}
+
+std::string Desktop::currentToast() const {
+    return impl_->standIns.currentToast();
+}
+
+engine::Vec2 Desktop::windowToScreen(engine::Vec2 windowPixel) const {
+    const glm::vec2 canvas = impl_->display->windowToCanvas(windowPixel);
+    return {canvas.x, static_cast<float>(impl_->app.screenHeight()) - canvas.y};
+}
+
+engine::Vec2 Desktop::screenToWindow(engine::Vec2 screenPoint) const {
+    return impl_->display->canvasToWindow(
+        {screenPoint.x, static_cast<float>(impl_->app.screenHeight()) - screenPoint.y});
+}
+
+// --- options
+
+namespace {
+
+bool parseNumber(std::string_view text, double& value) {
+    auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc{} && parsed.ptr == text.data() + text.size() &&
+           std::isfinite(value);
+}
+
+bool parsePort(std::string_view text, int& port) {
+    auto parsed = std::from_chars(text.data(), text.data() + text.size(), port);
+    return parsed.ec == std::errc{} && parsed.ptr == text.data() + text.size() && port > 0 &&
+           port <= 65535;
+}
+
+bool isMethodName(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+}  // namespace
+
+std::string desktopUsage() {
+    return "usage: arcade [--launch MESSAGE:ARG] [--relay HOST:PORT] [--services URL] [--no-host]\n"
+           "              [--screenshot FILE [--after SECONDS]] [--headless]\n"
+           "  --launch      send a launch message at start, e.g. launchCricket:en\n"
+           "  --relay       the multiplayer relay to play through\n"
+           "  --services    base address of the question service and Tambola server\n"
+           "  --no-host     run without a host app (the module as a separate game)\n"
+           "  --screenshot  save the window as PNG after SECONDS of real time (default 1), then "
+           "exit\n"
+           "  --headless    run the scripted demo without a window\n";
+}
+
+engine::Result<DesktopOptions> parseDesktopOptions(int argc, const char* const* argv) {
+    DesktopOptions options;
+    bool afterGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const auto equals = name.find('=');
+            name.starts_with("--") && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+            inlineValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (inlineValue) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        auto missing = [&] { return engine::Error{name + " needs a value"}; };
+        if (name == "--no-host" || name == "--headless") {
+            if (inlineValue) return engine::Error{name + " takes no value"};
+            (name == "--no-host" ? options.noHost : options.headless) = true;
+        } else if (name == "--launch") {
+            if (!takeValue()) return missing();
+            const auto colon = value.find(':');
+            options.launchMessage = value.substr(0, colon);
+            options.launchArgument = colon == std::string::npos ? "" : value.substr(colon + 1);
+            if (!isMethodName(options.launchMessage)) {
+                return engine::Error{"--launch wants MESSAGE:ARG with a message name, got \"" +
+                                     value + "\""};
+            }
+        } else if (name == "--relay") {
+            if (!takeValue()) return missing();
+            const auto colon = value.rfind(':');
+            if (colon == std::string::npos || colon == 0 ||
+                !parsePort(std::string_view(value).substr(colon + 1), options.relayPort)) {
+                return engine::Error{"--relay wants HOST:PORT with a port from 1 to 65535, got \"" +
+                                     value + "\""};
+            }
+            options.relayHost = value.substr(0, colon);
+        } else if (name == "--services") {
+            if (!takeValue()) return missing();
+            if (!value.starts_with("http://") && !value.starts_with("https://")) {
+                return engine::Error{"--services wants an http:// or https:// address, got \"" +
+                                     value + "\""};
+            }
+            options.servicesUrl = value;
+        } else if (name == "--screenshot") {
+            if (!takeValue() || value.empty()) return missing();
+            options.screenshotFile = value;
+        } else if (name == "--after") {
+            if (!takeValue()) return missing();
+            if (!parseNumber(value, options.screenshotAfterSeconds) ||
+                options.screenshotAfterSeconds < 0) {
+                return engine::Error{"--after wants a number of seconds, got \"" + value + "\""};
+            }
+            afterGiven = true;
+        } else {
+            return engine::Error{"unknown option \"" + name + "\""};
+        }
+    }
+    if (afterGiven && options.screenshotFile.empty()) {
+        return engine::Error{"--after belongs to --screenshot"};
+    }
+    return options;
+}
+
+// --- the program's loop
+
+int runDesktop(const DesktopOptions& options, const DesktopSetup& setup) {
+    engine::AppConfig config = setup.config;
+    config.clock = engine::ClockMode::Real;
+    engine::App app(config);
+    engine::App::Scope scope(app);
+    app.log().setEcho(true, config.name);
+    if (!options.noHost) {
+        engine::platform(app).setHost(std::make_unique<shell::DevHost>(app, setup.devHost));
+    }
+    if (setup.prepare) setup.prepare(app, options);
+
+    WindowConfig window;
+    window.title = setup.title;
+    window.width = setup.windowWidth;
+    window.height = setup.windowHeight;
+    window.showLauncher = options.launchMessage.empty();
+    std::string error;
+    auto desktop = Desktop::open(app, window, error);
+    if (!desktop) {
+        std::cerr << "arcade: " << error << '\n';
+        return 1;
+    }
+    if (!setup.firstScene.empty()) app.loadScene(setup.firstScene);
+
+    bool launchDue = !options.launchMessage.empty();
+    bool shotAsked = false;
+    bool shotDone = false;
+    std::string shotError;
+    const Uint64 started = SDL_GetTicks64();
+    while (desktop->pollEvents()) {
+        const Uint64 frameStart = SDL_GetTicks64();
+        // The host speaks once the launch manager is up, as the phone app waits for its
+        // start-up call.
+        if (launchDue && app.find("LAUNCHMANAGER")) {
+            desktop->launch(options.launchMessage, options.launchArgument);
+            launchDue = false;
+        }
+        if (!options.screenshotFile.empty() && !shotAsked &&
+            static_cast<double>(frameStart - started) >= options.screenshotAfterSeconds * 1000) {
+            shotAsked = true;
+            desktop->saveScreenshot(options.screenshotFile, [&](std::string result) {
+                shotError = std::move(result);
+                shotDone = true;
+            });
+        }
+        app.step();
+        if (shotDone || app.quitRequested()) break;
+        const Uint64 spent = SDL_GetTicks64() - frameStart;
+        if (spent < frameMilliseconds) SDL_Delay(static_cast<Uint32>(frameMilliseconds - spent));
+    }
+    if (options.screenshotFile.empty()) return 0;
+    if (!shotDone) shotError = "the app ended before the screenshot was due";
+    if (!shotError.empty()) {
+        std::cerr << "arcade: screenshot " << options.screenshotFile << ": " << shotError << '\n';
+        return 1;
+    }
+    std::cout << "arcade: screenshot saved to " << options.screenshotFile << '\n';
+    return 0;
+}
+
+}  // namespace frontend

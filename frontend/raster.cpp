@@ -1,0 +1,147 @@
+#include "frontend/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace frontend {
+
+namespace {
+
+ViewVertex between(const ViewVertex& a, const ViewVertex& b, float t) {
+    return {a.position + (b.position - a.position) * t, a.color + (b.color - a.color) * t,
+            a.uv + (b.uv - a.uv) * t};
+}
+
+// Sutherland-Hodgman against one plane z = limit; `keepAbove` keeps z >= limit.
+std::vector<ViewVertex> clip(const std::vector<ViewVertex>& polygon, float limit, bool keepAbove) {
+    std::vector<ViewVertex> kept;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const ViewVertex& from = polygon[i];
+        const ViewVertex& to = polygon[(i + 1) % polygon.size()];
+        const bool fromIn = keepAbove ? from.position.z >= limit : from.position.z <= limit;
+        const bool toIn = keepAbove ? to.position.z >= limit : to.position.z <= limit;
+        if (fromIn) kept.push_back(from);
+        if (fromIn != toIn) {
+            const float t = (limit - from.position.z) / (to.position.z - from.position.z);
+            kept.push_back(between(from, to, t));
+        }
+    }
+    return kept;
+}
+
+std::uint8_t channel(float value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0.f, 1.f) * 255 + 0.5f);
+}
+
+float edge(glm::vec2 a, glm::vec2 b, glm::vec2 p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+}  // namespace
+
+void Raster::begin(int width, int height, glm::vec3 top, glm::vec3 bottom) {
+    frame_.width = std::max(1, width);
+    frame_.height = std::max(1, height);
+    frame_.rgba.resize(static_cast<std::size_t>(frame_.width) * frame_.height * 4);
+    depth_.assign(static_cast<std::size_t>(frame_.width) * frame_.height, 0.f);
+    for (int y = 0; y < frame_.height; ++y) {
+        const glm::vec3 color = top + (bottom - top) * (y / static_cast<float>(frame_.height));
+        std::uint8_t* row = &frame_.rgba[static_cast<std::size_t>(y) * frame_.width * 4];
+        for (int x = 0; x < frame_.width; ++x) {
+            row[x * 4] = channel(color.r);
+            row[x * 4 + 1] = channel(color.g);
+            row[x * 4 + 2] = channel(color.b);
+            row[x * 4 + 3] = 255;
+        }
+    }
+}
+
+bool Raster::project(const Projection& projection, glm::vec3 view, glm::vec2& pixel) const {
+    if (projection.perspective && view.z <= 1e-4f) return false;
+    const float divide = projection.perspective ? view.z : 1;
+    const float x = projection.scaleX * view.x / divide;
+    const float y = projection.scaleY * view.y / divide;
+    pixel = {(x * 0.5f + 0.5f) * frame_.width, (0.5f - y * 0.5f) * frame_.height};
+    return true;
+}
+
+Raster::Screen Raster::toScreen(const Projection& projection, const ViewVertex& vertex) const {
+    Screen screen;
+    project(projection, vertex.position, screen.pixel);
+    if (projection.perspective) {
+        screen.inverseDepth = 1 / vertex.position.z;
+        screen.color = vertex.color * screen.inverseDepth;
+        screen.uv = vertex.uv * screen.inverseDepth;
+    } else {
+        screen.inverseDepth = 1 - vertex.position.z / projection.farPlane;
+        screen.color = vertex.color;
+        screen.uv = vertex.uv;
+    }
+    return screen;
+}
+
+void Raster::triangle(const Projection& projection, const ViewVertex& a, const ViewVertex& b,
+                      const ViewVertex& c, const engine::Texture* texture) {
+    std::vector<ViewVertex> polygon{a, b, c};
+    const float nearest = std::min({a.position.z, b.position.z, c.position.z});
+    const float farthest = std::max({a.position.z, b.position.z, c.position.z});
+    if (farthest < projection.nearPlane || nearest > projection.farPlane) return;
+    if (nearest < projection.nearPlane) polygon = clip(polygon, projection.nearPlane, true);
+    if (farthest > projection.farPlane) polygon = clip(polygon, projection.farPlane, false);
+    if (polygon.size() < 3) return;
+    const Screen first = toScreen(projection, polygon[0]);
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
+        fill(first, toScreen(projection, polygon[i]), toScreen(projection, polygon[i + 1]), texture,
+             projection.perspective);
+    }
+}
+
+void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engine::Texture* texture,
+                  bool perspective) {
+    const float area = edge(a.pixel, b.pixel, c.pixel);
+    if (std::fabs(area) < 1e-6f) return;
+    const int minX =
+        std::max(0, static_cast<int>(std::floor(std::min({a.pixel.x, b.pixel.x, c.pixel.x}))));
+    const int maxX = std::min(
+        frame_.width - 1, static_cast<int>(std::ceil(std::max({a.pixel.x, b.pixel.x, c.pixel.x}))));
+    const int minY =
+        std::max(0, static_cast<int>(std::floor(std::min({a.pixel.y, b.pixel.y, c.pixel.y}))));
+    const int maxY =
+        std::min(frame_.height - 1,
+                 static_cast<int>(std::ceil(std::max({a.pixel.y, b.pixel.y, c.pixel.y}))));
+    const bool textured =
+        texture && !texture->empty() &&
+        texture->rgba.size() == static_cast<std::size_t>(texture->width) * texture->height * 4;
+    for (int y = minY; y <= maxY; ++y) {
+        for (int x = minX; x <= maxX; ++x) {
+            const glm::vec2 p{x + 0.5f, y + 0.5f};
+            const float wa = edge(b.pixel, c.pixel, p) / area;
+            const float wb = edge(c.pixel, a.pixel, p) / area;
+            const float wc = 1 - wa - wb;
+            if (wa < 0 || wb < 0 || wc < 0) continue;
+            const float inverseDepth =
+                wa * a.inverseDepth + wb * b.inverseDepth + wc * c.inverseDepth;
+            const std::size_t at = static_cast<std::size_t>(y) * frame_.width + x;
+            if (inverseDepth <= depth_[at]) continue;
+            depth_[at] = inverseDepth;
+            const float undo = perspective ? 1 / inverseDepth : 1;
+            glm::vec3 color = (a.color * wa + b.color * wb + c.color * wc) * undo;
+            if (textured) {
+                const glm::vec2 uv = (a.uv * wa + b.uv * wb + c.uv * wc) * undo;
+                const float u = uv.x - std::floor(uv.x);
+                const float v = uv.y - std::floor(uv.y);
+                const int tx = std::min(texture->width - 1, static_cast<int>(u * texture->width));
+                const int ty = std::min(texture->height - 1, static_cast<int>(v * texture->height));
+                const std::uint8_t* texel =
+                    &texture->rgba[(static_cast<std::size_t>(ty) * texture->width + tx) * 4];
+                color *= glm::vec3(texel[0], texel[1], texel[2]) / 255.f;
+            }
+            std::uint8_t* pixel = &frame_.rgba[at * 4];
+            pixel[0] = channel(color.r);
+            pixel[1] = channel(color.g);
+            pixel[2] = channel(color.b);
+        }
+    }
+}
+
+}  // namespace frontend
