@@ -1,16 +1,20 @@
 // arcade-relay: the standalone multiplayer relay. Runs until SIGINT or SIGTERM.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "relay/server/server.h"
 
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: arcade-relay --port P [--bind ADDR] [--threads N] [--timeout SECONDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: arcade-relay --port P [--bind ADDR] [--threads N (default: one per core)]\n"
+        "                    [--timeout SECONDS (default: 10)]\n");
 }
 
 bool parseInteger(const char* text, long min, long max, long& out) {
@@ -53,6 +57,7 @@ bool parse(int argc, char** argv, relay::ServerOptions& options) {
 
 int main(int argc, char** argv) {
     relay::ServerOptions options;
+    options.threads = std::max(1u, std::thread::hardware_concurrency());  // a loop per core
     if (!parse(argc, argv, options)) {
         usage();
         return 2;
