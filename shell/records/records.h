@@ -100,11 +100,12 @@ struct WinResponse {
     X(Overs)                                                                                       \
     X(YourScore)                                                                                   \
     X(CongratulationText)                                                                          \
-    X(LostText) X(GameoverText) X(PlayAgainButton) X(NextChallengeButton) X(GoBackButton) X(       \
-        Waiting) X(PleaseWait) X(WaitingResult) X(Connecting) X(ConnectingTarvio) X(SwipeMessage)  \
-        X(AlertText) X(ExitMsg1) X(ExitMsg2) X(LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle)      \
-            X(DisconnectMsg1) X(CoinsMsg1) X(InternetError) X(rewardAlertMsg) X(RallyonMsg)        \
-                X(OvrinMsg) X(PogwickMsg) X(selectTeamMsg) X(changeTeamMsg) X(chooseOpponentMsg)   \
+    X(LostText)                                                                                    \
+    X(GameoverText) X(PlayAgainButton) X(NextChallengeButton) X(GoBackButton) X(Waiting)           \
+        X(PleaseWait) X(WaitingResult) X(Connecting) X(ConnectingTarvio) X(SwipeMessage)           \
+            X(AlertText) X(ExitMsg1) X(ExitMsg2) X(LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle)  \
+                X(DisconnectMsg1) X(CoinsMsg1) X(InternetError) X(rewardAlertMsg) X(RallyonMsg) X( \
+                    OvrinMsg) X(PogwickMsg) X(selectTeamMsg) X(changeTeamMsg) X(chooseOpponentMsg) \
                     X(chooseGameMsg) X(playMsg) X(nextMsg) X(backMsg) X(yesMsg) X(noMsg) X(        \
                         findingOppMsg) X(waitBattleStartMsg) X(rallyonStandingMsg) X(teamRankMsg)  \
                         X(teamNameMsg) X(teamPointMsg) X(howToPlayMsg) X(okMsg) X(playAgainMsg) X( \

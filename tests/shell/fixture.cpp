@@ -37,6 +37,7 @@ struct LoopbackServer::State {
     std::thread thread;
     mutable std::mutex mutex;
     std::map<std::string, int> counts;
+    std::vector<std::string> order;
     std::condition_variable released;
     bool holding = false;
 };
@@ -60,6 +61,7 @@ void LoopbackServer::serve(const std::string& path, std::string body, std::strin
         path, [s = state_.get(), path, body, contentType, status](const auto&, auto& res) {
             std::unique_lock lock(s->mutex);
             ++s->counts[path];
+            s->order.push_back(path);
             s->released.wait_for(lock, std::chrono::seconds(20), [s] { return !s->holding; });
             res.status = status;
             res.set_content(body, contentType);
@@ -79,6 +81,11 @@ void LoopbackServer::release() {
 
 std::string LoopbackServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + path;
+}
+
+std::vector<std::string> LoopbackServer::requestOrder() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->order;
 }
 
 int LoopbackServer::requests(const std::string& path) const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/app.h"
 #include "engine/net/http.h"
@@ -38,6 +39,7 @@ public:
     void release();
     std::string url(const std::string& path) const;
     int requests(const std::string& path) const;
+    std::vector<std::string> requestOrder() const;  // paths, in the order they arrived
 
 private:
     struct State;
