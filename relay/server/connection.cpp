@@ -109,9 +109,17 @@ void Connection::hello(const msg::Hello& request) {
 }
 
 bool Connection::mayJoin(Operation operation) {
-    if (state_ == State::Lobby) return true;
-    refuse(operation, ErrorCode::NotAllowed, "Already in or entering a room");
-    return false;
+    if (state_ != State::Lobby) {
+        refuse(operation, ErrorCode::NotAllowed, "Already in or entering a room");
+        return false;
+    }
+    // Matchmaking takes the lobby's lock, so it shares the message budget; refused, not
+    // dropped, so that the client does not wait for an answer that never comes.
+    if (!messages_.take(Clock::now())) {
+        refuse(operation, ErrorCode::TooManyAttempts, "Too many requests, try again later");
+        return false;
+    }
+    return true;
 }
 
 void Connection::createRoom(const msg::CreateRoom& request) {

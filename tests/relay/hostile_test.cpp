@@ -148,10 +148,12 @@ TEST_F(Hostile, FailedNamedJoinsAreThrottledPerConnection) {
     ASSERT_TRUE(pumpUntil([&] { return friendly.client.inRoom(); }));
 }
 
+constexpr int kBurst = 20;
+
 ServerOptions slowRate() {
     ServerOptions options = quietServer();
     options.messagesPerSecond = 1e-6;
-    options.messageBurst = 20;
+    options.messageBurst = kBurst;
     return options;
 }
 
@@ -166,10 +168,18 @@ TEST_F(Flood, EventsBeyondTheRateAreDroppedAndTheSenderStays) {
     meet(flooder, {&victim});
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(flooder.client.raiseEvent(0, {"flooder"}));
     ASSERT_TRUE(pumpUntil([&] { return serverLogged("exceeds the message rate"); }));
-    ASSERT_TRUE(pumpUntil([&] { return victim.events.size() == 20; }));
+    const size_t allowed = kBurst - 1;  // creating the room took one
+    ASSERT_TRUE(pumpUntil([&] { return victim.events.size() == allowed; }));
     pumpUntil([] { return false; }, 20);
-    EXPECT_EQ(victim.events.size(), 20u);
+    EXPECT_EQ(victim.events.size(), allowed);
     EXPECT_TRUE(flooder.client.inRoom());
+
+    // Matchmaking draws on the same budget and is refused outright, never left unanswered.
+    ASSERT_TRUE(flooder.client.leaveRoom());
+    ASSERT_TRUE(pumpUntil([&] { return flooder.client.isConnectedAndReady(); }));
+    ASSERT_TRUE(flooder.client.joinRandomRoom({}));
+    ASSERT_TRUE(pumpUntil([&] { return !flooder.failures.empty(); }));
+    EXPECT_EQ(flooder.failures[0].first, ErrorCode::TooManyAttempts);
 }
 
 }  // namespace
