@@ -156,5 +156,8 @@ struct Quiz {
 
 template <class G>
 inline constexpr bool isQuiz = std::is_same_v<typename G::EventType, quiz_RaiseEventType>;
+// The games with challenge levels, and so a challenge result screen.
+template <class G>
+inline constexpr bool hasChallengeLevels = std::is_same_v<G, Cricket> || std::is_same_v<G, Pogwick>;
 
 }  // namespace match

@@ -1,0 +1,482 @@
+// The match room, the network player and the score rows.
+#include <charconv>
+#include <optional>
+
+#include "match/framework/common.h"
+#include "shell/utilities/utilities.h"
+
+namespace match {
+namespace {
+
+using namespace detail;
+
+std::optional<int> readInt(const relay::Properties& properties, const std::string& key) {
+    auto found = properties.find(key);
+    if (found == properties.end()) return std::nullopt;
+    const std::string& text = found->second;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// A room's terms as its creator wrote them; none when they are not whole, non-negative
+// numbers (a hostile creator must not hand out negative stakes).
+struct Terms {
+    MyGameType type = MyGameType::Public;
+    int stake = 0;
+    int overs = 0;
+};
+
+std::optional<Terms> readTerms(const relay::Properties& properties, bool usesOvers) {
+    Terms terms;
+    auto has = [&](const char* key) { return properties.count(key) != 0; };
+    if (usesOvers) {
+        const std::optional<int> overs = readInt(properties, "over");
+        if (!overs || *overs < 0) return std::nullopt;
+        terms.overs = *overs;
+    }
+    const char* stakeKey = has("privatebet") ? "privatebet" : has("bet") ? "bet" : nullptr;
+    if (stakeKey) {
+        const std::optional<int> stake = readInt(properties, stakeKey);
+        if (!stake || *stake < 0) return std::nullopt;
+        terms.stake = *stake;
+        terms.type = has("privatebet") ? MyGameType::Private : MyGameType::Public;
+    }
+    return terms;
+}
+
+relay::Properties botProperties(const PlayerInfo& bot) {
+    return {{"loginID", bot._id}, {"playerName", bot._name}, {"playerProfile", bot._profilePP}};
+}
+
+template <class G>
+bool hasBot() {
+    return GS<G>::Inst && !GS<G>::Inst->opponentInfo._id.empty();
+}
+
+int parseInt(const std::string& text) {
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
+// --- relayRoom
+
+template <class G>
+void relayRoom<G>::awake() {
+    if (instance) return;  // the first room keeps the role; its object stays, this one goes
+    instance = this;
+}
+
+template <class G>
+void relayRoom<G>::onEnable() {
+    if (instance.get() != this) return;
+    link().addListener(this);
+    sceneLoaded_ = app().sceneLoaded().subscribe([this](const std::string& scene) {
+        if (scene.find("Game") != std::string::npos) InstantiateRelayPlayer();
+    });
+}
+
+template <class G>
+void relayRoom<G>::onDisable() {
+    link().removeListener(this);
+    sceneLoaded_.reset();
+}
+
+template <class G>
+void relayRoom<G>::onJoinedRoom() {
+    hideOverlay<G>();
+    const relay::Room& room = *link().room();
+    GS<G>& settings = *GS<G>::Inst;
+    const std::optional<Terms> terms = readTerms(room.customProperties, profile<G>().usesOvers());
+    if (!terms) {
+        app().log().warning("room " + room.name + " has unreadable terms; leaving it");
+        seam::toast("OnJoinRoomFailed: the room's stake or overs are not valid");
+        link().leaveRoom();
+        return;
+    }
+    if (profile<G>().overs == OversField::TotalBall) settings.totalBall = terms->overs * 6;
+    if (profile<G>().overs == OversField::GameOver) settings.gameOver = terms->overs;
+    settings._gameType = terms->type;
+    settings.betAmount = terms->stake;
+
+    if (seam::player()._playerCoins < settings.betAmount) {
+        // Staying would let the other side start a match this player cannot pay for.
+        link().leaveRoom();
+        openAlert<G>("reward", AlertKind::Reward, texts().AlertText, texts().rewardAlertMsg);
+        return;
+    }
+    if (privateUI<G>* panel = privateUI<G>::Inst) panel->closeUI();
+    menuUI<G>* menu = menuUI<G>::Inst;
+    waitingUI<G>* waiting = menu ? menu->_waitingUI.get() : nullptr;
+    if (menu) menu->openSearchingUI(true);
+    if (waiting) waiting->JoinPlayer(link().client().localPlayer().customProperties);
+
+    numberOfPlayers = room.playerCount();
+    if (numberOfPlayers > 1 && waiting) {
+        for (const auto& [actor, player] : room.players) {
+            if (actor == link().localActor()) continue;
+            waiting->JoinPlayer(player.customProperties);
+            break;
+        }
+    }
+    link().setNickName(seam::player()._playerName);
+    CheckPlayer();
+    if (numberOfPlayers == 1 && settings._gameType == MyGameType::Public) {
+        startRoutine(waitAndAddBot(5));
+    }
+}
+
+template <class G>
+void relayRoom<G>::onPlayerEntered(const relay::Player& player) {
+    if (!menuSceneActive<G>()) return;  // the match has begun; nobody takes a seat now
+    if (menuUI<G>* menu = menuUI<G>::Inst) {
+        menu->openSearchingUI(true);
+        if (menu->_waitingUI) menu->_waitingUI->JoinPlayer(player.customProperties);
+    }
+    numberOfPlayers = link().room()->playerCount();
+    CheckPlayer();
+}
+
+template <class G>
+void relayRoom<G>::CheckPlayer() {
+    GS<G>& settings = *GS<G>::Inst;
+    if (numberOfPlayers != settings.MaxPlayers) return;
+    link().setAutomaticSceneSync(true);
+    showOverlay<G>(15, texts().LoadingScreenText);
+    if (menuUI<G>* menu = menuUI<G>::Inst; menu && menu->_waitingUI) {
+        menu->_waitingUI->CollectCoinFromUser();
+    }
+    if (link().isMasterClient()) {
+        link().setRoomOpen(false);
+        startMatchIn(3);
+    }
+}
+
+template <class G>
+engine::Routine relayRoom<G>::waitAndAddBot(double time) {
+    co_await engine::waitRealtime(time);
+    auto stillWaiting = [this] {
+        menuUI<G>* menu = menuUI<G>::Inst;
+        const relay::Room* room = link().room();
+        return menu && menu->_waitingUI && menu->_waitingUI->isOpen && room && room->isOpen &&
+               numberOfPlayers == 1;
+    };
+    if (!stillWaiting() || !link().isMasterClient()) co_return;
+    // Close first and seat the bot only once the relay confirms: a player whose join got in
+    // before the close is then already counted (the relay reports the entry first), and takes
+    // the seat instead of the bot. Two sides, and nobody in the room who does not play.
+    link().setRoomOpen(false);
+    co_await engine::until([] { return !link().room() || !link().room()->isOpen; });
+    if (link().room() && numberOfPlayers == 1) {
+        seatBot();
+    } else if (link().room()) {
+        app().log().info("room closed for a bot, but a player came in first");
+    }
+}
+
+template <class G>
+void relayRoom<G>::seatBot() {
+    GS<G>& settings = *GS<G>::Inst;
+    settings.opponentInfo = makeBot(app(), profile<G>().botHasUid);
+    if (menuUI<G>* menu = menuUI<G>::Inst; menu && menu->_waitingUI) {
+        menu->_waitingUI->JoinPlayer(botProperties(settings.opponentInfo));
+    }
+    numberOfPlayers = 2;
+    CheckPlayer();
+}
+
+template <class G>
+void relayRoom<G>::startMatchIn(double waitTime) {
+    stopRoutine(start_);
+    start_ = startRoutine(CollectCoinAndStart(waitTime));
+}
+
+template <class G>
+engine::Routine relayRoom<G>::CollectCoinAndStart(double waitTime) {
+    co_await engine::waitRealtime(waitTime);
+    const relay::Room* room = link().room();
+    if (link().isDisconnected()) {
+        LeftGame("Disconnected from server!");
+    } else if ((!room || room->playerCount() <= 1) && !hasBot<G>()) {
+        LeftGame("Opponent left the game!");
+    } else if (seam::internetAvail()) {
+        const std::string scene(profile<G>().matchScene);
+        if (link().isMasterClient()) {
+            link().loadScene(scene);
+        } else if (!link().automaticSceneSync()) {
+            app().loadScene(scene);
+        }
+        // Otherwise the master's load reaches this client through scene sync; loading here as
+        // well would start the match twice and take the stake twice.
+    } else {
+        LeftGame("No internet connection!");
+    }
+}
+
+template <class G>
+void relayRoom<G>::LeftGame(const std::string& message) {
+    link().setAutomaticSceneSync(false);
+    seam::toast(message);
+    app().loadScene(profile<G>().menuScene);
+}
+
+template <class G>
+bool relayRoom<G>::resultDeclared() const {
+    winUI<G>* results = winUI<G>::Inst;
+    return results && results->isResultDeclared;
+}
+
+template <class G>
+void relayRoom<G>::onPlayerLeft(const relay::Player&) {
+    if (menuSceneActive<G>()) {
+        link().setAutomaticSceneSync(false);
+        seam::toast("Opponent left the game!");
+        app().loadScene(profile<G>().menuScene);
+    } else if (matchSceneActive<G>() && !resultDeclared()) {
+        if (relayLobby<G>* lobby = relayLobby<G>::Inst)
+            lobby->raiseMatchEvent(MatchEvent::LeftGame);
+    }
+}
+
+template <class G>
+void relayRoom<G>::InstantiateRelayPlayer() {
+    link().instantiate(profile<G>().playerTemplatePath());
+}
+
+// --- playerRPCHandler
+
+template <class G>
+void playerRPCHandler<G>::awake() {
+    _relayView = gameObject().getComponent<NetworkView>();
+    if (!_relayView) {
+        app().log().error("a network player needs a NetworkView on its object");
+        return;
+    }
+    const GameProfile& game = profile<G>();
+    _relayView->registerCall(std::string(game.setPlayerCall),
+                             [this](const relay::RemoteCall& call) { onSetPlayer(call); });
+    _relayView->registerCall(std::string(game.prepareStartCall),
+                             [this](const relay::RemoteCall& call) { onPrepareStart(call); });
+}
+
+template <class G>
+void playerRPCHandler<G>::onEnable() {
+    link().addListener(this);
+}
+
+template <class G>
+void playerRPCHandler<G>::onDisable() {
+    link().removeListener(this);
+}
+
+template <class G>
+void playerRPCHandler<G>::start() {
+    if (!_relayView || !_relayView->isMine()) return;
+    const GameProfile& game = profile<G>();
+    const shell::PlayerData& player = seam::player();
+    relay::Strings identity{player._loginID, player._playerName, player._playerPP};
+    if (game.setPlayerCarriesUid)
+        identity.push_back(std::to_string(app().random().range(0, 2147483647)));
+    _relayView->call(std::string(game.setPlayerCall), identity);
+    if (link().isMasterClient()) _relayView->call(std::string(game.prepareStartCall), {});
+    if (hasBot<G>()) {
+        PlayerInfo& bot = GS<G>::Inst->opponentInfo;
+        bot.score = 0;
+        if (MatchController<G>* controller = MatchController<G>::Inst) {
+            controller->UpdatePlayerDetails(bot);
+        }
+    }
+}
+
+template <class G>
+void playerRPCHandler<G>::onSetPlayer(const relay::RemoteCall& call) {
+    const relay::Strings& args = call.args;
+    if (args.size() < 3) return;
+    _playerInfo._id = args[0];
+    _playerInfo.userName(args[1]);
+    gameObject().setName(args[1]);
+    _playerInfo._profilePP = args[2];
+    if (profile<G>().setPlayerCarriesUid && args.size() > 3) {
+        std::uint32_t uid = 0;
+        std::from_chars(args[3].data(), args[3].data() + args[3].size(), uid);
+        _playerInfo._uid = uid;
+    }
+    if (MatchController<G>* controller = MatchController<G>::Inst) {
+        controller->UpdatePlayerDetails(_playerInfo);
+    }
+}
+
+template <class G>
+void playerRPCHandler<G>::onPrepareStart(const relay::RemoteCall& call) {
+    const relay::Room* room = link().room();
+    if (!room || call.sender != room->masterClientActor) {
+        app().log().warning("prepare-start from actor " + std::to_string(call.sender) +
+                            ", who is not the master client; ignored");
+        return;
+    }
+    startRoutine(WaitStart(StartDelay));
+}
+
+template <class G>
+engine::Routine playerRPCHandler<G>::WaitStart(double delay) {
+    app().log().info("##########   GAME START   #########");
+    MatchController<G>* controller = MatchController<G>::Inst;
+    if (isQuiz<G> && controller) controller->resetQuestions();
+    co_await engine::waitSeconds(delay);
+    if (isQuiz<G> && MatchController<G>::Inst) MatchController<G>::Inst->Next();
+}
+
+template <class G>
+void playerRPCHandler<G>::onEvent(const relay::Event& event) {
+    if (!_relayView || !_relayView->isMine()) return;
+    if (event.code >= relay::kFirstReservedEventCode) return;
+    hideOverlay<G>();
+    const relay::Strings& payload = event.payload;
+    if (payload.size() < 3) {
+        app().log().warning("match event " + std::to_string(event.code) + " without its sender");
+        return;
+    }
+    app().log().info("event " + std::to_string(event.code) + " from " + payload[0] + " " +
+                     payload[1]);
+    if (const std::optional<MatchEvent> meaning = profile<G>().eventOf(event.code)) {
+        act(*meaning, payload, payload[0] == seam::player()._loginID);
+    }
+}
+
+template <class G>
+void playerRPCHandler<G>::act(MatchEvent event, const relay::Strings& payload, bool mine) {
+    MatchController<G>* controller = MatchController<G>::Inst;
+    switch (event) {
+        case MatchEvent::RequestScore:
+            if (controller && payload.size() >= 5) {
+                controller->AddScore(payload[0], parseInt(payload[4]), parseInt(payload[3]));
+            }
+            return;
+        case MatchEvent::RequestAnswer:
+            if (mine && controller) controller->onRequestAnswer();
+            return;
+        case MatchEvent::RightAnswer:
+            if (!controller) return;
+            controller->AddScore(payload[0], 0, 0);
+            if (mine) controller->Next();
+            return;
+        case MatchEvent::WrongAnswer:
+            if (mine && controller) controller->Next();
+            return;
+        case MatchEvent::FinishGame:
+            finishGame(mine);
+            return;
+        case MatchEvent::LeftGame:
+            if (!mine || !controller) return;
+            seam::advertCall("orbo_showInterstitialAd");
+            if (winUI<G>* results = controller->openResultScreen()) {
+                results->DeclareLeftResult(controller->_gamePlayers);
+            }
+            return;
+        case MatchEvent::RematchRequest:
+            if (mine) {
+                showOverlay<G>(10, texts().Waiting);
+            } else {
+                openAlert<G>("rematch", AlertKind::YesNo, texts().AlertText, texts().RematchMsg1);
+            }
+            return;
+        case MatchEvent::RematchAccept:
+            if (winUI<G>* results = winUI<G>::Inst) results->close();
+            showOverlay<G>(15, texts().LoadingScreenText);
+            if (relayRoom<G>* room = relayRoom<G>::instance) room->startMatchIn(2);
+            return;
+        case MatchEvent::RematchDecline:
+            if (link().inRoom()) link().leaveRoom();
+            return;
+    }
+}
+
+template <class G>
+void playerRPCHandler<G>::finishGame(bool mine) {
+    MatchController<G>* controller = MatchController<G>::Inst;
+    if (!controller || controller->_gamePlayers.size() < 2) return;
+    const auto& rows = controller->_gamePlayers;
+    if (!mine) {
+        controller->opponentResultPending = true;
+        controller->opponentResultDeclare = rows[1];
+        if (winUI<G>* results = winUI<G>::Inst; results && rows[1]) {
+            controller->opponentResultPending = false;
+            results->DeclareResult(*rows[1]);
+        }
+        return;
+    }
+    seam::advertCall("orbo_showInterstitialAd");
+    winUI<G>* results = controller->openResultScreen();
+    if (!results) return;
+    if (hasBot<G>()) {
+        controller->opponentResultPending = true;
+        controller->opponentResultDeclare = rows[1];
+    }
+    if (rows[0]) results->DeclareResult(*rows[0]);
+}
+
+// --- qPlayer
+
+template <class G>
+void qPlayer<G>::InitPlayer(const PlayerInfo& info) {
+    playerInfo = info;
+    setText(playerName, info._id == seam::player()._loginID ? "You" : info.userName());
+    seam::showPicture(playerImg.get(), info._profilePP);
+    if (profile<G>().scoreRule == ScoreRule::AnswerPoints) {
+        setText(playerScore, texts().Score + " <size=20>0</size>");
+    }
+}
+
+template <class G>
+void qPlayer<G>::UpdateScore(int ballNumber, int score) {
+    const GameProfile& game = profile<G>();
+    switch (game.scoreRule) {
+        case ScoreRule::AnswerPoints:
+            UpdateScore();
+            return;
+        case ScoreRule::RunsOneToSix:
+            if (score >= 1 && score <= 6) playerInfo.score += score;
+            break;
+        case ScoreRule::AllButWicket:
+            if (score != game.wicketValue) playerInfo.score += score;
+            break;
+    }
+    setText(playerScore, shell::defaultDecimal(playerInfo.score));
+    const int slot = ballNumber % 6;
+    if (slot == 0) ResetOver();
+    if (slot < 0 || slot >= static_cast<int>(_6ballScore.size()) || !_6ballScore[slot]) return;
+    Text& cell = *_6ballScore[static_cast<std::size_t>(slot)];
+    if (score == game.wicketValue) {
+        cell.text = "W";
+        cell.color = engine::Color::fromBytes(255, 0, 0);
+    } else {
+        cell.text = std::to_string(score);
+    }
+}
+
+template <class G>
+void qPlayer<G>::UpdateScore() {
+    playerInfo.score += GS<G>::Inst ? GS<G>::Inst->AnswerPoints : 5;
+    setText(playerScore,
+            texts().Score + " <size=20>" + shell::defaultDecimal(playerInfo.score) + "</size>");
+}
+
+template <class G>
+void qPlayer<G>::ResetOver() {
+    const engine::Color colour = seam::hexColour(profile<G>().overResetColour);
+    for (const auto& cell : _6ballScore) {
+        if (!cell) continue;
+        cell->text.clear();
+        cell->color = colour;
+    }
+}
+
+}  // namespace match
+
+MATCH_INSTANTIATE(relayRoom)
+MATCH_INSTANTIATE(playerRPCHandler)
+MATCH_INSTANTIATE(qPlayer)

@@ -1,0 +1,112 @@
+#include "tests/match/standin.h"
+
+#include "match/screens/screens.h"
+
+namespace matchtest {
+
+using match::MatchEvent;
+
+template <class G>
+void StandInController<G>::start() {
+    stakeTaken = this->TakeStake();
+    if (!match::isQuiz<G> && this->isOnlineMatch()) this->startRoutine(innings());
+}
+
+template <class G>
+void StandInController<G>::raise(MatchEvent event, int score) {
+    if (match::relayLobby<G>* lobby = match::relayLobby<G>::Inst)
+        lobby->raiseMatchEvent(event, score);
+}
+
+template <class G>
+engine::Routine StandInController<G>::innings() {
+    const Script& plan = script(this->app());
+    co_await engine::waitSeconds(plan.introSeconds);
+    for (int run : plan.runs) {
+        ++this->ballLaunch;
+        ++played;
+        raise(MatchEvent::RequestScore, run);
+        co_await engine::waitSeconds(plan.ballSeconds);
+    }
+    if (plan.finish && !match::winUI<G>::Inst) raise(MatchEvent::FinishGame);
+}
+
+template <class G>
+void StandInController<G>::startPractice() {
+    if constexpr (match::isQuiz<G>) {
+        played = 0;
+        Next();
+    } else {
+        this->startRoutine(innings());
+    }
+}
+
+template <class G>
+void StandInController<G>::Next() {
+    const Script& plan = script(this->app());
+    if (played >= static_cast<int>(plan.answers.size())) {
+        if (plan.finish) raise(MatchEvent::FinishGame);
+        return;
+    }
+    ++played;
+    raise(MatchEvent::RequestAnswer);
+}
+
+template <class G>
+void StandInController<G>::onRequestAnswer() {
+    this->startRoutine(answer());
+}
+
+template <class G>
+engine::Routine StandInController<G>::answer() {
+    const Script& plan = script(this->app());
+    co_await engine::waitSeconds(plan.answerSeconds);
+    const bool right = plan.answers[static_cast<std::size_t>(played - 1)];
+    raise(right ? MatchEvent::RightAnswer : MatchEvent::WrongAnswer);
+}
+
+namespace {
+
+template <class G>
+void buildScene(engine::App& app) {
+    engine::GameObject& stage = match::screens::buildStage(app);
+    auto& controller = app.createObject("controller").addComponent<StandInController<G>>();
+    controller._gamePlayers = match::screens::buildScoreRows<G>(app, stage.transform());
+    controller.winPrefab = match::screens::templatePath<G>("winUI");
+    match::screens::buildPreloader<G>(app);
+}
+
+template <class G>
+void buildPractice(engine::App& app) {
+    buildScene<G>(app);
+    engine::GameObject* stage = app.find("Stage");
+    auto& waiting = match::screens::buildWaitingScreen<G>(app, stage->transform());
+    auto& tutorial = app.createObject("tutorial").addComponent<match::tutorialUI<G>>();
+    tutorial._waitingUI = waiting;
+    tutorial.animatePanel = &engine::createWidget(app, "hint", &stage->transform());
+    tutorial.animatePanel->setActive(false);
+}
+
+template <class G>
+void registerFor(engine::App& app) {
+    const match::GameProfile& game = G::profile();
+    app.registerScene(std::string(game.matchScene), buildScene<G>);
+    app.registerScene(std::string(game.thirdModeScene),
+                      game.hasPractice() ? buildPractice<G> : buildScene<G>);
+}
+
+}  // namespace
+
+void registerStandInScenes(engine::App& app) {
+    registerFor<match::Cricket>(app);
+    registerFor<match::Pogwick>(app);
+    registerFor<match::Superover>(app);
+    registerFor<match::Quiz>(app);
+}
+
+template class StandInController<match::Cricket>;
+template class StandInController<match::Pogwick>;
+template class StandInController<match::Superover>;
+template class StandInController<match::Quiz>;
+
+}  // namespace matchtest
