@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,23 @@ std::optional<Rectangle> rectangleOf(const Quad& quad) {
                      std::atan2(across.y, across.x) * 180.0 / pi};
 }
 
+std::shared_ptr<const engine::Texture> roundedPicture(int width, int height, float radius) {
+    auto picture = std::make_shared<engine::Texture>();
+    picture->width = width;
+    picture->height = height;
+    picture->rgba.assign(static_cast<std::size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float dx = std::max({0.f, radius - x - 0.5f, x + 0.5f - (width - radius)});
+            const float dy = std::max({0.f, radius - y - 0.5f, y + 0.5f - (height - radius)});
+            const float outside = std::hypot(dx, dy) - radius;  // pixels beyond the edge
+            picture->rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3] =
+                static_cast<std::uint8_t>(std::clamp(0.5f - outside, 0.f, 1.f) * 255);
+        }
+    }
+    return picture;
+}
+
 }  // namespace
 
 struct Display::Impl {
@@ -68,6 +86,11 @@ struct Display::Impl {
     std::unordered_map<const engine::Texture*, Copy> copies;
     SDL_Texture* stream = nullptr;
     int streamWidth = 0, streamHeight = 0;
+    struct Shape {
+        std::shared_ptr<const engine::Texture> texture;
+        std::uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::uint64_t, Shape> roundedShapes;  // by pixel size and radius
 
     ~Impl() {
         for (auto& entry : copies) SDL_DestroyTexture(entry.second.texture);
@@ -169,9 +192,12 @@ std::unique_ptr<Display> Display::open(const DisplayConfig& config, std::string&
     impl->canvasHeight = std::max(1, config.canvasHeight);
     int width = std::max(1, config.windowWidth);
     int height = std::max(1, config.windowHeight);
+    // The offscreen driver's screen is made up: only a real one limits the window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool realScreen = !driver || std::string_view(driver) != "offscreen";
     SDL_Rect usable;
-    if (!config.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-        usable.h > 0) {
+    if (!config.hidden && realScreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        usable.w > 0 && usable.h > 0) {
         const float shrink = std::min({1.f, usable.w * 0.95f / width, usable.h * 0.92f / height});
         width = static_cast<int>(width * shrink);
         height = static_cast<int>(height * shrink);
@@ -261,32 +287,21 @@ void Display::fillRect(const CanvasRect& rect, Rgba color) {
 
 void Display::fillRoundedRect(const CanvasRect& rect, float radius, Rgba color) {
     radius = std::min({radius, rect.width / 2, rect.height / 2});
-    if (radius <= 0) {
+    const int width = static_cast<int>(std::lround(rect.width * impl_->scale));
+    const int height = static_cast<int>(std::lround(rect.height * impl_->scale));
+    if (radius <= 0 || width <= 0 || height <= 0) {
         fillRect(rect, color);
         return;
     }
-    // A fan around the centre through the four quarter circles.
-    constexpr int stepsPerCorner = 8;
-    const glm::vec2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-    const glm::vec2 corners[4] = {{rect.x + rect.width - radius, rect.y + rect.height - radius},
-                                  {rect.x + radius, rect.y + rect.height - radius},
-                                  {rect.x + radius, rect.y + radius},
-                                  {rect.x + rect.width - radius, rect.y + radius}};
-    std::vector<glm::vec2> outline;
-    for (int corner = 0; corner < 4; ++corner) {
-        for (int step = 0; step <= stepsPerCorner; ++step) {
-            const float angle = (corner + step / static_cast<float>(stepsPerCorner)) * pi / 2;
-            outline.push_back(corners[corner] +
-                              radius * glm::vec2(std::cos(angle), std::sin(angle)));
-        }
-    }
-    std::vector<Vertex> triangles;
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-        triangles.push_back({centre, color});
-        triangles.push_back({outline[i], color});
-        triangles.push_back({outline[(i + 1) % outline.size()], color});
-    }
-    fillTriangles(triangles);
+    // A white picture at the window's pixel size with smoothed corners, tinted when drawn.
+    const float pixelRadius = radius * impl_->scale;
+    const std::uint64_t key = (static_cast<std::uint64_t>(width) << 40) |
+                              (static_cast<std::uint64_t>(height) << 20) |
+                              static_cast<std::uint64_t>(std::lround(pixelRadius * 4));
+    auto& shape = impl_->roundedShapes[key];
+    if (!shape.texture) shape.texture = roundedPicture(width, height, pixelRadius);
+    shape.lastUsed = impl_->frame;
+    drawTexture(shape.texture, quadOf(rect), {}, color);
 }
 
 void Display::fillQuad(const Quad& quad, Rgba color) {
@@ -382,6 +397,9 @@ void Display::setClip(std::optional<CanvasRect> rect) {
 
 void Display::endFrame() {
     ++impl_->frame;
+    std::erase_if(impl_->roundedShapes, [&](const auto& entry) {
+        return impl_->frame - entry.second.lastUsed > keepFrames;
+    });
     std::erase_if(impl_->copies, [&](auto& entry) {
         if (impl_->frame - entry.second.lastUsed <= keepFrames) return false;
         SDL_DestroyTexture(entry.second.texture);

@@ -103,7 +103,7 @@ void Launcher::layout() {
     buttons_.clear();
     if (host_) {
         buttons_.push_back(
-            {{width - 10.5f * u, 8.3f * u, 9 * u, 2.6f * u}, "Watch advert  +coins", "advert"});
+            {{width - 11.5f * u, 8.2f * u, 9 * u, 2.6f * u}, "Watch an advert", "advert"});
     }
     const float half = (width - 3 * u - u) / 2;
     buttons_.push_back(
@@ -162,7 +162,7 @@ void Launcher::draw() {
                     static_cast<std::uint8_t>(fill.b * 0.8f), fill.a};
         display_.fillRoundedRect(button.area, 0.6f * u, fill);
         write(button.label, button.area,
-              styled(launchButton ? 1.05f * u : 0.85f * u, white, HAlign::Center, launchButton));
+              styled(launchButton ? 1.05f * u : 0.95f * u, white, HAlign::Center, launchButton));
     }
 
     const float logTop = 39 * u;

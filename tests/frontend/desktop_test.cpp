@@ -16,6 +16,7 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
+#include "reference_text.h"
 
 namespace {
 
@@ -127,6 +128,31 @@ TEST_F(DesktopTest, DrawsWidgetsAndAClickReachesTheButtonsHandler) {
     clicked.clear();
     click({100, 100});  // beside the button
     EXPECT_EQ(clicked, "");
+}
+
+TEST_F(DesktopTest, HindiTextIsShapedOnScreen) {
+    // Conjuncts throughout: shaped, the line is a quarter narrower than letter by letter.
+    const std::string hindi = "प्रतीक्षा द्वारा श्री";
+    engine::GameObject& canvas = engine::createCanvas(*app);
+    engine::GameObject& object = engine::createWidget(*app, "Label", &canvas.transform());
+    object.getComponent<engine::RectTransform>()->sizeDelta = {1000, 300};
+    auto& text = object.addComponent<engine::Text>();
+    text.text = hindi;
+    text.fontSize = 80;  // 40 window pixels in the half-size window
+    const engine::Texture shot = frame();
+    int first = shot.width, last = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (pixelAt(shot, {static_cast<float>(x), static_cast<float>(y)}).r > 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    const int ink = last - first + 1;
+    const int shaped = lohitWidth(hindi, 40, true);
+    EXPECT_NEAR(ink, shaped, 4);
+    EXPECT_LT(ink, lohitWidth(hindi, 40, false) - 20);
 }
 
 TEST_F(DesktopTest, ButtonsShowDisabledPressedAndScaledStates) {

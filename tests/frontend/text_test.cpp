@@ -1,11 +1,11 @@
 // Text layout and shaping: Devanagari conjuncts, script runs, rich text, wrapping, best fit.
-#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "frontend/text.h"
+#include "reference_text.h"
 
 namespace {
 
@@ -14,23 +14,6 @@ using frontend::TextRenderer;
 using frontend::TextStyle;
 
 constexpr float wide = 4000;  // a box no text here fills
-
-// Width in pixels of `text` in Lohit at `size`, laid out by SDL_ttf itself: the reference the
-// renderer must match (shaped) or beat (unshaped).
-int referenceWidth(const std::string& text, int size, bool shaped) {
-    EXPECT_EQ(TTF_Init(), 0);
-    TTF_Font* font = TTF_OpenFont(frontend::debianFonts().devanagari.c_str(), size);
-    EXPECT_NE(font, nullptr);
-    if (shaped) {
-        TTF_SetFontScriptName(font, "Deva");
-        TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
-    }
-    int width = 0, height = 0;
-    TTF_SizeUTF8(font, text.c_str(), &width, &height);
-    TTF_CloseFont(font);
-    TTF_Quit();
-    return width;
-}
 
 TextStyle sized(float size) {
     TextStyle style;
@@ -49,8 +32,8 @@ TEST_F(TextTest, DevanagariIsShapedInItsOwnFont) {
     for (const std::string word : {"क्ष", "विद्यार्थी", "प्रतीक्षा", "श्री", "द्वारा"}) {
         const frontend::TextImage image = text.render(word, sized(32), wide, 100);
         ASSERT_NE(image.texture, nullptr) << word;
-        EXPECT_NEAR(image.width, referenceWidth(word, 32, true), 1) << word;
-        EXPECT_LT(image.width, referenceWidth(word, 32, false)) << word;
+        EXPECT_NEAR(image.width, lohitWidth(word, 32, true), 1) << word;
+        EXPECT_LT(image.width, lohitWidth(word, 32, false)) << word;
     }
 }
 
@@ -63,7 +46,7 @@ TEST_F(TextTest, MixedScriptsUseOneFontPerRun) {
                         text.measure("ab", sized(28), wide, 100).width;
     const float both = text.measure("Score: स्कोर", sized(28), wide, 100).width;
     EXPECT_NEAR(both, latin + space + hindi, 3);
-    EXPECT_NEAR(hindi, referenceWidth("स्कोर", 28, true), 1);
+    EXPECT_NEAR(hindi, lohitWidth("स्कोर", 28, true), 1);
 }
 
 TEST_F(TextTest, RichTextTags) {
