@@ -48,6 +48,10 @@ public:
     std::string gameName;  // scene name of the chosen mini-game
     // Makes the menu host open the home-team choice next (menu selection YourTeam).
     virtual void selectYourTeam() = 0;
+    // The team battle's leave and exit dialog.
+    virtual bool isAlertOpen() const = 0;
+    virtual void openAlert(std::string_view status, std::string_view title,
+                           std::string_view message) = 0;
 };
 
 class game_utility : public engine::Component {

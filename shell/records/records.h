@@ -101,34 +101,30 @@ struct WinResponse {
     X(YourScore)                                                                                   \
     X(CongratulationText)                                                                          \
     X(LostText)                                                                                    \
-    X(GameoverText) X(PlayAgainButton) X(NextChallengeButton) X(GoBackButton) X(Waiting)           \
-        X(PleaseWait) X(WaitingResult) X(Connecting) X(ConnectingTarvio) X(SwipeMessage)           \
-            X(AlertText) X(ExitMsg1) X(ExitMsg2) X(LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle)  \
-                X(DisconnectMsg1) X(CoinsMsg1) X(InternetError) X(rewardAlertMsg) X(RallyonMsg) X( \
-                    OvrinMsg) X(PogwickMsg) X(selectTeamMsg) X(changeTeamMsg) X(chooseOpponentMsg) \
-                    X(chooseGameMsg) X(playMsg) X(nextMsg) X(backMsg) X(yesMsg) X(noMsg) X(        \
-                        findingOppMsg) X(waitBattleStartMsg) X(rallyonStandingMsg) X(teamRankMsg)  \
-                        X(teamNameMsg) X(teamPointMsg) X(howToPlayMsg) X(okMsg) X(playAgainMsg) X( \
-                            playAnotherGameMsg) X(playWithAnotherTeamMsg) X(exitMsg) X(watchMsg)   \
-                            X(tryAgainMsg) X(noThanxMsg) X(privateTitleMsg) X(privateMsg) X(       \
-                                createBtnMsg) X(joinBtnMsg) X(createTitleMsg) X(createMsg)         \
-                                X(entryCoinMsg) X(chooseOverMsg) X(joinTitleMsg) X(joinMsg) X(     \
-                                    fieldPlaceHolderMsg) X(tapAndShareMsg) X(roomCodeMsg)          \
-                                    X(ballIndicatorMsg) X(ballIndicatorMsg1) X(yourInformationMsg) \
-                                        X(oppInformationMsg) X(swipeMsg) X(readyMsg)               \
-                                            X(createPrivateRoomMsg) X(joinPrivateRoomMsg) X(       \
-                                                waitForOpponentMsg) X(readyTitleMsg) X(slowMsg)    \
-                                                X(mediumMsg) X(fastMsg) X(playWithFriendsMsg) X(   \
-                                                    playWithTarvioFriendsMsg) X(practiceModeMsg)   \
-                                                    X(challengeModeMsg) X(playglobalMsg)           \
-                                                        X(chennaiTeamName) X(delhiTeamName) X(     \
-                                                            kolkataTeamName) X(punjabTeamName)     \
-                                                            X(mumbaiTeamName) X(rajasthanTeamName) \
-                                                                X(bangaloreTeamName)               \
-                                                                    X(hyderabadTeamName)           \
-                                                                        X(ballLblMsg)              \
-                                                                            X(wicketLblMsg)        \
-                                                                                X(targetLblMsg)
+    X(GameoverText)                                                                                \
+    X(PlayAgainButton) X(NextChallengeButton) X(GoBackButton) X(Waiting) X(PleaseWait) X(          \
+        WaitingResult) X(Connecting) X(ConnectingTarvio) X(SwipeMessage) X(AlertText) X(ExitMsg1)  \
+        X(ExitMsg2) X(LeaveMsg1) X(RematchMsg1) X(NetworkErrorTitle) X(DisconnectMsg1) X(          \
+            CoinsMsg1) X(InternetError) X(rewardAlertMsg) X(RallyonMsg) X(OvrinMsg) X(PogwickMsg)  \
+            X(selectTeamMsg) X(changeTeamMsg) X(chooseOpponentMsg) X(chooseGameMsg) X(playMsg) X(  \
+                nextMsg) X(backMsg) X(yesMsg) X(noMsg) X(findingOppMsg) X(waitBattleStartMsg)      \
+                X(rallyonStandingMsg) X(teamRankMsg) X(teamNameMsg) X(teamPointMsg) X(             \
+                    howToPlayMsg) X(okMsg) X(playAgainMsg) X(playAnotherGameMsg)                   \
+                    X(playWithAnotherTeamMsg) X(exitMsg) X(watchMsg) X(tryAgainMsg) X(             \
+                        noThanxMsg) X(privateTitleMsg) X(privateMsg) X(createBtnMsg) X(joinBtnMsg) \
+                        X(createTitleMsg) X(createMsg) X(entryCoinMsg) X(chooseOverMsg) X(         \
+                            joinTitleMsg) X(joinMsg) X(fieldPlaceHolderMsg) X(tapAndShareMsg)      \
+                            X(roomCodeMsg) X(ballIndicatorMsg) X(ballIndicatorMsg1) X(             \
+                                yourInformationMsg) X(oppInformationMsg) X(swipeMsg) X(readyMsg)   \
+                                X(createPrivateRoomMsg) X(joinPrivateRoomMsg) X(                   \
+                                    waitForOpponentMsg) X(readyTitleMsg) X(slowMsg) X(mediumMsg)   \
+                                    X(fastMsg) X(playWithFriendsMsg) X(playWithTarvioFriendsMsg)   \
+                                        X(practiceModeMsg) X(challengeModeMsg) X(playglobalMsg)    \
+                                            X(chennaiTeamName) X(delhiTeamName) X(kolkataTeamName) \
+                                                X(punjabTeamName) X(mumbaiTeamName)                \
+                                                    X(rajasthanTeamName) X(bangaloreTeamName)      \
+                                                        X(hyderabadTeamName) X(ballLblMsg)         \
+                                                            X(wicketLblMsg) X(targetLblMsg)
 
 // The UI texts of one language. A key missing from the language file stays empty.
 struct LocalizationData {

@@ -55,6 +55,26 @@ int closedPort();  // a loopback port that refuses connections
 inline const char* kEnglishTable = R"({"AlertText": "Alert", "ExitMsg2": "Leave the game?"})";
 inline const char* kHindiTable = R"({"AlertText": "सूचना", "ExitMsg2": "खेल छोड़ें?"})";
 
+// The team battle shell as the launch manager and the splash see it.
+class TestTeamBattle : public shell::TeamBattleShell {
+public:
+    int yourTeamSelections = 0;
+    std::vector<std::string> alerts;  // "status|title|message"
+    bool alertOpen = false;
+
+    void selectYourTeam() override { ++yourTeamSelections; }
+    bool isAlertOpen() const override { return alertOpen; }
+    void openAlert(std::string_view status, std::string_view title,
+                   std::string_view message) override {
+        alerts.push_back(std::string(status) + "|" + std::string(title) + "|" +
+                         std::string(message));
+        alertOpen = true;
+    }
+
+protected:
+    void awake() override { Inst = this; }
+};
+
 struct ShellApp {
     TempFolder assets;
     TempFolder data;

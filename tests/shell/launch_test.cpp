@@ -23,12 +23,6 @@ void registerScenes(engine::App& app) {
     for (const auto& name : sceneNames()) app.registerScene(name, [](engine::App&) {});
 }
 
-class TestTeamBattle : public TeamBattleShell {
-public:
-    void awake() override { Inst = this; }
-    void selectYourTeam() override {}
-};
-
 class LaunchManager : public testing::Test {
 protected:
     ShellApp shell;
@@ -94,7 +88,7 @@ TEST_F(LaunchManager, LaunchMessagesTrackAndOpenTheirScene) {
         {"launchRallyon_Tindle", "Rallyon_Tindle", "Rallyon_Tindle"},
     };
     auto& manager = buildLaunchManager(app);
-    auto& battle = app.createObject("battle").addComponent<TestTeamBattle>();
+    auto& battle = app.createObject("battle").addComponent<shelltest::TestTeamBattle>();
     battle.gameObject().dontDestroyOnLoad();
     app.step();
     for (const auto& [message, tracking, scene] : cases) {

@@ -1,0 +1,65 @@
+#include <algorithm>
+
+#include "engine/tween/tween.h"
+#include "shell/behaviours/behaviours.h"
+
+namespace shell {
+
+engine::RigidBody* MonoBase::rigidBody() {
+    if (!rigidBody_) rigidBody_ = gameObject().getComponent<engine::RigidBody>();
+    return rigidBody_.get();
+}
+
+engine::Collider* MonoBase::collider() {
+    if (!collider_) collider_ = gameObject().getComponent<engine::Collider>();
+    return collider_.get();
+}
+
+int ShaderGlobals::propertyToID(std::string_view name) {
+    const auto found = std::find(names_.begin(), names_.end(), name);
+    if (found != names_.end()) return int(found - names_.begin());
+    names_.emplace_back(name);
+    return int(names_.size()) - 1;
+}
+
+void ShaderGlobals::setGlobalFloat(int id, float value) {
+    values_[id] = value;
+}
+
+float ShaderGlobals::getGlobalFloat(std::string_view name) const {
+    const auto found = std::find(names_.begin(), names_.end(), name);
+    if (found == names_.end()) return 0;
+    const auto value = values_.find(int(found - names_.begin()));
+    return value == values_.end() ? 0 : value->second;
+}
+
+void WorldCurver::onEnable() {
+    m_CurveStrengthID = shaderGlobals(app()).propertyToID("_CurveStrength");
+}
+
+void WorldCurver::update() {
+    shaderGlobals(app()).setGlobalFloat(m_CurveStrengthID, curveStrength);
+}
+
+void pingPongCHeer::start() {
+    engine::Random& random = app().random();
+    const engine::Vec3 top = transform().position() + engine::Vec3(0, kBobHeight, 0);
+    tween_ = engine::tweens(app())
+                 .move(gameObject(), top, random.range(0.5f, 1.0f))
+                 .setLoopPingPong()
+                 .setDelay(random.range(0.0f, 1.0f))
+                 .id();
+}
+
+void pingPongCHeer::update() {
+    engine::Tweener& tweener = engine::tweens(app());
+    if (!tweener.isTweening(tween_)) return;
+    const bool cheering = isCheering && isCheering();
+    if (engine::GameObject* banner = playerBanner.get()) banner->setActive(cheering);
+    if (cheering)
+        tweener.resume(tween_);
+    else
+        tweener.pause(tween_);
+}
+
+}  // namespace shell
