@@ -54,6 +54,9 @@ TestServer::TestServer() : state_(std::make_unique<State>()) {
     });
     s.port = s.server.bind_to_any_port("127.0.0.1");
     s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    // stop() is a no-op until the accept loop runs: without this wait a test that never
+    // sends a request could stop the server too early and hang in join().
+    while (!s.server.is_running()) std::this_thread::yield();
 }
 
 TestServer::~TestServer() {
