@@ -41,7 +41,7 @@ const char* describe(ErrorCode code) {
 
 Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket)
     : context_(context),
-      loop_(loop),
+      loop_(&loop),
       socket_(std::move(socket)),
       peer_(describe(socket_)),
       messages_(context.options.messagesPerSecond, context.options.messageBurst),
@@ -62,15 +62,24 @@ void Connection::read() {
             if (self->state_ == State::Closed) return;
             if (ec) return self->close(ec == asio::error::eof ? "closed by peer" : ec.message());
             self->reader_.commit(bytes);
-            Message message;
-            while (self->state_ != State::Closed && self->reader_.next(message)) {
-                self->lastHeard_ = Clock::now();
-                self->handle(std::move(message));
-            }
-            if (self->reader_.failed())
-                return self->close("invalid frame: " + self->reader_.error());
-            if (self->state_ != State::Closed) self->read();
+            self->drain();
         });
+}
+
+void Connection::drain() {
+    Message message;
+    while (state_ != State::Closed && !moving_ && reader_.next(message)) {
+        lastHeard_ = Clock::now();
+        handle(std::move(message));
+    }
+    if (reader_.failed()) return close("invalid frame: " + reader_.error());
+    if (state_ == State::Closed) return;
+    // Moving waits for the last write here; what is still unread goes along.
+    if (moving_) {
+        if (!writing_) handOver();
+        return;
+    }
+    read();
 }
 
 void Connection::handle(Message message) {
@@ -87,7 +96,6 @@ void Connection::handle(Message message) {
                    [&](const msg::SetPlayerProperties& m) { setPlayerProperties(m); },
                    [&](msg::SetNickName& m) {
                        identity_.nickName = m.nickName;
-                       if (state_ == State::Joining) identityChangedWhileJoining_ = true;
                        toRoom(std::move(m));
                    },
                    [&](msg::SetRoomProperties& m) { toRoom(std::move(m)); },
@@ -128,7 +136,7 @@ void Connection::createRoom(const msg::CreateRoom& request) {
         return refuse(Operation::CreateRoom, ErrorCode::InvalidRequest,
                       "Too many lobby properties");
     }
-    takeSeat(lobby_->create(request, loop_), Operation::CreateRoom);
+    takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
 }
 
 void Connection::joinRoom(const msg::JoinRoom& request) {
@@ -153,9 +161,37 @@ void Connection::takeSeat(Lobby::Seat seat, Operation operation) {
     if (auto* code = std::get_if<ErrorCode>(&seat))
         return refuse(operation, *code, describe(*code));
     state_ = State::Joining;
-    std::shared_ptr<Room> room = std::get<std::shared_ptr<Room>>(std::move(seat));
-    asio::dispatch(room->loop().io, [room, self = shared_from_this(), identity = identity_,
-                                     operation] { room->enter(self, identity, operation); });
+    joining_ = std::get<std::shared_ptr<Room>>(std::move(seat));
+    joiningBy_ = operation;
+    if (&joining_->loop() == loop_) return enterRoom();
+    // A room's members live on the room's loop, so that its traffic stays on one thread.
+    // Reading stops here; drain() or the last write completion hands the socket over.
+    moving_ = true;
+}
+
+void Connection::enterRoom() {
+    std::shared_ptr<Room> room = std::move(joining_);
+    room->enter(shared_from_this(), identity_, joiningBy_);
+}
+
+void Connection::handOver() {
+    asio::error_code ec;
+    const auto protocol = socket_.local_endpoint(ec).protocol();
+    const auto handle = ec ? -1 : socket_.release(ec);
+    if (ec) return close("cannot move to the room's loop: " + ec.message());
+    Loop* target = &joining_->loop();
+    auto self = shared_from_this();
+    loop_->connections.erase(this);
+    // Nothing else refers to this connection until the room has it, so the move is a plain
+    // handoff from one thread to the other.
+    asio::post(target->io, [self, target, protocol, handle] {
+        self->loop_ = target;
+        self->socket_ = asio::ip::tcp::socket(target->io, protocol, handle);
+        self->moving_ = false;
+        target->connections.emplace(self.get(), self);
+        self->enterRoom();
+        self->drain();
+    });
 }
 
 void Connection::leaveRoom() {
@@ -174,7 +210,6 @@ void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
                       "Too many player properties");
     }
     identity_.properties = std::move(merged);
-    if (state_ == State::Joining) identityChangedWhileJoining_ = true;
     toRoom(request);
 }
 
@@ -193,8 +228,8 @@ void Connection::toRoom(Message message) {
 }
 
 void Connection::joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame snapshot) {
-    asio::dispatch(loop_.io, [self = shared_from_this(), room = std::move(room), actor,
-                              snapshot = std::move(snapshot)]() mutable {
+    asio::dispatch(loop_->io, [self = shared_from_this(), room = std::move(room), actor,
+                               snapshot = std::move(snapshot)]() mutable {
         if (self->state_ == State::Closed) {
             asio::post(room->loop().io, [room, actor] { room->leave(actor, false); });
             return;
@@ -203,17 +238,11 @@ void Connection::joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame s
         self->actor_ = actor;
         self->state_ = State::InRoom;
         self->enqueue(std::move(snapshot), false);
-        if (self->identityChangedWhileJoining_) {
-            // The room got the identity as it was when the join was asked for.
-            self->identityChangedWhileJoining_ = false;
-            self->toRoom(msg::SetNickName{self->identity_.nickName});
-            self->toRoom(msg::SetPlayerProperties{self->identity_.properties});
-        }
     });
 }
 
 void Connection::joinFailed(SharedFrame failure) {
-    asio::dispatch(loop_.io, [self = shared_from_this(), failure = std::move(failure)]() mutable {
+    asio::dispatch(loop_->io, [self = shared_from_this(), failure = std::move(failure)]() mutable {
         if (self->state_ == State::Closed) return;
         self->state_ = State::Lobby;
         if (failure) self->enqueue(std::move(failure), false);
@@ -221,7 +250,7 @@ void Connection::joinFailed(SharedFrame failure) {
 }
 
 void Connection::left() {
-    asio::dispatch(loop_.io, [self = shared_from_this()] {
+    asio::dispatch(loop_->io, [self = shared_from_this()] {
         if (self->state_ == State::Closed) return;
         self->room_.reset();
         self->actor_ = 0;
@@ -240,8 +269,10 @@ void Connection::refuse(Operation operation, ErrorCode code, std::string message
 }
 
 void Connection::deliver(SharedFrame frame, bool droppable) {
-    asio::dispatch(loop_.io, [self = shared_from_this(), frame = std::move(frame),
-                              droppable]() mutable { self->enqueue(std::move(frame), droppable); });
+    asio::dispatch(loop_->io,
+                   [self = shared_from_this(), frame = std::move(frame), droppable]() mutable {
+                       self->enqueue(std::move(frame), droppable);
+                   });
 }
 
 void Connection::enqueue(SharedFrame frame, bool droppable) {
@@ -269,7 +300,8 @@ void Connection::write() {
                           if (ec) return self->close("write failed: " + ec.message());
                           self->queuedBytes_ -= bytes;
                           self->queue_.erase(self->queue_.begin(), self->queue_.begin() + frames);
-                          if (!self->queue_.empty()) self->write();
+                          if (!self->queue_.empty()) return self->write();
+                          if (self->moving_) self->handOver();
                       });
 }
 
@@ -289,6 +321,8 @@ void Connection::close(const std::string& reason) {
             socket_.write_some(asio::buffer(*bye), ignored);
         }
     }
+    if (joining_) lobby_->releaseSeat(joining_->name());  // closed while moving to the room
+    joining_.reset();
     if (state_ == State::InRoom || state_ == State::Leaving) {
         // Posted, not dispatched: the room may be looping over its members right now.
         asio::post(room_->loop().io, [room = room_, actor = actor_] { room->leave(actor, false); });
@@ -298,7 +332,7 @@ void Connection::close(const std::string& reason) {
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    loop_.connections.erase(this);
+    loop_->connections.erase(this);
 }
 
 void Connection::abandon() {

@@ -1,6 +1,7 @@
-// One client connection: reads and checks its frames, applies lobby requests, forwards room
-// requests to its room's loop and queues outgoing frames. Pinned to one loop; the public
-// functions marked thread-safe may be called from any loop.
+// One client connection: reads and checks its frames, applies lobby requests, hands room
+// requests to its room and queues outgoing frames. It lives on one loop at a time and moves to
+// its room's loop on entering a room; the functions marked thread-safe may be called from any
+// loop.
 #pragma once
 
 #include <deque>
@@ -36,6 +37,7 @@ private:
     enum class State { AwaitingHello, Lobby, Joining, InRoom, Leaving, Closed };
 
     void read();
+    void drain();  // handles the complete messages read so far
     void handle(Message message);
     void hello(const msg::Hello& request);
     void createRoom(const msg::CreateRoom& request);
@@ -45,6 +47,8 @@ private:
     void setPlayerProperties(const msg::SetPlayerProperties& request);
     void toRoom(Message message);
     void takeSeat(Lobby::Seat seat, Operation operation);
+    void enterRoom();
+    void handOver();  // to the room's loop, once no read or write is under way
     bool mayJoin(Operation operation);
 
     void send(const Message& message);
@@ -53,7 +57,7 @@ private:
     void write();
 
     ServerContext& context_;
-    Loop& loop_;
+    Loop* loop_;
     asio::ip::tcp::socket socket_;
     std::string peer_;
     State state_ = State::AwaitingHello;
@@ -62,9 +66,11 @@ private:
 
     Lobby* lobby_ = nullptr;
     msg::Actor identity_;  // nick name and properties carried into the next room
-    bool identityChangedWhileJoining_ = false;
     std::shared_ptr<Room> room_;
     int32_t actor_ = 0;
+    std::shared_ptr<Room> joining_;  // holds a seat there until entered
+    Operation joiningBy_ = Operation::JoinRoom;
+    bool moving_ = false;
 
     TokenBucket messages_;
     TokenBucket failedJoins_;

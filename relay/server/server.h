@@ -1,8 +1,8 @@
 // The relay server: rooms, matchmaking and message fan-out for realtime matches over TCP.
 //
-// Runs one event loop per thread; each room is pinned to one loop and each connection to one
-// loop, so the message path takes no global lock. Usable in-process (tests, headless runner)
-// or behind the arcade-relay program.
+// Runs one event loop per thread. Each room is pinned to its creator's loop and a joining
+// connection moves to that loop, so a room's traffic stays on one thread and the message path
+// takes no lock. Usable in-process (tests, headless runner) or behind the arcade-relay program.
 #pragma once
 
 #include <chrono>
