@@ -47,9 +47,6 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
     state_->server.set_keep_alive_max_count(1);
     state_->port = state_->server.bind_to_any_port("127.0.0.1");
     state_->thread = std::thread([s = state_.get()] { s->server.listen_after_bind(); });
-    // stop() is a no-op until the accept loop runs: without this wait a test that never
-    // sends a request could stop the server too early and hang in join().
-    while (!state_->server.is_running()) std::this_thread::yield();
     // stop() before the accept loop runs would be lost and leave the thread listening for ever.
     for (long spins = 0; !state_->server.is_running() && spins < 100'000'000; ++spins)
         std::this_thread::yield();

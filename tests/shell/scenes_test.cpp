@@ -2,6 +2,7 @@
 
 #include "scenes/launch/launch_screen.h"
 #include "scenes/placeholders/placeholders.h"
+#include "shell/webpage/webpage.h"
 #include "tests/shell/fixture.h"
 
 namespace shell {
@@ -67,7 +68,21 @@ TEST_F(LaunchScene, TheDefaultTambolaRecordIsComplete) {
     manager.launchTambola("");
     EXPECT_EQ(manager._tambolaData.user_code, "guest");
     EXPECT_EQ(manager._tambolaData.lang, "en");
-    EXPECT_FALSE(manager._tambolaData.getHowToPlayUrl("").empty());
+    for (const char* language : {"en", "hi"}) {
+        manager._tambolaData.lang = language;
+        auto& page = app.createObject("web").addComponent<tambola_webviewUI>();
+        page.LoadUrl(manager._tambolaData.getHowToPlayUrl(""));
+        app.step();  // local assets are copied at once
+        const auto& views = engine::platform(app).recordingWebViews()->views();
+        ASSERT_FALSE(views.empty());
+        EXPECT_EQ(views.back()->loaded.size(), 1u) << language;
+        for (const char* extension : {".jpg", ".js", ".html"}) {
+            const auto copied =
+                data.path() / "defaults" / (std::string("how_to_play_") + language + extension);
+            EXPECT_TRUE(std::filesystem::exists(copied)) << copied;
+        }
+    }
+    EXPECT_FALSE(app.log().contains("cannot read"));
 }
 
 }  // namespace
