@@ -120,6 +120,7 @@ TEST_F(LaunchManager, LanguageChangeSwitchesTablesAndMarkers) {
     auto& hindi = app.createObject("hi marker");
     auto& manager = buildLaunchManager(app, [&](game_utility& m) {
         m.langOnObj = {english, hindi};
+        m.hindiKrutiFont = "Lohit Devanagari";
     });
     engine::Text text;
     text.resizeTextMaxSize = 30;
@@ -129,18 +130,22 @@ TEST_F(LaunchManager, LanguageChangeSwitchesTablesAndMarkers) {
     manager.localizeText(text, manager._localData.AlertText, true);
     manager.localizeText(text, manager._localData.AlertText, true);
     EXPECT_EQ(text.text, "सूचना");
-    EXPECT_EQ(text.font, manager.hindiKrutiFont);
+    EXPECT_EQ(text.font, "Lohit Devanagari");
+    EXPECT_EQ(text.resizeTextMaxSize, 50) << "each call grows the auto-fit limit by 10";
+    manager.localizeText(text, manager._localData.AlertText, false);
     EXPECT_EQ(text.resizeTextMaxSize, 50);
 
-    manager.hindiKrutiFont = "Lohit Devanagari";
     manager.onLanguageChange("en");
     EXPECT_TRUE(english.activeSelf());
     EXPECT_FALSE(hindi.activeSelf());
     EXPECT_EQ(manager._localData.AlertText, "Alert");
     manager.localizeText(text, manager._localData.ExitMsg2, true);
     EXPECT_EQ(text.text, "Leave the game?");
-    EXPECT_EQ(text.resizeTextMaxSize, 50) << "English leaves the widget's font and size alone";
+    EXPECT_EQ(text.font, "Lohit Devanagari") << "a widget keeps its font until it is rebuilt";
+    EXPECT_EQ(text.resizeTextMaxSize, 50);
 
+    manager.onLanguageChange("");  // keeps the language
+    EXPECT_EQ(manager.gameLanguage, "en");
     manager.onLanguageChange("fr");  // any language but English reads the second table
     EXPECT_FALSE(english.activeSelf());
     EXPECT_FALSE(hindi.activeSelf());
