@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace frontend {
 
@@ -46,13 +47,9 @@ void Raster::begin(int width, int height, glm::vec3 top, glm::vec3 bottom) {
     depth_.assign(static_cast<std::size_t>(frame_.width) * frame_.height, 0.f);
     for (int y = 0; y < frame_.height; ++y) {
         const glm::vec3 color = top + (bottom - top) * (y / static_cast<float>(frame_.height));
+        const std::uint8_t shade[4] = {channel(color.r), channel(color.g), channel(color.b), 255};
         std::uint8_t* row = &frame_.rgba[static_cast<std::size_t>(y) * frame_.width * 4];
-        for (int x = 0; x < frame_.width; ++x) {
-            row[x * 4] = channel(color.r);
-            row[x * 4 + 1] = channel(color.g);
-            row[x * 4 + 2] = channel(color.b);
-            row[x * 4 + 3] = 255;
-        }
+        for (int x = 0; x < frame_.width; ++x) std::copy(shade, shade + 4, row + x * 4);
     }
 }
 
@@ -109,19 +106,46 @@ void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engin
     const int maxY =
         std::min(frame_.height - 1,
                  static_cast<int>(std::ceil(std::max({a.pixel.y, b.pixel.y, c.pixel.y}))));
+    if (minX > maxX || minY > maxY) return;
     const bool textured =
         texture && !texture->empty() &&
         texture->rgba.size() == static_cast<std::size_t>(texture->width) * texture->height * 4;
+    // The weights of a and b are linear in x and y; c's is what remains.
+    const glm::vec2 stepA{-(c.pixel.y - b.pixel.y) / area, (c.pixel.x - b.pixel.x) / area};
+    const glm::vec2 stepB{-(a.pixel.y - c.pixel.y) / area, (a.pixel.x - c.pixel.x) / area};
+    const glm::vec2 first{minX + 0.5f, minY + 0.5f};
+    const float startA = edge(b.pixel, c.pixel, first) / area;
+    const float startB = edge(c.pixel, a.pixel, first) / area;
+    // Pixels on a shared edge may be drawn by both triangles: harmless under the depth test,
+    // and it leaves no cracks.
+    constexpr float slack = 1e-5f;
     for (int y = minY; y <= maxY; ++y) {
-        for (int x = minX; x <= maxX; ++x) {
-            const glm::vec2 p{x + 0.5f, y + 0.5f};
-            const float wa = edge(b.pixel, c.pixel, p) / area;
-            const float wb = edge(c.pixel, a.pixel, p) / area;
+        const float rowA = startA + stepA.y * (y - minY);
+        const float rowB = startB + stepB.y * (y - minY);
+        const float rowC = 1 - rowA - rowB;
+        const float stepC = -stepA.x - stepB.x;
+        // The span of this row where all three weights are at least 0.
+        float from = 0, to = static_cast<float>(maxX - minX);
+        for (const auto& [start, step] :
+             {std::pair{rowA, stepA.x}, {rowB, stepB.x}, {rowC, stepC}}) {
+            if (step > 0) {
+                from = std::max(from, (-slack - start) / step);
+            } else if (step < 0) {
+                to = std::min(to, (-slack - start) / step);
+            } else if (start < -slack) {
+                from = 1, to = 0;
+            }
+        }
+        if (from > to) continue;
+        const int spanFrom = static_cast<int>(std::ceil(from));
+        const int spanTo = static_cast<int>(std::floor(to));
+        for (int offset = spanFrom; offset <= spanTo; ++offset) {
+            const float wa = rowA + stepA.x * offset;
+            const float wb = rowB + stepB.x * offset;
             const float wc = 1 - wa - wb;
-            if (wa < 0 || wb < 0 || wc < 0) continue;
             const float inverseDepth =
                 wa * a.inverseDepth + wb * b.inverseDepth + wc * c.inverseDepth;
-            const std::size_t at = static_cast<std::size_t>(y) * frame_.width + x;
+            const std::size_t at = static_cast<std::size_t>(y) * frame_.width + minX + offset;
             if (inverseDepth <= depth_[at]) continue;
             depth_[at] = inverseDepth;
             const float undo = perspective ? 1 / inverseDepth : 1;

@@ -8,6 +8,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/media/media.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/physics3d/physics3d.h"
 #include "frontend/colors.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr float pi = 3.14159265f;
 constexpr glm::vec3 skyTop{0.42f, 0.62f, 0.86f};
 constexpr glm::vec3 skyHorizon{0.78f, 0.87f, 0.95f};
-// Sunlight from above, behind the left shoulder of a camera looking down +z.
-const glm::vec3 towardLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.45f));
 constexpr float ambient = 0.55f;
 constexpr float diffuse = 0.5f;
 // Haze toward the horizon colour between these distances (metres) gives depth.
@@ -152,7 +151,14 @@ void addCapsule(std::vector<Drawable>& out, const glm::mat4& pose, int axis, flo
     }
 }
 
-glm::vec3 lit(glm::vec3 base, glm::vec3 normal, float depth) {
+// Light from above and over the camera's left shoulder, whichever way it looks: whatever a
+// camera shows has its lit side toward it.
+glm::vec3 towardLightFor(const engine::Camera& camera) {
+    const engine::Transform& eye = camera.transform();
+    return glm::normalize(glm::vec3(0, 0.9f, 0) - eye.forward() * 0.6f - eye.right() * 0.3f);
+}
+
+glm::vec3 lit(glm::vec3 base, glm::vec3 normal, glm::vec3 towardLight, float depth) {
     const float light = ambient + diffuse * std::max(0.f, glm::dot(normal, towardLight));
     const float haze = std::clamp((depth - hazeStart) / (hazeEnd - hazeStart), 0.f, 1.f);
     return glm::mix(base * light, skyHorizon, haze);
@@ -204,6 +210,32 @@ std::vector<Drawable> collectDrawables(engine::App& app) {
                 break;
         }
     }
+    // 2D worlds lie in the plane z = 0: their shapes as thin discs and tiles.
+    constexpr float thickness = 0.05f;
+    for (const engine::Collider2D* collider : app.findComponents<engine::Collider2D>()) {
+        if (!collider->isActiveAndEnabled() || collider->isTrigger) continue;
+        const engine::Transform& transform = collider->transform();
+        const engine::Vec3 scale = transform.lossyScale();
+        const engine::physics2d::Shape shape = collider->shape({scale.x, scale.y});
+        const glm::mat4 pose =
+            poseOf(transform.position(), transform.rotation()) *
+            poseOf({shape.center, 0}, glm::angleAxis(shape.angle, glm::vec3(0, 0, 1)));
+        if (shape.kind == engine::physics2d::ShapeKind::Circle) {
+            const glm::mat4 facing =
+                pose * glm::mat4_cast(glm::angleAxis(pi / 2, glm::vec3(1, 0, 0)));
+            drawables.push_back(
+                {MeshKind::Cylinder,
+                 glm::scale(facing, {2 * shape.radius, thickness, 2 * shape.radius}),
+                 solid,
+                 {}});
+        } else {
+            drawables.push_back(
+                {MeshKind::Box,
+                 glm::scale(pose, {2 * shape.halfExtents.x, 2 * shape.halfExtents.y, thickness}),
+                 solid,
+                 {}});
+        }
+    }
     return drawables;
 }
 
@@ -232,6 +264,7 @@ void WorldPainter::drawCamera(engine::App& app, const engine::Camera& camera,
     const Projection projection = projectionOf(camera);
     const glm::vec3 eye = camera.transform().position();
     const glm::quat toView = glm::inverse(camera.transform().rotation());
+    const glm::vec3 towardLight = towardLightFor(camera);
     for (const Drawable& drawable : drawables) {
         glm::mat4 model = drawable.model;
         if (drawable.mesh == MeshKind::Plane) {
@@ -258,7 +291,8 @@ void WorldPainter::drawCamera(engine::App& app, const engine::Camera& camera,
                 const glm::vec3 world = model * glm::vec4(vertex.position, 1);
                 const glm::vec3 normal = glm::normalize(normals * vertex.normal);
                 const glm::vec3 view = toView * (world - eye);
-                corners[k] = {view, lit(base, normal, glm::length(world - eye)), vertex.uv};
+                corners[k] = {view, lit(base, normal, towardLight, glm::length(world - eye)),
+                              vertex.uv};
                 facing += toView * normal;
                 centroid += view;
             }

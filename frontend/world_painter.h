@@ -29,7 +29,8 @@ struct Drawable {
     std::shared_ptr<const engine::Texture> texture;
 };
 
-// What stands in the App's world: its solid colliders, for want of a render component.
+// What stands in the App's world: its solid 3D and 2D colliders, for want of a render
+// component that would give them colours and pictures.
 std::vector<Drawable> collectDrawables(engine::App& app);
 
 class WorldPainter {

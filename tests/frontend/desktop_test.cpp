@@ -11,6 +11,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/input/input.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/physics3d/physics3d.h"
 #include "engine/picture/picture.h"
 #include "engine/platform/platform.h"
@@ -320,6 +321,32 @@ TEST_F(DesktopTest, TheWorldIsDrawnThroughTheCameraWithDepth) {
     EXPECT_NE(front.r, sphere.r);              // the wall faces the camera square on: another shade
     ball.transform().setPosition({0, 1, -6});  // in front of the wall now
     EXPECT_NEAR(pixelAt(frame(), {270, 480}).r, sphere.r, 4);
+}
+
+TEST_F(DesktopTest, TwoDimensionalShapesThroughAnOrthographicCamera) {
+    engine::GameObject& eye = app->createObject("Camera");
+    auto& camera = eye.addComponent<engine::Camera>();
+    camera.projection = engine::Projection::Orthographic;
+    camera.orthographicSize = 5;  // ten units from the bottom to the top of the screen
+    eye.transform().setPosition({0, 0, -10});
+    engine::GameObject& puck = app->createObject("Puck");
+    puck.addComponent<engine::CircleCollider2D>().radius = 1;
+    engine::GameObject& wall = app->createObject("Wall");
+    wall.addComponent<engine::BoxCollider2D>().size = {1, 8};
+    wall.transform().setPosition({-2, 0, 0});
+    const engine::Texture shot = frame();
+    // The sky behind is clearly blue; the shapes are grey.
+    auto shape = [&](float x) {
+        const Pixel p = pixelAt(shot, {x, 480});
+        return std::abs(p.b - p.r) < 25;
+    };
+    // A unit is 96 window pixels here: the disc spans about 192 of them, the wall sits left.
+    EXPECT_TRUE(shape(270));
+    EXPECT_TRUE(shape(270 + 85));
+    EXPECT_FALSE(shape(270 + 110));
+    EXPECT_FALSE(shape(500));
+    EXPECT_TRUE(shape(270 - 192));
+    EXPECT_FALSE(shape(270 - 192 - 60));
 }
 
 TEST_F(DesktopTest, SavesTheWindowAsPng) {
