@@ -25,6 +25,14 @@ constexpr Rgba letterbox{0, 0, 0, 255};
 constexpr Rgba emptyCanvas{18, 22, 32, 255};
 constexpr Uint64 frameMilliseconds = 16;  // about 60 frames a second
 
+bool isKeyboard(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+}
+
+bool isPress(const SDL_Event& event, SDL_Scancode key) {
+    return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.scancode == key;
+}
+
 }  // namespace
 
 struct Desktop::Impl {
@@ -110,9 +118,13 @@ bool Desktop::pollEvents() {
             // A minimised window is the phone app in the background.
             if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) app.setApplicationPaused(true);
             if (event.window.event == SDL_WINDOWEVENT_RESTORED) app.setApplicationPaused(false);
-        } else if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F1 &&
-                   !event.key.repeat) {
-            impl_->launcher.setVisible(!impl_->launcher.visible());
+        } else if (impl_->launcher.visible() && isKeyboard(event)) {
+            // The launcher is the host's screen: the module hears no keys under it.
+            if (isPress(event, SDL_SCANCODE_F1) || isPress(event, SDL_SCANCODE_ESCAPE)) {
+                if (impl_->launcher.hasLaunched()) impl_->launcher.setVisible(false);
+            }
+        } else if (isPress(event, SDL_SCANCODE_F1)) {
+            impl_->launcher.setVisible(true);
         } else {
             impl_->input.handle(event);
         }

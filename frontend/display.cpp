@@ -183,6 +183,8 @@ Display::Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Display::~Display() = default;
 
 std::unique_ptr<Display> Display::open(const DisplayConfig& config, std::string& error) {
+    // A click that focuses the window is a click too, as a tap on a phone is.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no video: ") + SDL_GetError();
         return nullptr;

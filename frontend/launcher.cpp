@@ -95,6 +95,7 @@ void Launcher::launch(const std::string& message, const std::string& language) {
     if (tambola) send("onLanguageChange", language);
     send(message, tambola ? std::string() : language);
     visible_ = false;
+    launched_ = true;
 }
 
 void Launcher::layout() {

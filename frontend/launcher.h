@@ -1,6 +1,7 @@
 // The dev host's own screen, standing in for the host app's home: pick a game and a language
 // (the host then sends the launch message), see the wallet, watch an advert for coins, and
-// follow the host calls the module makes. Shown at start and with F1 during a game.
+// follow the host calls the module makes. Shown at start and with F1 during a game; F1 or
+// Escape closes it again once a game runs.
 #pragma once
 
 #include <string>
@@ -34,6 +35,8 @@ public:
     Launcher(engine::App& app, shell::DevHost* host, Display& display, TextRenderer& text);
 
     bool visible() const { return visible_; }
+    // A game was launched from here or by launch(): the screen may close again.
+    bool hasLaunched() const { return launched_; }
     void setVisible(bool visible) { visible_ = visible; }
     const std::string& language() const { return language_; }
 
@@ -59,6 +62,7 @@ private:
     Display& display_;
     TextRenderer& text_;
     bool visible_ = true;
+    bool launched_ = false;
     std::string language_ = "en";
     std::vector<Button> buttons_;
     int pressed_ = -1;

@@ -11,6 +11,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/input/input.h"
+#include "engine/media/media.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics3d/physics3d.h"
 #include "engine/picture/picture.h"
@@ -321,6 +322,41 @@ TEST_F(DesktopTest, TheWorldIsDrawnThroughTheCameraWithDepth) {
     EXPECT_NE(front.r, sphere.r);              // the wall faces the camera square on: another shade
     ball.transform().setPosition({0, 1, -6});  // in front of the wall now
     EXPECT_NEAR(pixelAt(frame(), {270, 480}).r, sphere.r, 4);
+}
+
+TEST_F(DesktopTest, LinesAndTrailsAreDrawnOverTheWorld) {
+    engine::GameObject& eye = app->createObject("Camera");
+    eye.addComponent<engine::Camera>();
+    eye.transform().setPosition({0, 0, -10});
+    auto& line = app->createObject("Line").addComponent<engine::LineRenderer>();
+    line.color = engine::Color::fromBytes(255, 0, 0);
+    line.width = 0.2f;
+    line.setPositions({{-3, 0, 0}, {3, 0, 0}});
+    engine::Texture shot = frame();
+    EXPECT_EQ(pixelAt(shot, {270, 480}).r, 255);
+    EXPECT_EQ(pixelAt(shot, {270, 480}).g, 0);
+    EXPECT_LT(pixelAt(shot, {270, 300}).r, 200);  // sky above the line
+    line.gameObject().setActive(false);
+    EXPECT_LT(pixelAt(frame(), {270, 480}).r, 200);
+}
+
+TEST_F(DesktopTest, TheLauncherTakesThePointerAndKeysUntilAGameIsLaunched) {
+    std::string clicked;
+    addButton(&clicked, engine::Color::fromBytes(200, 30, 30));
+    desktop->setLauncherVisible(true);
+    click(centre);  // over the scene's button, between two of the launcher's
+    EXPECT_EQ(clicked, "");
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&escape);
+    step();
+    EXPECT_FALSE(engine::input(*app).getKeyDown(engine::Key::Escape));
+    EXPECT_TRUE(desktop->launcherVisible());  // nothing launched yet: it stays
+    desktop->launch("launchCricket", "en");
+    EXPECT_FALSE(desktop->launcherVisible());
+    click({300, 1000});
+    EXPECT_EQ(clicked, "play");
 }
 
 TEST_F(DesktopTest, TwoDimensionalShapesThroughAnOrthographicCamera) {
