@@ -350,6 +350,7 @@ protected:
     void onDisable() override;
 
     void onJoinedRoom() override;
+    void onLeftRoom() override;
     void onPlayerEntered(const relay::Player& player) override;
     void onPlayerLeft(const relay::Player& player) override;
 

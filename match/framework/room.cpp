@@ -131,6 +131,11 @@ void relayRoom<G>::onJoinedRoom() {
 }
 
 template <class G>
+void relayRoom<G>::onLeftRoom() {
+    stopRoutine(start_);  // a start for a room this client is no longer in
+}
+
+template <class G>
 void relayRoom<G>::onPlayerEntered(const relay::Player& player) {
     if (!menuSceneActive<G>()) return;  // the match has begun; nobody takes a seat now
     if (menuUI<G>* menu = menuUI<G>::Inst) {

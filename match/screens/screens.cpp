@@ -57,10 +57,11 @@ struct Labelled {
     Ref<Text> text;
 };
 
-// A button named after the string it hands to `handler`.
+// A button named after the string it hands to `handler` (or given its own `name`).
 Labelled button(App& app, Transform& parent, const std::string& value, Vec2 position,
-                std::function<void(const std::string&)> handler, Vec2 size = {220, 80}) {
-    GameObject& object = panel(app, value, parent, position, size, kButton);
+                std::function<void(const std::string&)> handler, Vec2 size = {220, 80},
+                const std::string& name = {}) {
+    GameObject& object = panel(app, name.empty() ? value : name, parent, position, size, kButton);
     auto& made = object.addComponent<engine::Button>();
     made.sendOnClick(std::move(handler), value);
     Ref<Text> text = label(app, "label", object.transform(), {0, 0}, size - Vec2(16, 8), 28, value);
@@ -108,16 +109,19 @@ GameObject& alertTemplate(App& app) {
     alert.alertPanel = box;
     alert.alertTitle = label(app, "title", box.transform(), {0, 150}, {540, 60}, 36);
     alert.alertMsg = label(app, "message", box.transform(), {0, 40}, {540, 140});
+    // Watching the advert is the reward alert's "yes".
     const struct {
+        const char* name;
         const char* value;
         Vec2 position;
-    } buttons[] = {{"yes", {-140, -140}},
-                   {"no", {140, -140}},
-                   {"okay", {0, -140}},
-                   {"watch", {-140, -140}},
-                   {"nothanks", {140, -140}}};
+    } buttons[] = {{"yes", "yes", {-140, -140}},
+                   {"no", "no", {140, -140}},
+                   {"okay", "okay", {0, -140}},
+                   {"watch", "yes", {-140, -140}},
+                   {"nothanks", "nothanks", {140, -140}}};
     for (const auto& entry : buttons) {
-        Labelled made = button(app, box.transform(), entry.value, entry.position, click);
+        Labelled made =
+            button(app, box.transform(), entry.value, entry.position, click, {220, 80}, entry.name);
         alert.Btns.emplace_back(made.object);
         alert.btnTxts.push_back(made.text);
     }

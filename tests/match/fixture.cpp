@@ -67,6 +67,7 @@ Client::Client(std::uint16_t relayPort, const ClientOptions& options) : login_(o
     scenes::LaunchSceneValues launch;
     launch.servicesUrl = "http://127.0.0.1:1/";  // no services: the games here need none
     launch.defaultCoin = options.coins;
+    launch.isSeparateGame = options.separateGame;
     scenes::registerLaunchScene(*app_, launch);
     scenes::registerMenuScenes(*app_);
     registerStandInScenes(*app_);
@@ -173,12 +174,14 @@ void MatchTest::enterMenu(Client& client) {
                menu->menuBtns.back()->transform().localScale().x == 1;
     });
     ASSERT_TRUE(ready) << "menu of " << game.title << " on " << client.login();
+    if constexpr (match::isQuiz<G>) supplyQuestions(client.app());
 }
 
 bool MatchTest::press(Client& client, engine::GameObject* root, std::string_view name) {
     if (!root) return false;
-    // A popup grows in first: press once nothing on the way to the root is still moving.
+    // A popup grows in when it starts: press once nothing on the way to it is still moving.
     engine::Ref<engine::GameObject> at(root);
+    frame();
     runUntil(
         [&] {
             auto& tweens = engine::tweens(client.app());
@@ -194,6 +197,25 @@ bool MatchTest::press(Client& client, engine::GameObject* root, std::string_view
     if (!at || !match::screens::press(client.app(), *at, name)) return false;
     frames(2);  // the press, then the release that clicks
     return true;
+}
+
+namespace {
+int sumOf(Client& client, const std::string& method) {
+    int sum = 0;
+    for (const auto& call : client.host().calls()) {
+        if (call.method == method && !call.args.empty())
+            sum += std::get<std::int32_t>(call.args[0]);
+    }
+    return sum;
+}
+}  // namespace
+
+int MatchTest::credited(Client& client) {
+    return sumOf(client, "orbo_creditCoin");
+}
+
+int MatchTest::charged(Client& client) {
+    return sumOf(client, "orbo_deductCoin");
 }
 
 template void MatchTest::enterMenu<match::Cricket>(Client&);

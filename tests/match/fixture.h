@@ -36,6 +36,7 @@ struct ClientOptions {
     std::string name;  // empty: "Player <login>"
     int coins = 1000;
     std::uint64_t seed = 1;
+    bool separateGame = false;  // no host: the module logs in as a guest
 };
 
 class Client {
@@ -92,9 +93,79 @@ protected:
     }
     engine::GameObject* stage(Client& client) { return client.app().find("Stage"); }
 
+    // The client's instance of a framework class (its Inst), or null.
+    template <class T>
+    T* inst(Client& client) {
+        engine::App::Scope scope(client.app());
+        return T::Inst.get();
+    }
+    template <class G>
+    match::relayRoom<G>* room(Client& client) {
+        engine::App::Scope scope(client.app());
+        return match::relayRoom<G>::instance.get();
+    }
+    double now(Client& client) { return client.app().time().unscaledTime(); }
+    // A button of the open alert.
+    template <class G>
+    bool pressAlert(Client& client, std::string_view button) {
+        return press(client, screenOf<match::alertUI<G>>(client), button);
+    }
+    // The public-match button, and for the batting games the over chooser's play.
+    template <class G>
+    void pressPublic(Client& client, int oversSteps = 0);
+    template <class G>
+    bool resultDeclared(Client& client) {
+        auto* results = inst<match::winUI<G>>(client);
+        return results && results->isResultDeclared;
+    }
+    bool inScene(Client& client, std::string_view scene) {
+        return client.app().activeSceneName() == scene;
+    }
+    // Two clients meet in a public room of game G (a first, b joining) and load the match.
+    template <class G>
+    void publicMatch(Client& a, Client& b);
+    // The score rows of the client's match screen.
+    template <class G>
+    std::vector<match::qPlayer<G>*> rows(Client& client) {
+        std::vector<match::qPlayer<G>*> found;
+        if (auto* controller = inst<match::MatchController<G>>(client)) {
+            for (const auto& row : controller->_gamePlayers) found.push_back(row.get());
+        }
+        return found;
+    }
+    // Sum of the amounts the client's host was paid ("orbo_creditCoin") and charged.
+    static int credited(Client& client);
+    static int charged(Client& client);
+    template <class G>
+    bool hasBot(Client& client) {
+        auto* settings = inst<match::GS<G>>(client);
+        return settings && !settings->opponentInfo._id.empty();
+    }
+
     relay::Server server_;
     std::vector<std::unique_ptr<Client>> clients_;
 };
+
+template <class G>
+void MatchTest::pressPublic(Client& client, int oversSteps) {
+    ASSERT_TRUE(press(client, stage(client), "playwatch"));
+    if (!G::profile().publicOverChooser) return;
+    engine::GameObject* panel = screenOf<match::cricket_globalUI>(client);
+    for (int i = 0; i < oversSteps; ++i) ASSERT_TRUE(press(client, panel, "oplus"));
+    ASSERT_TRUE(press(client, panel, "play"));
+}
+
+template <class G>
+void MatchTest::publicMatch(Client& a, Client& b) {
+    enterMenu<G>(a);
+    enterMenu<G>(b);
+    pressPublic<G>(a);
+    ASSERT_TRUE(runUntil([&] { return a.link().inRoom(); }));
+    pressPublic<G>(b);
+    const std::string scene(G::profile().matchScene);
+    ASSERT_TRUE(runUntil([&] { return inScene(a, scene) && inScene(b, scene); }, 20));
+    ASSERT_FALSE(hasBot<G>(a));
+}
 
 extern template void MatchTest::enterMenu<match::Cricket>(Client&);
 extern template void MatchTest::enterMenu<match::Pogwick>(Client&);

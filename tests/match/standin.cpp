@@ -97,6 +97,14 @@ void registerFor(engine::App& app) {
 
 }  // namespace
 
+void supplyQuestions(engine::App& app) {
+    engine::App::Scope scope(app);
+    match::quiz_GS* settings = match::quiz_GS::Inst;
+    if (!settings) return;
+    settings->questionCount = [&app] { return script(app).answers.size(); };
+    settings->fetchQuestions = [] {};
+}
+
 void registerStandInScenes(engine::App& app) {
     registerFor<match::Cricket>(app);
     registerFor<match::Pogwick>(app);

@@ -48,6 +48,10 @@ private:
     void raise(match::MatchEvent event, int score = -1);
 };
 
+// The quiz's question supply as the quiz game would give it: as many questions as the script
+// has answers.
+void supplyQuestions(engine::App& app);
+
 // The game's match scene, practice scene (superover, quiz) and challenge scene (cricket,
 // pogwick), each with the stand-in controller.
 void registerStandInScenes(engine::App& app);
