@@ -87,8 +87,9 @@ void UiPainter::draw(engine::App& app) {
     engine::Input& input = engine::input(app);
     pressing_ = input.getMouseButton(0);
     hovered_ = nullptr;
+    const engine::UiEvents* events = app.findExtension<engine::UiEvents>();
     if (const engine::Button* button =
-            buttonOf(engine::uiEvents(app).topMost(input.mousePosition()))) {
+            events ? buttonOf(events->topMost(input.mousePosition())) : nullptr) {
         hovered_ = &button->gameObject();
     }
     std::vector<engine::Canvas*> canvases = app.findComponents<engine::Canvas>();
