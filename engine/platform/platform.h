@@ -193,11 +193,19 @@ private:
     std::vector<std::pair<std::string, std::string>> failures_;
 };
 
+// What the module asks of the phone's screen; the frontend (or a phone port) applies it.
+struct ScreenRequests {
+    bool keepAwake = false;  // never dim or lock while the module runs
+    bool fullScreen = false;
+};
+
 // The App's platform services. The setters take over ownership; the recording getters give
 // null once a real implementation was set.
 class Platform {
 public:
     explicit Platform(App& app);
+
+    ScreenRequests screen;
 
     Device& device() { return *device_; }
     Toast& toast() { return *toast_; }

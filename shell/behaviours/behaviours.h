@@ -13,6 +13,7 @@
 #include "engine/core/app.h"
 #include "engine/media/media.h"
 #include "engine/physics3d/physics3d.h"
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
 namespace shell {
@@ -39,10 +40,12 @@ public:
     engine::GameObject& cachedGameObject() const { return gameObject(); }
     engine::RigidBody* rigidBody();
     engine::Collider* collider();
+    engine::Renderer* renderer();
 
 private:
     engine::Ref<engine::RigidBody> rigidBody_;
     engine::Ref<engine::Collider> collider_;
+    engine::Ref<engine::Renderer> renderer_;
 };
 
 // Spins its object about its own enabled axes, `speed` x 100 degrees per second.
@@ -121,13 +124,15 @@ protected:
 // A crowd figure that bobs up and down, its banner shown, exactly while the crowd cheers.
 class pingPongCHeer : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> playerBanner;  // set with the scene
+    // The second sprite renderer among the figure and its children, found when it wakes.
+    engine::Ref<engine::GameObject> playerBanner;
     // The match controller's crowd-cheer flag, set with the scene.
     std::function<bool()> isCheering;
 
     static constexpr float kBobHeight = 0.4f;
 
 protected:
+    void awake() override;
     void start() override;
     void update() override;
 

@@ -15,6 +15,11 @@ engine::Collider* MonoBase::collider() {
     return collider_.get();
 }
 
+engine::Renderer* MonoBase::renderer() {
+    if (!renderer_) renderer_ = gameObject().getComponent<engine::Renderer>();
+    return renderer_.get();
+}
+
 int ShaderGlobals::propertyToID(std::string_view name) {
     const auto found = std::find(names_.begin(), names_.end(), name);
     if (found != names_.end()) return int(found - names_.begin());
@@ -39,6 +44,12 @@ void WorldCurver::onEnable() {
 
 void WorldCurver::update() {
     shaderGlobals(app()).setGlobalFloat(m_CurveStrengthID, curveStrength);
+}
+
+void pingPongCHeer::awake() {
+    if (transform().childCount() == 0) return;
+    const auto renderers = gameObject().getComponentsInChildren<engine::SpriteRenderer>(true);
+    if (renderers.size() >= 2) playerBanner = &renderers[1]->gameObject();
 }
 
 void pingPongCHeer::start() {

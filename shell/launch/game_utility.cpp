@@ -1,6 +1,7 @@
 #include "engine/input/input.h"
 #include "engine/json/json.h"
 #include "engine/net/http.h"
+#include "engine/platform/platform.h"
 #include "engine/storage/storage.h"
 #include "shell/launch/launch.h"
 
@@ -35,6 +36,9 @@ void game_utility::awake() {
     isSound = settings.getInt("sound", 1) == 1;
 
     engine::input(app()).setMultiTouchEnabled(false);
+    engine::ScreenRequests& screen = engine::platform(app()).screen;
+    screen.keepAwake = true;
+    screen.fullScreen = true;
 
     const auto server = static_cast<std::size_t>(_serverType);
     if (server < serverTypes.size())

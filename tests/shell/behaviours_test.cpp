@@ -113,9 +113,15 @@ TEST(PingPongCheer, BobsWithItsBannerOnlyWhileTheCrowdCheers) {
     auto& figure = app.createObject("fan");
     auto& banner = app.createObject("banner");
     banner.transform().setParent(&figure.transform());
-    auto& cheer = figure.addComponent<pingPongCHeer>();
+    pingPongCHeer* made = nullptr;
+    app.build([&] {
+        figure.addComponent<engine::SpriteRenderer>();
+        banner.addComponent<engine::SpriteRenderer>();
+        made = &figure.addComponent<pingPongCHeer>();
+    });
+    pingPongCHeer& cheer = *made;
+    EXPECT_EQ(cheer.playerBanner.get(), &banner) << "the second sprite renderer is the banner";
     bool cheering = false;
-    cheer.playerBanner = banner;
     cheer.isCheering = [&] { return cheering; };
     app.runFor(3);
     EXPECT_FALSE(banner.activeSelf());

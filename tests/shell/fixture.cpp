@@ -50,9 +50,6 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
     // stop() before the accept loop runs would be lost and leave the thread listening for ever.
     for (long spins = 0; !state_->server.is_running() && spins < 100'000'000; ++spins)
         std::this_thread::yield();
-    // stop() is a no-op until the accept loop runs: without this wait a test that never
-    // sends a request could stop the server too early and hang in join().
-    while (!state_->server.is_running()) std::this_thread::yield();
 }
 
 LoopbackServer::~LoopbackServer() {

@@ -41,6 +41,8 @@ TEST_F(LaunchManager, CreationNamesKeepsAndConfiguresTheManager) {
     EXPECT_EQ(manager.gameObject().name(), "LAUNCHMANAGER");
     EXPECT_EQ(manager.BaseURL, "http://dev.invalid/");
     EXPECT_FALSE(engine::input(app).multiTouchEnabled());
+    EXPECT_TRUE(engine::platform(app).screen.keepAwake);
+    EXPECT_TRUE(engine::platform(app).screen.fullScreen);
     ASSERT_EQ(manager.robo_pic.size(), 1u);
     EXPECT_EQ(manager.BotNames.size(), 31u);
 
