@@ -3,15 +3,16 @@
 //
 // The frontend only reads the scene graph and writes input; game code never calls it. A
 // program's main() parses its options and hands them to runDesktop with what it adds to the
-// App (scenes, services, host):
+// App:
 //
-//   int main(int argc, char** argv) {
-//       auto options = frontend::parseDesktopOptions(argc, argv);
-//       if (!options) { std::cerr << options.error() << '\n' << frontend::desktopUsage(); return 2;
-//       } frontend::DesktopSetup setup; setup.prepare = [](engine::App& app, const
-//       frontend::DesktopOptions& o) { ... }; setup.firstScene = "launchScreen"; return
-//       frontend::runDesktop(options.value(), setup);
-//   }
+//   auto options = frontend::parseDesktopOptions(argc, argv);
+//   if (!options) return std::cerr << options.error() << '\n' << frontend::desktopUsage(), 2;
+//   frontend::DesktopSetup setup;
+//   setup.prepare = [](engine::App& app, const frontend::DesktopOptions& o) {
+//       // register the scenes and templates, point the services at o's addresses
+//   };
+//   setup.firstScene = "launchScreen";
+//   return frontend::runDesktop(options.value(), setup);
 #pragma once
 
 #include <filesystem>
@@ -28,7 +29,7 @@ namespace frontend {
 
 struct DesktopOptions {
     // --launch MESSAGE:ARG: the launch message sent once the launch manager is up (the
-    // argument is the language, e.g. launchCricket:english). Empty: the launcher screen asks.
+    // argument is the language, e.g. launchCricket:en). Empty: the launcher screen asks.
     std::string launchMessage;
     std::string launchArgument;
     // --relay HOST:PORT
@@ -53,8 +54,8 @@ std::string desktopUsage();
 struct DesktopSetup {
     // The App's settings; the clock is always the real one.
     engine::AppConfig config;
-    // Runs on the new App before the first frame: register scenes and templates, point the
-    // services at the options' addresses, install the host.
+    // Runs on the new App before the first frame, after the dev host is installed (unless
+    // --no-host): register scenes and templates, point the services at the options' addresses.
     std::function<void(engine::App&, const DesktopOptions&)> prepare;
     std::string firstScene;
     // The window's title and size (the canvas is always the App's screen, letterboxed).
