@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ports.h"
 #include "services/http/http.h"
 
 extern char** environ;
@@ -144,17 +145,6 @@ bool waitUntilServing(int port, const std::string& path) {
     return false;
 }
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 void print(const char* endpoint, const char* server, const Measurement& m, size_t bytes) {
     std::printf("%-15s %-16s %12.0f %9.2f %9.2f %8zu %8zu\n", endpoint, server, m.requestsPerSecond,
@@ -233,7 +223,7 @@ int main(int argc, char** argv) {
         const Measurement ours = load(*port, clients, seconds, c.make);
         print(c.name, "arcade-services", ours, body.size());
 
-        const int nginxPort = freePort();
+        const int nginxPort = testsupport::unusedLoopbackPort();
         StaticServer nginx(dir / "nginx", body, nginxPort);
         if (!nginx.started() || !waitUntilServing(nginxPort, "/body.json")) {
             std::printf("%-15s %-16s not available (is nginx installed?)\n", c.name,

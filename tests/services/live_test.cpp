@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "tests/support/ports.h"
 #include "services/live/live.h"
 #include "tests/services/fixture.h"
 #include "tests/services/winners_test.h"
@@ -22,22 +23,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A mosquitto broker of the test's own on a loopback port.
 class Broker {
 public:
-    Broker() : port_(freePort()) {
+    Broker() : port_(testsupport::unusedLoopbackPort()) {
         const std::string port = std::to_string(port_);
         // Debian installs the broker under sbin, which a user's PATH may lack.
         const char* program = access(kInstalled, X_OK) == 0 ? kInstalled : "mosquitto";

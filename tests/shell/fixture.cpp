@@ -1,3 +1,4 @@
+#include "tests/support/ports.h"
 #include "tests/shell/fixture.h"
 
 #include "engine/picture/picture.h"
@@ -107,17 +108,6 @@ std::string pngBytes(int width, int height, std::uint8_t red) {
     return {png.begin(), png.end()};
 }
 
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 ShellApp::ShellApp() {
     engine::AppConfig config;
@@ -134,7 +124,7 @@ shell::game_utility& buildLaunchManager(
         made->languageJsonList = {kEnglishTable, kHindiTable};
         made->serverTypes = {"http://127.0.0.1:1/local/", "http://dev.invalid/",
                              "http://live.invalid/"};
-        made->_internetCheckUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+        made->_internetCheckUrl = "http://127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort()) + "/";
         made->defaultCoin = 100;
         if (configure) configure(*made);
     });

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/ports.h"
 #include "engine/input/input.h"
 #include "engine/net/http.h"
 #include "engine/storage/storage.h"
@@ -308,7 +309,7 @@ TEST_F(LaunchManager, InternetCheckRetriesEverySecondWhileCutAndEveryThreeSecond
     shelltest::LoopbackServer server;
     server.serve("/check", "ok", "text/plain");
     const std::string cut =
-        "http://127.0.0.1:" + std::to_string(shelltest::closedPort()) + "/check";
+        "http://127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort()) + "/check";
     auto& manager = buildLaunchManager(app, [&](game_utility& m) { m._internetCheckUrl = cut; });
     ProbeLog log;
     auto runProbes = [&](int count) {

@@ -35,6 +35,5 @@ bool pollUntil(engine::net::HttpClient& client, const std::function<bool()>& don
                int rounds = 500);
 bool finish(engine::net::HttpClient& client, const engine::net::HttpCall& call);
 
-int closedPort();  // a loopback port that refuses connections
 
 }  // namespace nettest
