@@ -14,7 +14,8 @@ void usage() {
     std::fprintf(
         stderr,
         "usage: arcade-relay --port P [--bind ADDR] [--threads N (default: one per core)]\n"
-        "                    [--timeout SECONDS (default: 10)]\n");
+        "                    [--timeout SECONDS (default: 10)]\n"
+        "                    [--message-rate PER_CONNECTION_PER_SECOND (default: 100)]\n");
 }
 
 bool parseInteger(const char* text, long min, long max, long& out) {
@@ -46,6 +47,10 @@ bool parse(int argc, char** argv, relay::ServerOptions& options) {
         } else if (flag == "--threads") {
             if (!parseInteger(value, 1, 256, number)) return false;
             options.threads = static_cast<int>(number);
+        } else if (flag == "--message-rate") {
+            if (!parseInteger(value, 1, 1000000, number)) return false;
+            options.messagesPerSecond = static_cast<double>(number);
+            options.messageBurst = 2.0 * number;
         } else if (flag != "--timeout" || !parseSeconds(value, options.idleTimeout)) {
             return false;
         }

@@ -1,11 +1,11 @@
 // arcade-relay-bench: R rooms of two players, each raising score events at a steady rate to
-// the whole room; measures delivered events per second and the round trip from raising an
-// event to receiving its own copy. With --baseline mosquitto the same pattern also runs
-// through a local mosquitto broker (one topic per room, both players subscribed).
+// the whole room; measures delivered events per second, the round trip from raising an event
+// to receiving its own copy, and the server's CPU time. The relay runs as the arcade-relay
+// program; with --baseline mosquitto the same pattern also runs through a local mosquitto
+// broker (one topic per room, both players subscribed).
 //
-// The servers (relay loops, broker) are pinned to the first --server-cores cores when the
-// machine has more, and the simulated players to the rest, so the clients do not compete
-// with the server being measured.
+// Both servers are pinned to the first --server-cores cores when the machine has more, and
+// the simulated players to the rest, so the clients do not compete with the server measured.
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "relay/client/client.h"
-#include "relay/server/server.h"
 
 extern char** environ;
 
@@ -46,6 +45,7 @@ struct Settings {
     double seconds = 10;
     double ratePerClient = 10;  // events per second raised by each player
     int serverThreads = 2;
+    std::string relayProgram;  // default: arcade-relay beside this program
     int serverCores = 2;
     int clientThreads = 4;
     bool baseline = false;
@@ -69,6 +69,8 @@ struct Summary {
     double eventsPerSecond = 0;
     double p50 = 0, p99 = 0;
     uint64_t raised = 0, delivered = 0;
+    double serverCpuSeconds = 0;  // over the measured window and the drain
+    double wallSeconds = 0;
 };
 
 double percentile(std::vector<double>& sorted, double q) {
@@ -218,12 +220,13 @@ using MakePlayer = std::function<std::unique_ptr<Player>(int index, Tally&, Play
 
 // Drives every player: setup, a synchronised measured window at a steady rate, then a drain.
 std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& make,
-                                  int firstClientCore) {
+                                  int firstClientCore, const std::function<double()>& serverCpu) {
     const int threads = std::max(1, std::min(settings.clientThreads, settings.rooms));
     std::vector<Tally> tallies(threads);
     std::atomic<int> readyThreads{0};
     std::atomic<bool> failed{false};
     std::atomic<int64_t> startNs{0};
+    double cpuAtStart = 0;
     const int64_t windowNs = static_cast<int64_t>(settings.seconds * 1e9);
     const int64_t intervalNs = static_cast<int64_t>(1e9 / settings.ratePerClient);
 
@@ -257,7 +260,10 @@ std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& ma
         }
         if (failed) return;
         // Thread 0 fixes the start; everyone spreads its first sends over one interval.
-        if (t == 0) startNs = nowNs() + 200'000'000;
+        if (t == 0) {
+            cpuAtStart = serverCpu();
+            startNs = nowNs() + 200'000'000;
+        }
         while (startNs == 0) std::this_thread::yield();
         for (size_t i = 0; i < mine.size(); ++i)
             nextSend.push_back(startNs + random() % intervalNs);
@@ -281,6 +287,8 @@ std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& ma
     if (failed) return std::nullopt;
 
     Summary summary;
+    summary.serverCpuSeconds = serverCpu() - cpuAtStart;
+    summary.wallSeconds = (nowNs() - startNs + 200'000'000) / 1e9;
     std::vector<double> all;
     for (Tally& tally : tallies) {
         summary.raised += tally.raised;
@@ -317,37 +325,26 @@ bool canConnect(uint16_t port) {
     return ok;
 }
 
-// A mosquitto broker on a loopback port for the length of the baseline run.
-class Broker {
+// A server program on a loopback port for the length of one run, with its CPU time.
+class ServerProcess {
 public:
-    explicit Broker(uint16_t port) : port_(port) {
-        char path[] = "/tmp/arcade-bench-mosquitto-XXXXXX";
-        const int fd = ::mkstemp(path);
-        if (fd < 0) return;
-        config_ = path;
-        const std::string text = "listener " + std::to_string(port) +
-                                 " 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
-                                 "max_queued_messages 100000\n";
-        (void)!::write(fd, text.data(), text.size());
-        ::close(fd);
+    ServerProcess(const std::vector<std::string>& args, uint16_t port) : port_(port) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"mosquitto", "-c", config_.c_str(), nullptr};
-        if (posix_spawnp(&pid_, "mosquitto", &actions, nullptr, const_cast<char**>(argv),
-                         environ) != 0) {
-            pid_ = 0;
-        }
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~Broker() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (!config_.empty()) ::unlink(config_.c_str());
+    ~ServerProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
     }
+
     bool waitUntilListening() const {
         for (int attempt = 0; attempt < 500 && pid_ > 0; ++attempt) {
             if (canConnect(port_)) return true;
@@ -355,20 +352,62 @@ public:
         }
         return false;
     }
+    // User plus system time of all its threads, from /proc.
+    double cpuSeconds() const {
+        std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+        if (!file) return 0;
+        char text[1024] = {};
+        const size_t size = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        const char* fields = std::strrchr(text, ')');  // the name may hold spaces
+        if (size == 0 || !fields) return 0;
+        unsigned long long user = 0, system = 0;
+        // After the name: state, then ten numbers, then utime and stime.
+        std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                    &system);
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
 private:
     uint16_t port_;
-    std::string config_;
     pid_t pid_ = 0;
 };
+
+// mosquitto reads its listener settings from a file; this one lives as long as the run.
+struct MosquittoConfig {
+    explicit MosquittoConfig(uint16_t port) {
+        char name[] = "/tmp/arcade-bench-mosquitto-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) return;
+        path = name;
+        const std::string text = "listener " + std::to_string(port) +
+                                 " 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
+                                 "max_queued_messages 100000\n";
+        (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+    ~MosquittoConfig() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+    std::string path;
+};
+
+std::string besideThisProgram(const std::string& name) {
+    char self[4096] = {};
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = size > 0 ? std::string(self, size) : std::string("./x");
+    return dir.substr(0, dir.rfind('/') + 1) + name;
+}
 
 void print(const char* name, const Settings& settings, const Summary& s) {
     const double expected = settings.rooms * 2.0 * settings.ratePerClient * settings.seconds * 2.0;
     std::printf(
         "%-9s raised %llu, delivered %llu of %.0f expected: %.0f events/s, round trip p50 %.3f ms, "
-        "p99 %.3f ms\n",
+        "p99 %.3f ms; server CPU %.2f s in %.1f s (%.0f%% of one core, %.2f us per delivery)\n",
         name, static_cast<unsigned long long>(s.raised),
-        static_cast<unsigned long long>(s.delivered), expected, s.eventsPerSecond, s.p50, s.p99);
+        static_cast<unsigned long long>(s.delivered), expected, s.eventsPerSecond, s.p50, s.p99,
+        s.serverCpuSeconds, s.wallSeconds, 100 * s.serverCpuSeconds / s.wallSeconds,
+        s.delivered ? 1e6 * s.serverCpuSeconds / s.delivered : 0.0);
     std::fflush(stdout);
 }
 
@@ -400,6 +439,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.serverCores = std::atoi(argv[++i]);
         } else if (flag == "--client-threads" && hasValue) {
             s.clientThreads = std::atoi(argv[++i]);
+        } else if (flag == "--relay-program" && hasValue) {
+            s.relayProgram = argv[++i];
         } else {
             return false;
         }
@@ -417,10 +458,10 @@ int main(int argc, char** argv) {
             stderr,
             "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
             "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
-            "       [--client-threads N] [--json]\n");
+            "       [--client-threads N] [--relay-program PATH] [--json]\n");
         return 2;
     }
-    // Two sockets per player in one process, plus the broker's: lift the descriptor limit.
+    // One socket per player in this process: lift the descriptor limit (servers inherit it).
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -436,34 +477,34 @@ int main(int argc, char** argv) {
         pinned ? (std::to_string(settings.serverCores) + " cores").c_str()
                : "shared cores (machine too small to pin)");
 
-    // Servers are started while this thread is pinned to the server cores; their threads
-    // and the broker process inherit that.
-    if (pinned) pinTo(0, settings.serverCores - 1);
-    relay::ServerOptions serverOptions;
-    serverOptions.threads = settings.serverThreads;
-    serverOptions.messagesPerSecond = std::max(100.0, 4 * settings.ratePerClient);
-    serverOptions.messageBurst = 2 * serverOptions.messagesPerSecond;
-    // Players closing at the end are logged one line each, which says nothing here.
-    serverOptions.log = [](const std::string&) {};
-    relay::Server server(serverOptions);
-    relay::Result<uint16_t> port = server.start();
-    if (!port) {
-        std::fprintf(stderr, "bench: %s\n", port.error().c_str());
+    // Each server is started while this thread is pinned to the server cores, and inherits it.
+    auto startServer = [&](const std::vector<std::string>& args, uint16_t port) {
+        if (pinned) pinTo(0, settings.serverCores - 1);
+        auto server = std::make_unique<ServerProcess>(args, port);
+        if (pinned) pinTo(settings.serverCores, cores - 1);
+        return server->waitUntilListening() ? std::move(server) : nullptr;
+    };
+
+    const uint16_t relayPort = freePort();
+    const std::string program =
+        settings.relayProgram.empty() ? besideThisProgram("arcade-relay") : settings.relayProgram;
+    const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerClient));
+    std::unique_ptr<ServerProcess> relayServer = startServer(
+        {program, "--port", std::to_string(relayPort), "--threads",
+         std::to_string(settings.serverThreads), "--message-rate", std::to_string(messageRate)},
+        relayPort);
+    if (!relayServer) {
+        std::fprintf(stderr, "bench: %s did not start\n", program.c_str());
         return 1;
     }
-    std::unique_ptr<Broker> broker;
-    const uint16_t brokerPort = settings.baseline ? freePort() : 0;
-    if (settings.baseline) broker = std::make_unique<Broker>(brokerPort);
-    if (pinned) pinTo(settings.serverCores, cores - 1);
-
     std::optional<Summary> relayResult = runPattern(
         settings,
         [&](int index, Tally& tally, Player* host) -> std::unique_ptr<Player> {
-            return std::make_unique<RelayPlayer>(index, port.value(), tally,
+            return std::make_unique<RelayPlayer>(index, relayPort, tally,
                                                  static_cast<RelayPlayer*>(host));
         },
-        firstClientCore);
-    server.stop();
+        firstClientCore, [&] { return relayServer->cpuSeconds(); });
+    relayServer.reset();
     if (!relayResult) {
         std::fprintf(stderr, "bench: relay players could not all meet\n");
         return 1;
@@ -471,8 +512,12 @@ int main(int argc, char** argv) {
     print("relay", settings, *relayResult);
 
     std::optional<Summary> baselineResult;
-    if (broker) {
-        if (!broker->waitUntilListening()) {
+    if (settings.baseline) {
+        const uint16_t brokerPort = freePort();
+        MosquittoConfig config(brokerPort);
+        std::unique_ptr<ServerProcess> broker =
+            startServer({"mosquitto", "-c", config.path}, brokerPort);
+        if (!broker) {
             std::fprintf(stderr, "bench: mosquitto did not start (is it installed?)\n");
             return 1;
         }
@@ -482,7 +527,7 @@ int main(int argc, char** argv) {
             [&](int index, Tally& tally, Player*) -> std::unique_ptr<Player> {
                 return std::make_unique<MqttPlayer>(index, brokerPort, tally);
             },
-            firstClientCore);
+            firstClientCore, [&] { return broker->cpuSeconds(); });
         mosquitto_lib_cleanup();
         if (!baselineResult) {
             std::fprintf(stderr, "bench: mosquitto players could not all subscribe\n");

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <asio.hpp>
 #include <cstdio>
-#include <deque>
 
 namespace relay {
 namespace {
 
 constexpr size_t kReadChunk = 16 * 1024;
+constexpr size_t kMaxGather = 64;  // frames handed to one write call
 constexpr size_t kMaxQueuedBytes = 1024 * 1024;
 
 template <class... F>
@@ -61,9 +61,9 @@ struct Client::Impl {
         appVersion = version;
         socket = asio::ip::tcp::socket(io);
         reader = FrameReader();
-        outbox.clear();
-        queuedBytes = 0;
-        writing = false;
+        outbox = Outbox();
+        waitingToWrite = false;
+        writeFailure.clear();
         goodbye.clear();
         state = ClientState::Connecting;
         lastHeard = options.clock();
@@ -73,8 +73,9 @@ struct Client::Impl {
             if (error) return lose(DisconnectCause::ConnectFailed, error.message());
             asio::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            socket.non_blocking(true, ignored);
             state = ClientState::Connected;
-            lastHeard = lastPing = options.clock();
+            lastHeard = lastSent = lastPing = options.clock();
             send(msg::Hello{appVersion});
             if (!identity.nickName.empty()) send(msg::SetNickName{identity.nickName});
             if (!identity.customProperties.empty()) {
@@ -131,6 +132,7 @@ struct Client::Impl {
     void service() {
         io.restart();
         io.poll();
+        if (!writeFailure.empty()) return lose(DisconnectCause::ConnectionLost, writeFailure);
         const double now = options.clock();
         if (state == ClientState::Disconnected) return;
         if (now - lastHeard > options.timeoutSeconds) {
@@ -139,7 +141,11 @@ struct Client::Impl {
                 connecting ? DisconnectCause::ConnectFailed : DisconnectCause::ServerTimeout,
                 "nothing heard for " + std::to_string(options.timeoutSeconds) + " s");
         }
-        if (state != ClientState::Connecting && now - lastPing >= options.heartbeatSeconds) {
+        // Traffic both ways proves liveness; pings fill only the quiet stretches, so a busy
+        // room does not add a burst of them.
+        const double beat = options.heartbeatSeconds;
+        const bool quiet = now - lastSent >= beat || now - lastHeard >= beat;
+        if (state != ClientState::Connecting && quiet && now - lastPing >= beat) {
             lastPing = now;
             send(msg::Ping{});
         }
@@ -150,25 +156,37 @@ struct Client::Impl {
     bool send(const Message& message) {
         Result<Bytes> frame = encodeFrame(message);
         if (!frame) return refuse("send", frame.error());
-        if (queuedBytes + frame.value().size() > kMaxQueuedBytes) {
+        if (outbox.bytes() + frame.value().size() > kMaxQueuedBytes) {
             return refuse("send", "send queue full");
         }
-        queuedBytes += frame.value().size();
-        outbox.push_back(std::move(frame.value()));
-        if (!writing) write(generation);
+        outbox.push(std::make_shared<const Bytes>(std::move(frame.value())));
+        lastSent = options.clock();
+        if (!waitingToWrite) flush();
         return true;
     }
 
-    void write(uint64_t attempt) {
-        writing = true;
-        asio::async_write(socket, asio::buffer(outbox.front()),
-                          [this, attempt](const asio::error_code& error, size_t) {
+    // Writes at once what the socket takes, so a frame raised mid-frame does not wait for the
+    // next service(); only a full socket waits. A failure is reported from service(), never
+    // from inside the operation that sent.
+    void flush() {
+        while (!outbox.empty() && writeFailure.empty()) {
+            std::vector<asio::const_buffer> buffers;
+            for (std::span<const uint8_t> piece : outbox.pending(kMaxGather)) {
+                buffers.push_back(asio::buffer(piece.data(), piece.size()));
+            }
+            asio::error_code error;
+            outbox.consume(socket.write_some(buffers, error));
+            if (error == asio::error::would_block || error == asio::error::try_again) break;
+            if (error) writeFailure = error.message();
+        }
+        if (outbox.empty() || !writeFailure.empty()) return;
+        waitingToWrite = true;
+        socket.async_wait(asio::ip::tcp::socket::wait_write,
+                          [this, attempt = generation](const asio::error_code& error) {
                               if (attempt != generation) return;
-                              writing = false;
+                              waitingToWrite = false;
                               if (error) return lostConnection(error);
-                              queuedBytes -= outbox.front().size();
-                              outbox.pop_front();
-                              if (!outbox.empty()) write(attempt);
+                              flush();
                           });
     }
 
@@ -378,11 +396,12 @@ struct Client::Impl {
     ClientState state = ClientState::Disconnected;
     std::string appVersion;
     FrameReader reader;
-    std::deque<Bytes> outbox;
-    size_t queuedBytes = 0;
-    bool writing = false;
+    Outbox outbox;
+    bool waitingToWrite = false;  // the socket was full; an async wait is under way
+    std::string writeFailure;
     std::string goodbye;  // the server's reason, when it gave one before closing
     double lastHeard = 0;
+    double lastSent = 0;
     double lastPing = 0;
 
     std::vector<Listener*> listeners;

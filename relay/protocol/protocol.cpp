@@ -262,4 +262,32 @@ bool FrameReader::next(Message& out) {
     return true;
 }
 
+void Outbox::push(std::shared_ptr<const Bytes> frame) {
+    bytes_ += frame->size();
+    frames_.push_back(std::move(frame));
+}
+
+std::vector<std::span<const uint8_t>> Outbox::pending(size_t maxFrames) const {
+    std::vector<std::span<const uint8_t>> pieces;
+    for (size_t i = 0; i < frames_.size() && i < maxFrames; ++i) {
+        pieces.emplace_back(*frames_[i]);
+    }
+    if (!pieces.empty()) pieces.front() = pieces.front().subspan(sentOfFirst_);
+    return pieces;
+}
+
+void Outbox::consume(size_t sent) {
+    bytes_ -= sent;
+    while (sent > 0) {
+        const size_t left = frames_.front()->size() - sentOfFirst_;
+        if (sent < left) {
+            sentOfFirst_ += sent;
+            return;
+        }
+        sent -= left;
+        sentOfFirst_ = 0;
+        frames_.pop_front();
+    }
+}
+
 }  // namespace relay

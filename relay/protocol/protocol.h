@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -371,6 +373,23 @@ private:
     size_t start_ = 0;  // first unread byte
     size_t end_ = 0;    // one past the last received byte
     std::string error_;
+};
+
+// Frames waiting to go out on a stream, and how much of the first one is out already. Writers
+// try to send at once and keep here only what the socket would not take.
+class Outbox {
+public:
+    void push(std::shared_ptr<const Bytes> frame);
+    bool empty() const { return frames_.empty(); }
+    size_t bytes() const { return bytes_; }
+    // The unsent bytes of the first `maxFrames` frames, in order.
+    std::vector<std::span<const uint8_t>> pending(size_t maxFrames) const;
+    void consume(size_t sent);
+
+private:
+    std::deque<std::shared_ptr<const Bytes>> frames_;
+    size_t sentOfFirst_ = 0;
+    size_t bytes_ = 0;  // unsent
 };
 
 }  // namespace relay

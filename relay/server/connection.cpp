@@ -48,6 +48,7 @@ Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket
       failedJoins_(context.options.failedJoinsPerSecond, context.options.failedJoinBurst) {
     asio::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket_.non_blocking(true, ignored);
 }
 
 void Connection::start() {
@@ -76,7 +77,7 @@ void Connection::drain() {
     if (state_ == State::Closed) return;
     // Moving waits for the last write here; what is still unread goes along.
     if (moving_) {
-        if (!writing_) handOver();
+        if (!waitingToWrite_) handOver();
         return;
     }
     read();
@@ -187,6 +188,8 @@ void Connection::handOver() {
     asio::post(target->io, [self, target, protocol, handle] {
         self->loop_ = target;
         self->socket_ = asio::ip::tcp::socket(target->io, protocol, handle);
+        asio::error_code ignored;
+        self->socket_.non_blocking(true, ignored);
         self->moving_ = false;
         target->connections.emplace(self.get(), self);
         self->enterRoom();
@@ -277,32 +280,37 @@ void Connection::deliver(SharedFrame frame, bool droppable) {
 
 void Connection::enqueue(SharedFrame frame, bool droppable) {
     if (state_ == State::Closed) return;
-    if (droppable && queuedBytes_ > context_.options.lagBytes) return;
-    if (queuedBytes_ + frame->size() > context_.options.maxQueuedBytes) {
-        return close("too slow to read, " + std::to_string(queuedBytes_) + " bytes waiting");
+    if (droppable && outbox_.bytes() > context_.options.lagBytes) return;
+    if (outbox_.bytes() + frame->size() > context_.options.maxQueuedBytes) {
+        return close("too slow to read, " + std::to_string(outbox_.bytes()) + " bytes waiting");
     }
-    queuedBytes_ += frame->size();
-    queue_.push_back(std::move(frame));
-    if (!writing_) write();
+    outbox_.push(std::move(frame));
+    if (!waitingToWrite_) flush();
 }
 
-void Connection::write() {
-    std::vector<asio::const_buffer> buffers;
-    for (size_t i = 0; i < queue_.size() && i < kMaxGather; ++i) {
-        buffers.push_back(asio::buffer(*queue_[i]));
+// Writes at once what the socket takes (the socket is non-blocking), and waits for room only
+// when it is full; so a frame never waits for a completion handler to run first.
+void Connection::flush() {
+    while (!outbox_.empty()) {
+        std::vector<asio::const_buffer> buffers;
+        for (std::span<const uint8_t> piece : outbox_.pending(kMaxGather)) {
+            buffers.push_back(asio::buffer(piece.data(), piece.size()));
+        }
+        asio::error_code ec;
+        outbox_.consume(socket_.write_some(buffers, ec));
+        if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+        if (ec) return close("write failed: " + ec.message());
     }
-    writing_ = true;
-    asio::async_write(socket_, buffers,
-                      [self = shared_from_this(), frames = buffers.size()](
-                          const asio::error_code& ec, size_t bytes) {
-                          self->writing_ = false;
-                          if (self->state_ == State::Closed) return;
-                          if (ec) return self->close("write failed: " + ec.message());
-                          self->queuedBytes_ -= bytes;
-                          self->queue_.erase(self->queue_.begin(), self->queue_.begin() + frames);
-                          if (!self->queue_.empty()) return self->write();
-                          if (self->moving_) self->handOver();
-                      });
+    if (outbox_.empty()) return;
+    waitingToWrite_ = true;
+    socket_.async_wait(asio::ip::tcp::socket::wait_write,
+                       [self = shared_from_this()](const asio::error_code& ec) {
+                           self->waitingToWrite_ = false;
+                           if (self->state_ == State::Closed) return;
+                           if (ec) return self->close("write failed: " + ec.message());
+                           self->flush();
+                           if (self->moving_ && !self->waitingToWrite_) self->handOver();
+                       });
 }
 
 void Connection::closeIfIdle(Clock::time_point now) {
@@ -313,11 +321,10 @@ void Connection::close(const std::string& reason) {
     if (state_ == State::Closed) return;
     auto self = shared_from_this();  // the loop's table may hold the last reference
     context_.log("relay: " + peer_ + " closed: " + reason);
-    if (!writing_) {
+    if (outbox_.empty()) {
         // Best effort: a peer that still reads learns why; one that does not never blocks us.
         if (SharedFrame bye = makeFrame(msg::Goodbye{reason}, context_.options.log)) {
             asio::error_code ignored;
-            socket_.non_blocking(true, ignored);
             socket_.write_some(asio::buffer(*bye), ignored);
         }
     }

@@ -4,7 +4,6 @@
 // loop.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -48,13 +47,13 @@ private:
     void toRoom(Message message);
     void takeSeat(Lobby::Seat seat, Operation operation);
     void enterRoom();
-    void handOver();  // to the room's loop, once no read or write is under way
+    void handOver();  // to the room's loop, once no read or wait is under way
     bool mayJoin(Operation operation);
 
     void send(const Message& message);
     void refuse(Operation operation, ErrorCode code, std::string message);
     void enqueue(SharedFrame frame, bool droppable);
-    void write();
+    void flush();
 
     ServerContext& context_;
     Loop* loop_;
@@ -76,9 +75,8 @@ private:
     TokenBucket failedJoins_;
     bool throttled_ = false;  // logs a flood once, not every dropped message
 
-    std::deque<SharedFrame> queue_;
-    size_t queuedBytes_ = 0;
-    bool writing_ = false;
+    Outbox outbox_;
+    bool waitingToWrite_ = false;  // the socket was full; an async wait is under way
 };
 
 }  // namespace relay::detail

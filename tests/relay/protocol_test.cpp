@@ -1,4 +1,4 @@
-// Codec round trips and the bounds that protect the server from malformed input.
+// Codec round trips, the bounds that protect the server from malformed input, and the outbox.
 #include <gtest/gtest.h>
 
 #include "relay/protocol/protocol.h"
@@ -158,6 +158,26 @@ TEST(FrameReader, StaysFailedAfterAnInvalidFrame) {
     EXPECT_FALSE(reader.next(message));
     EXPECT_FALSE(reader.next(message));
     EXPECT_NE(reader.error().find("unknown message tag"), std::string::npos);
+}
+
+TEST(Outbox, PartialWritesResumeMidFrame) {
+    Outbox outbox;
+    outbox.push(std::make_shared<const Bytes>(Bytes{1, 2, 3}));
+    outbox.push(std::make_shared<const Bytes>(Bytes{4, 5}));
+    outbox.push(std::make_shared<const Bytes>(Bytes{6}));
+    EXPECT_EQ(outbox.bytes(), 6u);
+    outbox.consume(2);
+    auto pieces = outbox.pending(2);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(Bytes(pieces[0].begin(), pieces[0].end()), Bytes{3});
+    EXPECT_EQ(Bytes(pieces[1].begin(), pieces[1].end()), (Bytes{4, 5}));
+    outbox.consume(2);  // the rest of the first frame and half of the second
+    pieces = outbox.pending(8);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(Bytes(pieces[0].begin(), pieces[0].end()), Bytes{5});
+    outbox.consume(2);
+    EXPECT_TRUE(outbox.empty());
+    EXPECT_EQ(outbox.bytes(), 0u);
 }
 
 }  // namespace
