@@ -35,6 +35,16 @@ TEST_F(InRoom, EventsArriveInOneOrderOnEveryClientTheSendersCopyIncluded) {
     EXPECT_EQ(nextOfA, kPerSide);
 }
 
+TEST_F(InRoom, EventsLeaveWhenRaisedNotAtTheSendersNextFrame) {
+    Peer& sender = connectPeer("sender");
+    Peer& receiver = connectPeer("receiver");
+    meet(sender, {&receiver});
+    sender.serviced = false;  // no service() on the sender from here on
+    for (const char* ball : {"1", "2", "3"})
+        ASSERT_TRUE(sender.client.raiseEvent(0, {"sender", ball}));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.events.size() == 3; }));
+}
+
 TEST_F(InRoom, ReceiversChooseWhoGetsAnEvent) {
     Peer& master = connectPeer("master");
     Peer& b = connectPeer("b");
