@@ -158,6 +158,14 @@ bool MatchTest::runUntil(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
+bool MatchTest::networkUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        for (auto& client : clients_) client->link().waitForTraffic(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 void MatchTest::runFor(double seconds) {
     frames(static_cast<int>(seconds * 60 + 0.5));
 }

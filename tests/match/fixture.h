@@ -77,6 +77,10 @@ protected:
     // Frames until `done` holds, at most `seconds` of virtual time.
     bool runUntil(const std::function<bool()>& done, double seconds = 60);
     void runFor(double seconds);
+    // Services the relay links without stepping any frame until `done` holds (at most a few
+    // seconds of wall time): for what the relay does on its own, such as telling the others
+    // that a client died, so that virtual time does not run on meanwhile.
+    bool networkUntil(const std::function<bool()>& done);
 
     // Launches game G on the client and waits until its menu shows the mode buttons.
     template <class G>

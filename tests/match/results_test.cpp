@@ -119,6 +119,8 @@ TEST_F(Results, AnOpponentWhoLeavesDuringTheMatchLosesItAndTheStake) {
     publicMatch<Quiz>(*a, *b);
     runFor(2);
     removeClient(*b);
+    ASSERT_TRUE(
+        networkUntil([&] { return !a->link().room() || a->link().room()->playerCount() == 1; }));
     ASSERT_TRUE(runUntil([&] { return resultDeclared<Quiz>(*a); }, 30));
     auto* results = inst<match::quiz_winUI>(*a);
     EXPECT_TRUE(results->opponentLeft);

@@ -221,6 +221,8 @@ TEST_F(TwoPlayers, AnOpponentWhoLeavesBeforeTheStartSendsTheOtherBackToTheMenu) 
     pressPublic<Pogwick>(*b);
     ASSERT_TRUE(runUntil([&] { return room<Pogwick>(*a)->numberOfPlayers == 2; }));
     removeClient(*b);  // gone, as if its process had died
+    ASSERT_TRUE(
+        networkUntil([&] { return !a->link().room() || a->link().room()->playerCount() == 1; }));
     ASSERT_TRUE(runUntil([&] { return !a->toasts().empty(); }, 20));
     EXPECT_EQ(a->toasts().back(), "Opponent left the game!");
     runFor(3);

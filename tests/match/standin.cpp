@@ -101,7 +101,7 @@ void supplyQuestions(engine::App& app) {
     engine::App::Scope scope(app);
     match::quiz_GS* settings = match::quiz_GS::Inst;
     if (!settings) return;
-    settings->questionCount = [&app] { return script(app).answers.size(); };
+    settings->questionCount = [&app] { return script(app).questionsLoaded; };
     settings->fetchQuestions = [] {};
 }
 

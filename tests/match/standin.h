@@ -16,6 +16,7 @@ struct Script {
     explicit Script(engine::App&) {}
     std::vector<int> runs{1, 4, 0, 6, 2, 7};
     std::vector<bool> answers{true, false, true};
+    std::size_t questionsLoaded = 3;  // what the quiz's question supply reports
     double introSeconds = 3;
     double ballSeconds = 2;
     double answerSeconds = 1;
@@ -48,8 +49,7 @@ private:
     void raise(match::MatchEvent event, int score = -1);
 };
 
-// The quiz's question supply as the quiz game would give it: as many questions as the script
-// has answers.
+// The quiz's question supply as the quiz game would give it.
 void supplyQuestions(engine::App& app);
 
 // The game's match scene, practice scene (superover, quiz) and challenge scene (cricket,
