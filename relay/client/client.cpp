@@ -11,11 +11,6 @@ constexpr size_t kReadChunk = 16 * 1024;
 constexpr size_t kMaxGather = 64;  // frames handed to one write call
 constexpr size_t kMaxQueuedBytes = 1024 * 1024;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();

@@ -331,6 +331,12 @@ using Message =
                  msg::ObjectsDestroyed, msg::RemoteCallReceived, msg::SceneChanged, msg::Pong,
                  msg::Goodbye>;
 
+// Lambdas, one per message type, for std::visit over a Message.
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
 // Outcome of an I/O step: a value, or a readable reason why there is none.
 template <class T>
 class Result {

@@ -8,11 +8,6 @@ namespace {
 constexpr size_t kReadChunk = 16 * 1024;
 constexpr size_t kMaxGather = 64;  // frames handed to one write call
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
 std::string describe(const asio::ip::tcp::socket& socket) {
     asio::error_code ec;
     const auto endpoint = socket.remote_endpoint(ec);

@@ -6,14 +6,6 @@
 #include "relay/server/lobby.h"
 
 namespace relay::detail {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-}  // namespace
 
 Room::Room(ServerContext& context, Lobby& lobby, Loop& loop, std::string name,
            const msg::CreateRoom& options)
