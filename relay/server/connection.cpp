@@ -1,5 +1,9 @@
 #include "relay/server/connection.h"
 
+#include <unistd.h>
+
+#include <utility>
+
 #include "relay/server/room.h"
 
 namespace relay::detail {
@@ -179,10 +183,15 @@ void Connection::handOver() {
     auto self = shared_from_this();
     loop_->connections.erase(this);
     // Nothing else refers to this connection until the room has it, so the move is a plain
-    // handoff from one thread to the other.
-    asio::post(target->io, [self, target, protocol, handle] {
+    // handoff from one thread to the other. The descriptor is closed if the move never runs
+    // (the server stopped first).
+    auto released = std::shared_ptr<int>(new int(handle), [](int* fd) {
+        if (*fd >= 0) ::close(*fd);
+        delete fd;
+    });
+    asio::post(target->io, [self, target, protocol, released] {
         self->loop_ = target;
-        self->socket_ = asio::ip::tcp::socket(target->io, protocol, handle);
+        self->socket_ = asio::ip::tcp::socket(target->io, protocol, std::exchange(*released, -1));
         asio::error_code ignored;
         self->socket_.non_blocking(true, ignored);
         self->moving_ = false;
