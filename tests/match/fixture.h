@@ -1,94 +1,54 @@
-// Clients of the match framework for tests: one App per client with the launch manager, a dev
-// host with a real wallet and the four menu scenes, against a real relay on loopback; all
-// stepped on the virtual clock, with the network settled between frames.
+// The match framework's tests: headless clients (apps/arcade-sim's session) with the stand-in
+// match controller, against a real relay on loopback started by the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/arcade-sim/session.h"
 #include "engine/core/app.h"
-#include "engine/platform/platform.h"
 #include "match/framework/match.h"
-#include "match/net/relay_link.h"
 #include "relay/server/server.h"
-#include "shell/devhost/dev_host.h"
 #include "tests/match/standin.h"
 
 namespace matchtest {
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-struct ClientOptions {
-    std::string login = "sim-1";
-    std::string name;  // empty: "Player <login>"
-    int coins = 1000;
-    std::uint64_t seed = 1;
-    bool separateGame = false;  // no host: the module logs in as a guest
-};
-
-class Client {
-public:
-    Client(std::uint16_t relayPort, const ClientOptions& options);
-    ~Client();
-
-    engine::App& app() { return *app_; }
-    shell::DevHost& host() { return *host_; }
-    match::RelayLink& link() { return match::RelayLink::of(*app_); }
-    const std::string& login() const { return login_; }
-    int coins() const;  // the module's balance
-    std::vector<std::string> toasts();
-    std::vector<engine::RecordingShareSheet::Shared> shares();
-    engine::RecordingDevice& device();
-    // Host calls as "method" or "method amount balance".
-    std::vector<std::string> hostCalls() const;
-
-private:
-    TempFolder data_;
-    std::string login_;
-    std::unique_ptr<engine::App> app_;
-    shell::DevHost* host_ = nullptr;
-};
+using sim::Client;
+using sim::ClientOptions;
 
 class MatchTest : public ::testing::Test {
-protected:
+public:
     MatchTest();
     ~MatchTest() override;
 
     Client& addClient(ClientOptions options);
     Client& addClient(const std::string& login, int coins = 1000);
-    void removeClient(Client& client);  // as if its process had died
+    void removeClient(Client& client) { session_->removeClient(client); }
 
-    // One frame on every client, then the network settles.
-    void frame();
-    void frames(int count);
-    // Frames until `done` holds, at most `seconds` of virtual time.
-    bool runUntil(const std::function<bool()>& done, double seconds = 60);
-    void runFor(double seconds);
-    // Services the relay links without stepping any frame until `done` holds (at most a few
-    // seconds of wall time): for what the relay does on its own, such as telling the others
-    // that a client died, so that virtual time does not run on meanwhile.
-    bool networkUntil(const std::function<bool()>& done);
+    void frame() { session_->frame(); }
+    void frames(int count) { session_->frames(count); }
+    bool runUntil(const std::function<bool()>& done, double seconds = 60) {
+        return session_->runUntil(done, seconds);
+    }
+    void runFor(double seconds) { session_->runFor(seconds); }
+    bool networkUntil(const std::function<bool()>& done) { return session_->networkUntil(done); }
+    bool press(Client& client, engine::GameObject* root, std::string_view name) {
+        return session_->press(client, root, name);
+    }
 
-    // Launches game G on the client and waits until its menu shows the mode buttons.
+    // Launches game G on the client and waits until its menu shows the mode buttons (the
+    // stand-in's questions are there for the quiz).
     template <class G>
-    void enterMenu(Client& client);
-    // Presses a button by name below `root` (a path like "secondPanel/create" is allowed);
-    // false when there is none to press.
-    bool press(Client& client, engine::GameObject* root, std::string_view name);
-    // The root object of the open popup carrying component T, or null.
+    void enterMenu(Client& client) {
+        ASSERT_TRUE(session_->enterMenu<G>(client))
+            << "menu of " << G::profile().title << " on " << client.login();
+        if constexpr (match::isQuiz<G>) supplyQuestions(client.app());
+    }
+    // The root object of the open screen carrying component T, or null.
     template <class T>
     engine::GameObject* screenOf(Client& client) {
         engine::App::Scope scope(client.app());
@@ -137,7 +97,7 @@ protected:
         }
         return found;
     }
-    // Sum of the amounts the client's host was paid ("orbo_creditCoin") and charged.
+    // Sums of the amounts the client's host was paid ("orbo_creditCoin") and charged.
     static int credited(Client& client);
     static int charged(Client& client);
     template <class G>
@@ -146,8 +106,9 @@ protected:
         return settings && !settings->opponentInfo._id.empty();
     }
 
+protected:
     relay::Server server_;
-    std::vector<std::unique_ptr<Client>> clients_;
+    std::unique_ptr<sim::Session> session_;
 };
 
 template <class G>
@@ -170,10 +131,5 @@ void MatchTest::publicMatch(Client& a, Client& b) {
     ASSERT_TRUE(runUntil([&] { return inScene(a, scene) && inScene(b, scene); }, 20));
     ASSERT_FALSE(hasBot<G>(a));
 }
-
-extern template void MatchTest::enterMenu<match::Cricket>(Client&);
-extern template void MatchTest::enterMenu<match::Pogwick>(Client&);
-extern template void MatchTest::enterMenu<match::Superover>(Client&);
-extern template void MatchTest::enterMenu<match::Quiz>(Client&);
 
 }  // namespace matchtest

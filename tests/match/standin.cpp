@@ -9,7 +9,28 @@ using match::MatchEvent;
 template <class G>
 void StandInController<G>::start() {
     stakeTaken = this->TakeStake();
-    if (!match::isQuiz<G> && this->isOnlineMatch()) this->startRoutine(innings());
+    if (match::isQuiz<G>) return;
+    if (this->isOnlineMatch()) {
+        this->startRoutine(innings());
+    } else if constexpr (match::hasChallengeLevels<G>) {
+        this->startRoutine(challenge());
+    }
+}
+
+template <class G>
+engine::Routine StandInController<G>::challenge() {
+    const Script& plan = script(this->app());
+    co_await engine::waitSeconds(plan.introSeconds);
+    int runs = 0;
+    for (int run : plan.runs) runs += run >= 1 && run <= 6 ? run : 0;
+    const shell::Challenge level = match::GS<G>::Inst->getChallenge();
+    engine::GameObject* made =
+        this->app().instantiate(match::screens::templatePath<G>("challengeWinUI"),
+                                &this->app().find("Canvas")->transform());
+    if (!made) co_return;
+    if constexpr (match::hasChallengeLevels<G>) {
+        made->getComponent<match::challengeWinUI<G>>()->Init(runs >= level.targetScore);
+    }
 }
 
 template <class G>

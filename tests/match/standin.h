@@ -45,6 +45,7 @@ protected:
 
 private:
     engine::Routine innings();
+    engine::Routine challenge();  // the batting games' challenge level, judged on its runs
     engine::Routine answer();
     void raise(match::MatchEvent event, int score = -1);
 };

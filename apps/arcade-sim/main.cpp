@@ -1,0 +1,26 @@
+// arcade-sim: plays whole matches headless on the virtual clock and reports what every client
+// saw. With --json its last output line is one JSON object.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "apps/arcade-sim/sim.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const engine::Result<sim::MatchOptions> options = sim::parseMatchArguments(args);
+    if (!options) {
+        std::fprintf(stderr, "arcade-sim: %s\n%s", options.error().c_str(), sim::usage().c_str());
+        return 2;
+    }
+    // Each game registers its scenes and scripted player here as it lands.
+    sim::Runner runner;
+    const engine::Result<sim::Report> report = runner.run(options.value());
+    if (!report) {
+        std::fprintf(stderr, "arcade-sim: %s\n", report.error().c_str());
+        return 1;
+    }
+    std::fputs(sim::summary(report.value()).c_str(), stdout);
+    if (options.value().json) std::fputs((sim::toJson(report.value()) + "\n").c_str(), stdout);
+    return 0;
+}

@@ -1,0 +1,100 @@
+// arcade-sim's match runner: builds one App per client, opens the game's menu, presses the
+// buttons a player would (through the UI events), lets the game's scripted player play, and
+// reports what each client saw, on the virtual clock.
+//
+//   arcade-sim match --game G --mode M [--players 1|2] [--overs N|A,B] [--stake K] [--level L]
+//                    [--seed S] [--relay HOST:PORT] [--services URL] [--json]
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/arcade-sim/session.h"
+#include "engine/core/result.h"
+#include "match/profile/profile.h"
+
+namespace sim {
+
+enum class Mode { Bot, Public, Private, Practice, Challenge };
+
+struct MatchOptions {
+    const match::GameProfile* game = nullptr;
+    Mode mode = Mode::Bot;
+    int players = 1;
+    std::vector<int> overs;    // empty: the first offered; one per client when two are given
+    std::optional<int> stake;  // private matches only
+    int level = 1;             // challenge level, from 1
+    std::uint64_t seed = 1;
+    std::string relayHost = "127.0.0.1";
+    std::uint16_t relayPort = 0;  // 0: an in-process relay on a free port
+    std::string services;         // base URL of the question and Tambola services
+    bool json = false;
+};
+
+// Reads the words after the program name ("match", "--game", "cricket", ...). A refusal
+// explains itself in one line.
+engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_view> args);
+std::string usage();
+
+// What a game brings to the runner: its scenes, and the scripted player that plays them.
+struct GamePlugin {
+    SceneRegistration scenes;
+    // Readies the scripted player of one client, before its menu opens, and once it is open.
+    std::function<void(Client&, const MatchOptions&, int clientIndex)> preparePlayer;
+    std::function<void(Client&)> menuOpened;
+    // The local per-ball codes the client played; unset: the codes of its own score and
+    // answer events.
+    std::function<std::vector<int>(Client&)> ballResults;
+};
+
+struct Opponent {
+    std::string id;
+    std::string name;  // as this client's result screen shows it
+    bool bot = false;
+};
+
+struct ClientReport {
+    std::string loginId;
+    int coinsStart = 0;
+    int coinsEnd = 0;
+    std::string result;                    // "win", "lost" or "draw"
+    std::map<std::string, double> scores;  // login id: score shown on the result screen
+    std::optional<Opponent> opponent;
+    std::optional<std::string> room;  // the private room's name
+    std::vector<int> ballResults;
+    std::vector<shell::DevHost::Call> hostCalls;
+    std::vector<std::string> toasts;
+    std::vector<std::string> scenes;
+    int hostBalanceMismatches = 0;
+    int hostWallet = 0;
+};
+
+struct Report {
+    std::string game;
+    std::string mode;
+    std::uint64_t seed = 1;
+    double virtualSeconds = 0;
+    std::vector<ClientReport> clients;
+};
+
+class Runner {
+public:
+    void addGame(std::string key, GamePlugin plugin);
+    engine::Result<Report> run(const MatchOptions& options);
+
+private:
+    std::map<std::string, GamePlugin, std::less<>> games_;
+};
+
+// One JSON object on one line.
+std::string toJson(const Report& report);
+// A few readable lines.
+std::string summary(const Report& report);
+
+}  // namespace sim
