@@ -122,6 +122,7 @@ TEST(Sim, TwoClientsInAPublicQuizMeet) {
 
 TEST(Sim, PracticeAndChallengeTakeNoStake) {
     for (auto words : {std::vector<std::string_view>{"--game", "superover", "--mode", "practice"},
+                       std::vector<std::string_view>{"--game", "quiz", "--mode", "practice"},
                        std::vector<std::string_view>{"--game", "cricket", "--mode", "challenge",
                                                      "--level", "1"}}) {
         const json report = runJson(words);
