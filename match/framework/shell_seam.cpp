@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/platform/platform.h"
+#include "shell/behaviours/behaviours.h"
 #include "shell/launch/launch.h"
 #include "shell/pictures/pictures.h"
 
@@ -106,7 +107,10 @@ void showPicture(engine::GameObject* target, const std::string& picture) {
     if (auto* loader = target->getComponent<shell::IMGLoader>()) loader->LoadProfileIMG(picture);
 }
 
-void stopMusic() {}
+void stopMusic() {
+    shell::audioManager* audio = shell::audioManager::Inst;
+    if (audio && audio->bgAudioSource) audio->bgAudioSource->stop();
+}
 
 engine::Color hexColour(std::string_view hex) {
     return launcher().HexToColor(hex);

@@ -1,6 +1,7 @@
 // Ends of matches: the comparison, payouts, the win by departure, the rematch handshake, the
 // practice rules and the big score display.
 #include "engine/platform/platform.h"
+#include "shell/behaviours/behaviours.h"
 #include "shell/launch/launch.h"
 #include "tests/match/fixture.h"
 
@@ -64,6 +65,8 @@ TEST_F(Results, AWinByOneRunPaysTwiceTheStakeAndFlyNineCoins) {
     EXPECT_EQ(inst<match::pogwick_winUI>(*b)->winningTxt->text, texts().LostText);
     EXPECT_TRUE(inst<match::pogwick_winUI>(*a)->pulseEffects[0]->activeSelf());
     EXPECT_TRUE(inst<match::pogwick_winUI>(*b)->pulseEffects[1]->activeSelf());
+    frame();
+    EXPECT_FALSE(inst<shell::audioManager>(*a)->bgAudioSource->isPlaying()) << "the music stops";
     // The winner's coins are in the air together for a moment; the loser's never fly.
     int mostInFlight = 0;
     for (int i = 0; i < 150; ++i) {

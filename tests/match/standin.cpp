@@ -1,6 +1,8 @@
 #include "tests/match/standin.h"
 
+#include "engine/media/media.h"
 #include "match/screens/screens.h"
+#include "shell/behaviours/behaviours.h"
 
 namespace matchtest {
 
@@ -90,6 +92,12 @@ namespace {
 
 template <class G>
 void buildScene(engine::App& app) {
+    engine::GameObject& sound = app.createObject("sound");
+    auto& music = sound.addComponent<engine::AudioSource>();
+    music.clip = std::make_shared<engine::AudioClip>();
+    music.loop = true;
+    music.playOnAwake = true;
+    sound.addComponent<shell::audioManager>().bgAudioSource = music;
     engine::GameObject& stage = match::screens::buildStage(app);
     auto& controller = app.createObject("controller").addComponent<StandInController<G>>();
     controller._gamePlayers = match::screens::buildScoreRows<G>(app, stage.transform());
