@@ -202,6 +202,35 @@ TEST_F(Events, ClaimsOfAnotherPlayersIdentityAreIgnored) {
     EXPECT_EQ(host.app().log().count("GAME START"), 1) << "only the master's start counts";
 }
 
+TEST_F(Events, ARoomWithANegativeStakeIsLeftAgainAtOnce) {
+    Intruder intruder(server_.port());
+    Client& player = addClient("sim-1", 100);
+    enterMenu<Superover>(player);
+    ASSERT_TRUE(runUntil([&] {
+        intruder.client.waitForTraffic(std::chrono::milliseconds(1));
+        return intruder.client.isConnectedAndReady();
+    }));
+    relay::RoomOptions hostile;
+    hostile.maxPlayers = 2;
+    hostile.customProperties = {{"privatebet", "-100"}, {"over", "1"}};
+    ASSERT_TRUE(intruder.client.createRoom("Superover:123", hostile));
+    ASSERT_TRUE(runUntil([&] {
+        intruder.client.waitForTraffic(std::chrono::milliseconds(1));
+        return intruder.client.inRoom();
+    }));
+    {
+        engine::App::Scope scope(player.app());
+        match::superover_relayLobby::Inst->JoinPrivateRoom("123");
+    }
+    ASSERT_TRUE(runUntil([&] { return !player.toasts().empty(); }));
+    EXPECT_EQ(player.toasts().back().rfind("OnJoinRoomFailed: ", 0), 0u);
+    runFor(4);
+    EXPECT_FALSE(player.link().inRoom());
+    EXPECT_EQ(charged(player), 0);
+    EXPECT_EQ(player.coins(), 100);
+    EXPECT_EQ(inst<match::superover_GS>(player)->betAmount, 10) << "the bad stake is not taken up";
+}
+
 TEST_F(Events, OfflineAnEventIsNotSentAndTheAlertSaysWhere) {
     quietMatch<Superover>();
     const auto t = [&] {

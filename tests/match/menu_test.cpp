@@ -142,6 +142,30 @@ TEST_F(Menu, OfflineTheModeButtonsShowTheNetworkAlert) {
     EXPECT_TRUE(inScene(client, "swipecricketMenu"));
 }
 
+TEST_F(Menu, ARelayThatCannotBeReachedLetsGoOfTheOverlay) {
+    Client& client = addClient("sim-1");
+    relay::Server gone;
+    const std::uint16_t port = gone.start().value();
+    gone.stop();  // nobody listens there now
+    client.link().configure({"127.0.0.1", port, 600});
+    client.host().launch("launchCricket", "en");
+    ASSERT_TRUE(runUntil(
+        [&] { return client.link().isDisconnected() && inst<match::cricket_menuUI>(client); }));
+    runFor(1);
+    EXPECT_FALSE(inst<match::cricket_preloader>(client)->isShown())
+        << "the player can try again instead of facing a stuck overlay";
+    EXPECT_FALSE(inst<match::cricket_relayLobby>(client)->isRelayConnecttoMaster);
+    // The next play button tries again: once the relay is back, the search goes through.
+    client.link().configure({"127.0.0.1", server_.port(), 600});
+    ASSERT_TRUE(press(client, stage(client), "playwatch"));
+    ASSERT_TRUE(press(client, screenOf<match::cricket_globalUI>(client), "play"));
+    ASSERT_TRUE(runUntil([&] { return client.link().isConnectedAndReady(); }));
+    EXPECT_FALSE(client.link().inRoom()) << "that press only reconnected";
+    runFor(0.5);  // the panel has closed
+    pressPublic<Cricket>(client);
+    EXPECT_TRUE(runUntil([&] { return client.link().inRoom(); }));
+}
+
 TEST_F(Menu, TheQuizWaitsForItsQuestions) {
     Client& client = addClient("sim-1");
     enterMenu<Quiz>(client);

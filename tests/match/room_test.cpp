@@ -171,6 +171,24 @@ TEST_F(TwoPlayers, APrivateRoomIsFoundByItsCodeOnlyAndNeverGetsABot) {
     EXPECT_FALSE(hasBot<Cricket>(*a));
 }
 
+TEST_F(TwoPlayers, APrivateCodeAlreadyInUseIsDrawnAgain) {
+    // The same seed draws the same code on both clients.
+    ClientOptions options;
+    options.seed = 5;
+    options.login = "sim-1";
+    a = &addClient(options);
+    options.login = "sim-2";
+    b = &addClient(options);
+    for (Client* client : {a, b}) {
+        enterMenu<Cricket>(*client);
+        engine::App::Scope scope(client->app());
+        match::cricket_relayLobby::Inst->CreatePrivateRoom(10, 1);
+        ASSERT_TRUE(runUntil([&] { return client->link().inRoom(); }));
+    }
+    EXPECT_NE(a->link().room()->name, b->link().room()->name);
+    EXPECT_EQ(b->link().room()->name.rfind("Zandor:", 0), 0u);
+}
+
 TEST_F(TwoPlayers, APlayerWhoCannotPayTheRoomsStakeLeavesItAgain) {
     a = &addClient("sim-1", 1000);
     b = &addClient("sim-2", 15);
