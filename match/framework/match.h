@@ -128,7 +128,7 @@ public:
     double lastMinimize = 0;   // real seconds of the App's clock
     std::string downloadLink;  // scene: the host app's store link in share texts
 
-    // The quiz's question supply (Part of the quiz game): how many questions are loaded, and
+    // The quiz's question supply, set by the quiz game: how many questions are loaded, and
     // start fetching a fresh set. Unset: no questions.
     std::function<std::size_t()> questionCount;
     std::function<void()> fetchQuestions;
@@ -359,6 +359,7 @@ private:
     bool resultDeclared() const;
     engine::Subscription sceneLoaded_;
     engine::RoutineHandle start_;
+    engine::RoutineHandle bot_;
 };
 
 // The network player of one client in the match scene; its owner announces the player and

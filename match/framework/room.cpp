@@ -126,13 +126,15 @@ void relayRoom<G>::onJoinedRoom() {
     link().setNickName(seam::player()._playerName);
     CheckPlayer();
     if (numberOfPlayers == 1 && settings._gameType == MyGameType::Public) {
-        startRoutine(waitAndAddBot(5));
+        bot_ = startRoutine(waitAndAddBot(5));
     }
 }
 
 template <class G>
 void relayRoom<G>::onLeftRoom() {
-    stopRoutine(start_);  // a start for a room this client is no longer in
+    // Timers of a room this client is no longer in.
+    stopRoutine(start_);
+    stopRoutine(bot_);
 }
 
 template <class G>
