@@ -42,7 +42,12 @@ json runJson(std::vector<std::string_view> words) {
     sim::Runner runner = standInRunner();
     const engine::Result<sim::Report> report = runner.run(parse(std::move(words)));
     EXPECT_TRUE(report) << (report ? "" : report.error());
-    return report ? json::parse(sim::toJson(report.value())) : json::object();
+    if (!report) return json::object();
+    for (const sim::ClientReport& client : report.value().clients) {
+        EXPECT_EQ(client.hostWallet, client.coinsEnd) << "the dev host's wallet agrees";
+        EXPECT_EQ(client.hostBalanceMismatches, 0);
+    }
+    return json::parse(sim::toJson(report.value()));
 }
 
 int sumOf(const json& client, const std::string& method) {
