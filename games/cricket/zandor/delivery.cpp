@@ -1,0 +1,118 @@
+// Zandor's delivery manager and ball: the swipe judged at the hit line, the scoring zones,
+// catches, and the timer that ends a hit delivery.
+#include "engine/camera/camera.h"
+#include "games/cricket/zandor/zandor.h"
+
+namespace cricket {
+
+// --- cricket_UIManager
+
+void cricket_UIManager::awake() {
+    Inst = this;
+    DeliveryManager::awake();
+}
+
+void cricket_UIManager::OnNewBallBowl() {
+    app().log().info("===OnNewBallBowl");
+    DeliveryManager::OnNewBallBowl();
+}
+
+BattingInnings* cricket_UIManager::innings() const {
+    return cricket_gameUIController::Inst.get();
+}
+
+BallFlight* cricket_UIManager::ball() const {
+    return cricket_ballController::Inst.get();
+}
+
+// --- cricket_ballController
+
+void cricket_ballController::awake() {
+    Inst = this;
+    BallFlight::awake();
+}
+
+BattingInnings* cricket_ballController::innings() const {
+    return cricket_gameUIController::Inst.get();
+}
+
+void cricket_ballController::ResetBall() {
+    BallFlight::ResetBall();
+    boundaryTrigger.clear();
+}
+
+void cricket_ballController::onHitMoment() {
+    cricket_gameUIController* game = cricket_gameUIController::Inst;
+    if (!game) return;
+    const float force = Flick::pFlickForce();
+    const Vec3 swipe = Flick::pFlickVector();
+    const SwingBand band = drawSwingBand(force, app().random());
+    runWaitTime = band.runWaitTime;
+    game->_AngleOfHit = band.angleOfHit;
+    const Vec3 local = localShotDirection(swipe, band.angleOfHit);
+    const engine::Camera* camera = engine::Camera::main(app());
+    const Vec3 world = camera ? camera->transform().rotation() * local : local;
+    const Flick* gesture = game->gesture();
+    if (isSwipeHit(initAnimate, local, swipe, gesture ? gesture->pFlickTime() : 0)) {
+        // The ball leaves along the swipe: HitTheBall pushes against the direction it is given.
+        HitTheBall(-world, band.batSpeed);
+    } else {
+        game->missRUN();
+    }
+    switchGestureOff();
+}
+
+void cricket_ballController::HitTheBall(Vec3 hitDirection, float batSpeed) {
+    if (isBallHit) return;
+    if (DeliveryManager* delivery = DeliveryManager::Active) delivery->useFollowCamera(true);
+    BallFlight::HitTheBall(hitDirection, batSpeed);
+    startRoutine(WaitForRun());
+}
+
+void cricket_ballController::afterHitCollision(const engine::Collision& collision) {
+    const engine::GameObject& other = *collision.other;
+    if (other.compareTag("Ground")) {
+        if (boundaryTrigger != "RUN_4") pitchCount += 1;
+    } else if (other.compareTag("Stump") || other.compareTag("Fielder")) {
+        stop();
+    }
+}
+
+void cricket_ballController::onFielderTrigger(engine::GameObject& fielder) {
+    stop();
+    // A second fielder's trigger in the same step must not shorten the wait again.
+    if (pitchCount != 0 || isBallHitDirectFielder) return;
+    runWaitTime -= 1;
+    takeCatch(fielder);
+}
+
+void cricket_ballController::onZoneTrigger(engine::GameObject& zone) {
+    if (zone.tag().find("RUN") != std::string::npos) boundaryTrigger = zone.tag();
+}
+
+int cricket_ballController::countRuns() {
+    if (boundaryTrigger.empty()) return 0;
+    if (boundaryTrigger == "RUN1_2") return app().random().range(1, 3);
+    if (boundaryTrigger == "RUN_3") return 3;
+    return pitchCount > 0 ? 4 : 6;
+}
+
+engine::Routine cricket_ballController::WaitForRun() {
+    co_await engine::waitRealtime(0.2);
+    double timer = 0;
+    while (!(isBallHit && timer > runWaitTime)) {
+        co_await engine::fixedStep();
+        timer += app().time().fixedDeltaTime();
+    }
+    BattingInnings* game = innings();
+    if (!game) co_return;
+    if (isBallHitDirectFielder) {
+        isStump = true;
+        game->missRUN();
+        co_return;
+    }
+    stop();
+    game->showRUN(countRuns());
+}
+
+}  // namespace cricket

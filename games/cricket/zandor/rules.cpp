@@ -1,0 +1,68 @@
+// The swipe-to-shot table and the named shots' timing table.
+#include <cmath>
+
+#include "games/cricket/zandor/zandor.h"
+
+namespace cricket {
+namespace {
+
+constexpr float kRadians = 0.0174532925f;
+
+struct BandRow {
+    float runWaitTime;
+    float offsetMin, offsetMax;  // added to the force to give the bat speed
+    float angleMin, angleMax;
+};
+
+// Forces of 8 or more draw k (whole 0..9) first: k <= 4 plays the lower row.
+constexpr BandRow kDrive{2.3f, -6, -2, 15, 25};
+constexpr BandRow kLoft{3.5f, -3, 3, 25, 35};
+constexpr BandRow kHardDrive{2.5f, -6, -2, 15, 30};
+constexpr BandRow kHardLoft{4.0f, -3, 5, 35, 45};
+
+SwingBand play(const BandRow& row, float force, engine::Random& random) {
+    const float offset = random.range(row.offsetMin, row.offsetMax);
+    const float angle = random.range(row.angleMin, row.angleMax);
+    return {row.runWaitTime, force + offset, angle};
+}
+
+}  // namespace
+
+SwingBand drawSwingBand(float force, engine::Random& random) {
+    if (force < 4) return {2.5f, force, random.range(1.0f, 10.0f)};
+    if (force < 8) return play({3.0f, -5, 2, 8, 15}, force, random);
+    const bool lofted = random.range(0, 10) >= 5;
+    if (force < 14) return play(lofted ? kLoft : kDrive, force, random);
+    return play(lofted ? kHardLoft : kHardDrive, force, random);
+}
+
+Vec3 localShotDirection(Vec3 swipe, float angleOfHitDegrees) {
+    const Vec3 local{swipe.x, std::sin(angleOfHitDegrees * kRadians), swipe.y};
+    return engine::length(local) > 0 ? engine::normalize(local) : Vec3(0);
+}
+
+bool isSwipeHit(bool passedSwingStart, Vec3 localDirection, Vec3 swipe, float flickTime) {
+    return passedSwingStart && localDirection.z > 0 && engine::length(swipe) > 0 && flickTime != 0;
+}
+
+NamedShot chooseNamedShot(float z, engine::Random& random) {
+    struct Row {
+        int hitMin, hitMax, batMin, batMax;
+        float timing;
+    };
+    Row row{10, 29, 5, 14, cricket_GS::LATE};
+    if (z > 12 && z < 13.5f) {
+        row = {40, 59, 10, 14, cricket_GS::EARLY};
+    } else if (z >= 13.5f && z < 15) {
+        row = {20, 39, 15, 24, cricket_GS::GOOD};
+    } else if (z >= 15 && z < 16) {
+        row = {10, 29, 25, 34, cricket_GS::BEST};
+    }
+    NamedShot shot;
+    shot.hitAngle = random.range(row.hitMin, row.hitMax + 1);
+    shot.batAngle = random.range(row.batMin, row.batMax + 1);
+    shot.shotTiming = row.timing;
+    return shot;
+}
+
+}  // namespace cricket
