@@ -103,8 +103,9 @@ void Launcher::layout() {
     const float u = width / 27;
     buttons_.clear();
     if (host_) {
-        buttons_.push_back(
-            {{width - 11.5f * u, 8.2f * u, 9 * u, 2.6f * u}, "Watch an advert", "advert"});
+        buttons_.push_back({{width - 11.5f * u, 8.2f * u, 9 * u, 2.6f * u},
+                            "Watch an advert: +" + std::to_string(host_->rewardCoins()),
+                            "advert"});
     }
     const float half = (width - 3 * u - u) / 2;
     buttons_.push_back(
@@ -210,9 +211,9 @@ void Launcher::act(const std::string& action) {
     } else if (action.starts_with("launch:")) {
         launch(action.substr(7), language_);
     } else if (action == "advert" && host_) {
-        // The host app's own rewarded advert, as the module's "orbo_showRewardAds" plays it.
-        host_->call("orbo_showRewardAds");
-        engine::platform(app_).toast().show("Rewarded advert watched", 0);
+        host_->watchAdvert();
+        engine::platform(app_).toast().show(
+            "Rewarded advert watched: +" + std::to_string(host_->rewardCoins()) + " coins", 0);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <glm/common.hpp>
+
 namespace frontend {
 
 namespace {
@@ -78,7 +80,7 @@ Raster::Screen Raster::toScreen(const Projection& projection, const ViewVertex& 
 }
 
 void Raster::triangle(const Projection& projection, const ViewVertex& a, const ViewVertex& b,
-                      const ViewVertex& c, const engine::Texture* texture) {
+                      const ViewVertex& c, const engine::Texture* texture, Blend blend) {
     std::vector<ViewVertex> polygon{a, b, c};
     const float nearest = std::min({a.position.z, b.position.z, c.position.z});
     const float farthest = std::max({a.position.z, b.position.z, c.position.z});
@@ -89,12 +91,12 @@ void Raster::triangle(const Projection& projection, const ViewVertex& a, const V
     const Screen first = toScreen(projection, polygon[0]);
     for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
         fill(first, toScreen(projection, polygon[i]), toScreen(projection, polygon[i + 1]), texture,
-             projection.perspective);
+             projection.perspective, blend);
     }
 }
 
 void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engine::Texture* texture,
-                  bool perspective) {
+                  bool perspective, Blend blend) {
     const float area = edge(a.pixel, b.pixel, c.pixel);
     if (std::fabs(area) < 1e-6f) return;
     const int minX =
@@ -146,24 +148,35 @@ void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engin
             const float inverseDepth =
                 wa * a.inverseDepth + wb * b.inverseDepth + wc * c.inverseDepth;
             const std::size_t at = static_cast<std::size_t>(y) * frame_.width + minX + offset;
-            if (inverseDepth <= depth_[at]) continue;
-            depth_[at] = inverseDepth;
+            const bool solid = blend == Blend::Solid;
+            if (solid ? inverseDepth <= depth_[at] : inverseDepth < depth_[at]) continue;
             const float undo = perspective ? 1 / inverseDepth : 1;
-            glm::vec3 color = (a.color * wa + b.color * wb + c.color * wc) * undo;
+            glm::vec4 color = (a.color * wa + b.color * wb + c.color * wc) * undo;
             if (textured) {
-                const glm::vec2 uv = (a.uv * wa + b.uv * wb + c.uv * wc) * undo;
-                const float u = uv.x - std::floor(uv.x);
-                const float v = uv.y - std::floor(uv.y);
-                const int tx = std::min(texture->width - 1, static_cast<int>(u * texture->width));
-                const int ty = std::min(texture->height - 1, static_cast<int>(v * texture->height));
+                const glm::vec2 uv =
+                    glm::clamp((a.uv * wa + b.uv * wb + c.uv * wc) * undo, 0.f, 1.f);
+                const int tx =
+                    std::min(texture->width - 1, static_cast<int>(uv.x * texture->width));
+                const int ty =
+                    std::min(texture->height - 1, static_cast<int>(uv.y * texture->height));
                 const std::uint8_t* texel =
                     &texture->rgba[(static_cast<std::size_t>(ty) * texture->width + tx) * 4];
-                color *= glm::vec3(texel[0], texel[1], texel[2]) / 255.f;
+                color *= glm::vec4(texel[0], texel[1], texel[2], texel[3]) / 255.f;
             }
             std::uint8_t* pixel = &frame_.rgba[at * 4];
-            pixel[0] = channel(color.r);
-            pixel[1] = channel(color.g);
-            pixel[2] = channel(color.b);
+            if (solid) {
+                if (textured && color.a < 0.5f) continue;
+                depth_[at] = inverseDepth;
+                pixel[0] = channel(color.r);
+                pixel[1] = channel(color.g);
+                pixel[2] = channel(color.b);
+                continue;
+            }
+            const float alpha = std::clamp(color.a, 0.f, 1.f);
+            if (alpha < 1 / 512.f) continue;
+            for (int k = 0; k < 3; ++k) {
+                pixel[k] = channel(color[k] * alpha + pixel[k] / 255.f * (1 - alpha));
+            }
         }
     }
 }

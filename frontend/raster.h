@@ -7,6 +7,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/picture/texture.h"
 
@@ -24,9 +25,14 @@ struct Projection {
 // A vertex in camera space: x right, y up, z the depth in front of the camera.
 struct ViewVertex {
     glm::vec3 position{0};
-    glm::vec3 color{1};  // 0..1, already lit
-    glm::vec2 uv{0};
+    glm::vec4 color{1};  // 0..1, already lit; alpha counts only for see-through drawing
+    glm::vec2 uv{0};     // 0..1 across the texture, clamped
 };
+
+// Solid: depth-tested and written; texels under half alpha are holes. SeeThrough: blended
+// over what is there by alpha, depth-tested (equal depths pass, so coplanar sprites stack in
+// drawing order) but not written.
+enum class Blend { Solid, SeeThrough };
 
 class Raster {
 public:
@@ -34,7 +40,7 @@ public:
     void begin(int width, int height, glm::vec3 top, glm::vec3 bottom);
     // Clipped at the near and far planes; `texture` may be null.
     void triangle(const Projection& projection, const ViewVertex& a, const ViewVertex& b,
-                  const ViewVertex& c, const engine::Texture* texture);
+                  const ViewVertex& c, const engine::Texture* texture, Blend blend = Blend::Solid);
     // Camera space to the frame's pixels (y down) and depth; nothing for points behind.
     bool project(const Projection& projection, glm::vec3 view, glm::vec2& pixel) const;
 
@@ -44,12 +50,12 @@ private:
     struct Screen {
         glm::vec2 pixel;
         float inverseDepth;  // 1/z (perspective) or 1 - z/far (orthographic): larger is nearer
-        glm::vec3 color;     // divided by z for perspective-correct interpolation
+        glm::vec4 color;     // divided by z for perspective-correct interpolation
         glm::vec2 uv;        // likewise
     };
     Screen toScreen(const Projection& projection, const ViewVertex& vertex) const;
     void fill(const Screen& a, const Screen& b, const Screen& c, const engine::Texture* texture,
-              bool perspective);
+              bool perspective, Blend blend);
 
     engine::Texture frame_;
     std::vector<float> depth_;

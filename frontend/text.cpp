@@ -106,7 +106,8 @@ std::vector<Span> parseRichText(std::string_view text, const TextStyle& style, f
     std::string pending;
     auto flush = [&] {
         if (pending.empty()) return;
-        spans.push_back({pending, sizes.back(), colors.back(), style.bold || bold > 0, italic > 0});
+        spans.push_back({pending, sizes.back(), colors.back(), style.bold || bold > 0,
+                         style.italic || italic > 0});
         pending.clear();
     };
     auto applyTag = [&](std::string_view tag) {
@@ -230,6 +231,7 @@ std::string cacheKey(std::string_view text, const TextStyle& style, float boxWid
     add(style.fontSize);
     add(style.color);
     add(style.bold);
+    add(style.italic);
     add(style.hAlign);
     add(style.vAlign);
     add(style.richText);

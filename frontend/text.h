@@ -26,6 +26,7 @@ struct TextStyle {
     float fontSize = 24;
     Rgba color;
     bool bold = false;
+    bool italic = false;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     // <b>, <i>, <size=N>, <color=#RRGGBB[AA]> or <color=name>, each with its closing tag.

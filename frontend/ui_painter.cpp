@@ -63,17 +63,25 @@ float textScaleClass(float scale) {
 }
 
 TextStyle styleOf(const engine::Text& text) {
+    using engine::TextAnchor;
     TextStyle style;
     style.fontSize = static_cast<float>(std::max(1, text.fontSize));
     style.color = rgbaOf(text.color, 1);
     style.richText = text.supportRichText;
     style.bestFit = text.resizeTextForBestFit;
-    style.minSize = 10;
-    style.maxSize = static_cast<float>(std::max(10, text.resizeTextMaxSize));
-    style.bold =
-        text.font.find("Bold") != std::string::npos || text.font.find("bold") != std::string::npos;
-    style.hAlign = HAlign::Center;
-    style.vAlign = VAlign::Middle;
+    style.minSize = static_cast<float>(std::max(1, text.resizeTextMinSize));
+    style.maxSize = std::max(style.minSize, static_cast<float>(text.resizeTextMaxSize));
+    style.lineSpacing = text.lineSpacing > 0 ? text.lineSpacing : 1;
+    // A font named bold is bold too, as a bold font file would draw.
+    style.bold = text.isBold() || text.font.find("Bold") != std::string::npos ||
+                 text.font.find("bold") != std::string::npos;
+    style.italic = text.isItalic();
+    // The anchors run row by row from the upper left.
+    const int anchor = static_cast<int>(text.alignment);
+    constexpr HAlign across[] = {HAlign::Left, HAlign::Center, HAlign::Right};
+    constexpr VAlign down[] = {VAlign::Top, VAlign::Middle, VAlign::Bottom};
+    style.hAlign = across[anchor % 3];
+    style.vAlign = down[anchor / 3];
     return style;
 }
 
@@ -181,20 +189,77 @@ void UiPainter::drawWidget(engine::GameObject& object) {
 }
 
 void UiPainter::drawImage(const engine::Image& image, const Quad& quad, Rgba tint) {
-    const float fill = std::clamp(image.fillAmount, 0.f, 1.f);
-    if (fill <= 0) return;
-    const Quad filled = fill < 1 ? subQuad(quad, 0, 0, fill, 1) : quad;
     const engine::Sprite& sprite = image.sprite;
-    if (!sprite.texture || sprite.texture->empty()) {
-        display_.fillQuad(filled, tint);
-        return;
-    }
+    const bool pictured = sprite.texture && !sprite.texture->empty();
     engine::PixelRect source = sprite.rect;
-    if (source.width <= 0 || source.height <= 0) {
+    if (pictured && (source.width <= 0 || source.height <= 0)) {
         source = {0, 0, sprite.texture->width, sprite.texture->height};
     }
-    source.width = std::max(1, static_cast<int>(std::lround(source.width * fill)));
-    display_.drawTexture(sprite.texture, filled, source, tint);
+    if (image.fillAmount >= 1) {
+        if (pictured && image.isSliced()) {
+            drawSliced(image, source, quad, tint);
+        } else if (pictured) {
+            display_.drawTexture(sprite.texture, quad, source, tint);
+        } else {
+            display_.fillQuad(quad, tint);
+        }
+        return;
+    }
+    const std::vector<engine::Vec2> fan = engine::fillPolygon(image);
+    if (fan.size() < 3) return;
+    // The fractions run up from the bottom edge; the quad's v and the texture's rows run down.
+    auto vertexAt = [&](engine::Vec2 f) {
+        Vertex vertex{pointOf(quad, f.x, 1 - f.y), tint, {0, 0}};
+        if (pictured) {
+            vertex.uv = {(source.x + f.x * source.width) / sprite.texture->width,
+                         (source.y + (1 - f.y) * source.height) / sprite.texture->height};
+        }
+        return vertex;
+    };
+    std::vector<Vertex> triangles;
+    for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
+        triangles.insert(triangles.end(),
+                         {vertexAt(fan[0]), vertexAt(fan[i]), vertexAt(fan[i + 1])});
+    }
+    if (pictured) {
+        display_.drawTriangles(sprite.texture, triangles);
+    } else {
+        display_.fillTriangles(triangles);
+    }
+}
+
+void UiPainter::drawSliced(const engine::Image& image, const engine::PixelRect& source,
+                           const Quad& quad, Rgba tint) {
+    // Borders are sprite pixels, one per canvas unit at the widget's own scale; where the
+    // widget is smaller than two borders they shrink alike.
+    const glm::vec2 across = quad[1] - quad[0], down = quad[3] - quad[0];
+    const glm::vec2 size{std::hypot(across.x, across.y), std::hypot(down.x, down.y)};
+    if (size.x <= 0 || size.y <= 0) return;
+    const engine::Vec2 own = image.gameObject().getComponent<engine::RectTransform>()->size();
+    const glm::vec2 scale{own.x > 0 ? size.x / own.x : 1, own.y > 0 ? size.y / own.y : 1};
+    const float left = image.borderLeft * scale.x, right = image.borderRight * scale.x;
+    const float top = image.borderTop * scale.y, bottom = image.borderBottom * scale.y;
+    const float shrinkX = std::min(1.f, size.x / std::max(1e-3f, left + right));
+    const float shrinkY = std::min(1.f, size.y / std::max(1e-3f, top + bottom));
+    const float u[4] = {0, left * shrinkX / size.x, 1 - right * shrinkX / size.x, 1};
+    const float v[4] = {0, top * shrinkY / size.y, 1 - bottom * shrinkY / size.y, 1};
+    const int px[4] = {0, static_cast<int>(image.borderLeft),
+                       source.width - static_cast<int>(image.borderRight), source.width};
+    const int py[4] = {0, static_cast<int>(image.borderTop),
+                       source.height - static_cast<int>(image.borderBottom), source.height};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const engine::PixelRect piece{source.x + px[column], source.y + py[row],
+                                          px[column + 1] - px[column], py[row + 1] - py[row]};
+            if (piece.width <= 0 || piece.height <= 0 || u[column + 1] <= u[column] ||
+                v[row + 1] <= v[row]) {
+                continue;
+            }
+            display_.drawTexture(image.sprite.texture,
+                                 subQuad(quad, u[column], v[row], u[column + 1], v[row + 1]), piece,
+                                 tint);
+        }
+    }
 }
 
 void UiPainter::drawRawImage(const engine::RawImage& image, const Quad& quad, Rgba tint) {

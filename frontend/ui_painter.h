@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/app.h"
+#include "engine/picture/texture.h"
 #include "frontend/display.h"
 #include "frontend/text.h"
 
@@ -30,6 +31,8 @@ private:
     void drawTree(engine::GameObject& object);
     void drawWidget(engine::GameObject& object);
     void drawImage(const engine::Image& image, const Quad& quad, Rgba tint);
+    void drawSliced(const engine::Image& image, const engine::PixelRect& source, const Quad& quad,
+                    Rgba tint);
     void drawRawImage(const engine::RawImage& image, const Quad& quad, Rgba tint);
     void drawText(const engine::Text& text, const engine::RectTransform& rect, const Quad& quad,
                   float alpha);

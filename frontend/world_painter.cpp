@@ -8,9 +8,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/media/media.h"
-#include "engine/physics2d/physics2d.h"
-#include "engine/physics3d/physics3d.h"
-#include "frontend/colors.h"
+#include "engine/render/render.h"
 
 namespace frontend {
 
@@ -21,12 +19,13 @@ constexpr glm::vec3 skyTop{0.42f, 0.62f, 0.86f};
 constexpr glm::vec3 skyHorizon{0.78f, 0.87f, 0.95f};
 constexpr float ambient = 0.55f;
 constexpr float diffuse = 0.5f;
-// Haze toward the horizon colour between these distances (metres) gives depth.
+// Haze toward the horizon colour between these distances (metres) gives depth under a sky.
 constexpr float hazeStart = 60;
 constexpr float hazeEnd = 320;
-// The infinite ground is drawn as a patch this wide around the camera, in cells.
-constexpr float groundExtent = 640;
+// A ground patch is cut into this many cells a side, so that haze and light vary across it.
 constexpr int groundCells = 32;
+// Lines, trails and particles stay at least this many window pixels wide, however far.
+constexpr float thinnestPixels = 1.5f;
 
 struct MeshVertex {
     glm::vec3 position;
@@ -99,23 +98,33 @@ Mesh makeCylinder() {
     return mesh;
 }
 
+// The texture spans the whole patch, its top row at -z.
 Mesh makePlane() {
     Mesh mesh;
     const float step = 1.f / groundCells;
     const glm::vec3 up{0, 1, 0};
+    auto at = [&](float x, float z) { return MeshVertex{{x, 0, z}, up, {x + 0.5f, 0.5f - z}}; };
     for (int i = 0; i < groundCells; ++i) {
         for (int k = 0; k < groundCells; ++k) {
             const float x0 = -0.5f + i * step, z0 = -0.5f + k * step;
-            quad(mesh, {{x0, 0, z0}, up, {0, 0}}, {{x0 + step, 0, z0}, up, {1, 0}},
-                 {{x0 + step, 0, z0 + step}, up, {1, 1}}, {{x0, 0, z0 + step}, up, {0, 1}});
+            quad(mesh, at(x0, z0), at(x0 + step, z0), at(x0 + step, z0 + step), at(x0, z0 + step));
         }
     }
     return mesh;
 }
 
+// Seen from -z, upright: the texture's top row at +y, its left column at -x.
+Mesh makeQuad() {
+    Mesh mesh;
+    const glm::vec3 toward{0, 0, -1};
+    quad(mesh, {{-0.5f, 0.5f, 0}, toward, {0, 0}}, {{0.5f, 0.5f, 0}, toward, {1, 0}},
+         {{0.5f, -0.5f, 0}, toward, {1, 1}}, {{-0.5f, -0.5f, 0}, toward, {0, 1}});
+    return mesh;
+}
+
 const Mesh& meshOf(MeshKind kind) {
     static const Mesh sphere = makeSphere(), box = makeBox(), cylinder = makeCylinder(),
-                      plane = makePlane();
+                      plane = makePlane(), card = makeQuad();
     switch (kind) {
         case MeshKind::Sphere:
             return sphere;
@@ -125,43 +134,120 @@ const Mesh& meshOf(MeshKind kind) {
             return cylinder;
         case MeshKind::Plane:
             return plane;
+        case MeshKind::Quad:
+            return card;
     }
     return box;
 }
 
-glm::mat4 poseOf(glm::vec3 position, glm::quat rotation) {
-    return glm::translate(glm::mat4(1), position) * glm::mat4_cast(rotation);
+// A white disc with a soft rim, tinted per particle.
+std::shared_ptr<const engine::Texture> particleDot() {
+    static const std::shared_ptr<const engine::Texture> dot = [] {
+        constexpr int size = 32;
+        auto texture = std::make_shared<engine::Texture>();
+        texture->width = texture->height = size;
+        texture->rgba.assign(size * size * 4, 255);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const float r =
+                    std::hypot(x + 0.5f - size / 2.f, y + 0.5f - size / 2.f) / (size / 2.f);
+                texture->rgba[(y * size + x) * 4 + 3] =
+                    static_cast<std::uint8_t>(std::clamp(1.5f * (1 - r), 0.f, 1.f) * 255);
+            }
+        }
+        return texture;
+    }();
+    return dot;
 }
 
-// A capsule is a cylinder between two spheres.
-void addCapsule(std::vector<Drawable>& out, const glm::mat4& pose, int axis, float radius,
-                float height, Rgba color) {
-    glm::quat toAxis{1, 0, 0, 0};
-    if (axis == 0) toAxis = glm::angleAxis(pi / 2, glm::vec3(0, 0, 1));
-    if (axis == 2) toAxis = glm::angleAxis(pi / 2, glm::vec3(1, 0, 0));
-    const glm::mat4 along = pose * glm::mat4_cast(toAxis);
-    const float body = std::max(0.f, height - 2 * radius);
-    out.push_back(
-        {MeshKind::Cylinder, glm::scale(along, {2 * radius, body, 2 * radius}), color, {}});
+glm::mat4 poseOf(const engine::Transform& transform) {
+    return glm::translate(glm::mat4(1), transform.position()) *
+           glm::mat4_cast(transform.rotation());
+}
+
+glm::vec4 colorOf(const engine::Color& color) {
+    return {color.r, color.g, color.b, color.a};
+}
+
+// What every renderer shares: colour, picture, order.
+Drawable lookOf(const engine::Renderer& renderer) {
+    Drawable look;
+    look.color = colorOf(renderer.color);
+    look.seeThrough = renderer.color.a < 1;
+    look.sortingOrder = renderer.sortingOrder;
+    const engine::Sprite* sprite = renderer.sprite.get();
+    if (sprite && sprite->texture && !sprite->texture->empty()) {
+        look.texture = sprite->texture;
+        const engine::PixelRect& rect = sprite->rect;
+        if (rect.width > 0 && rect.height > 0) {
+            const glm::vec2 size(sprite->texture->width, sprite->texture->height);
+            look.uvFrom = glm::vec2(rect.x, rect.y) / size;
+            look.uvTo = glm::vec2(rect.x + rect.width, rect.y + rect.height) / size;
+        }
+    }
+    return look;
+}
+
+// A capsule is a cylinder between two spheres: as tall as the object's y scale, as wide as
+// the larger of its x and z.
+void addCapsule(std::vector<Drawable>& out, const glm::mat4& pose, glm::vec3 scale,
+                const Drawable& look) {
+    const float radius = 0.5f * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    const float body = std::max(0.f, std::fabs(scale.y) - 2 * radius);
+    Drawable part = look;
+    part.mesh = MeshKind::Cylinder;
+    part.model = glm::scale(pose, {2 * radius, body, 2 * radius});
+    out.push_back(part);
+    part.mesh = MeshKind::Sphere;
     for (float end : {-body / 2, body / 2}) {
-        out.push_back({MeshKind::Sphere,
-                       glm::scale(glm::translate(along, {0, end, 0}), glm::vec3(2 * radius)),
-                       color,
-                       {}});
+        part.model = glm::scale(glm::translate(pose, {0, end, 0}), glm::vec3(2 * radius));
+        out.push_back(part);
     }
 }
 
-// Light from above and over the camera's left shoulder, whichever way it looks: whatever a
-// camera shows has its lit side toward it.
-glm::vec3 towardLightFor(const engine::Camera& camera) {
-    const engine::Transform& eye = camera.transform();
-    return glm::normalize(glm::vec3(0, 0.9f, 0) - eye.forward() * 0.6f - eye.right() * 0.3f);
+void addMesh(std::vector<Drawable>& out, const engine::MeshRenderer& renderer) {
+    Drawable look = lookOf(renderer);
+    const glm::mat4 pose = poseOf(renderer.transform());
+    const glm::vec3 scale = renderer.transform().lossyScale();
+    switch (renderer.shape) {
+        case engine::MeshShape::Capsule:
+            addCapsule(out, pose, scale, look);
+            return;
+        case engine::MeshShape::Sphere:
+            look.mesh = MeshKind::Sphere;
+            break;
+        case engine::MeshShape::Box:
+            look.mesh = MeshKind::Box;
+            break;
+        case engine::MeshShape::Cylinder:
+            look.mesh = MeshKind::Cylinder;
+            break;
+        case engine::MeshShape::Plane:
+            look.mesh = MeshKind::Plane;
+            break;
+        case engine::MeshShape::Quad:
+            look.mesh = MeshKind::Quad;
+            break;
+    }
+    look.model = glm::scale(pose, scale);
+    out.push_back(look);
 }
 
-glm::vec3 lit(glm::vec3 base, glm::vec3 normal, glm::vec3 towardLight, float depth) {
-    const float light = ambient + diffuse * std::max(0.f, glm::dot(normal, towardLight));
-    const float haze = std::clamp((depth - hazeStart) / (hazeEnd - hazeStart), 0.f, 1.f);
-    return glm::mix(base * light, skyHorizon, haze);
+void addSprite(std::vector<Drawable>& out, const engine::SpriteRenderer& renderer) {
+    Drawable look = lookOf(renderer);
+    if (!look.texture) return;
+    const glm::vec3 scale = renderer.transform().lossyScale();
+    const glm::vec2 size = renderer.size() * glm::vec2(scale.x, scale.y);
+    if (size.x == 0 || size.y == 0) return;
+    const engine::Sprite& sprite = *renderer.sprite;
+    const glm::vec3 centre{(0.5f - sprite.pivotX) * size.x, (0.5f - sprite.pivotY) * size.y, 0};
+    look.mesh = MeshKind::Quad;
+    look.model = glm::scale(glm::translate(poseOf(renderer.transform()), centre), {size, 1});
+    if (renderer.flipX) std::swap(look.uvFrom.x, look.uvTo.x);
+    if (renderer.flipY) std::swap(look.uvFrom.y, look.uvTo.y);
+    look.lit = false;
+    look.seeThrough = true;
+    out.push_back(look);
 }
 
 Projection projectionOf(const engine::Camera& camera) {
@@ -176,66 +262,172 @@ Projection projectionOf(const engine::Camera& camera) {
     return projection;
 }
 
+// Triangles drawn after the solid world, blended, as one unit of the far-to-near order.
+struct Batch {
+    std::vector<ViewVertex> triangles;
+    std::shared_ptr<const engine::Texture> texture;
+    int sortingOrder = 0;
+    float depth = 0;  // in front of the camera, metres
+};
+
+// One camera's look at the world: placement, projection, light and haze.
+struct View {
+    Projection projection;
+    glm::vec3 eye;
+    glm::quat toView;
+    glm::vec3 towardLight;
+    bool haze;
+    float pixelsPerMetreAtOne;  // window pixels a metre spans one metre ahead (or anywhere)
+
+    View(const engine::Camera& camera, float frameHeight)
+        : projection(projectionOf(camera)),
+          eye(camera.transform().position()),
+          toView(glm::inverse(camera.transform().rotation())),
+          haze(camera.clearFlags == engine::CameraClearFlags::Skybox),
+          pixelsPerMetreAtOne(projection.scaleY * frameHeight / 2) {
+        // Light from above and over the camera's left shoulder, whichever way it looks:
+        // whatever a camera shows has its lit side toward it.
+        const engine::Transform& at = camera.transform();
+        towardLight =
+            glm::normalize(glm::vec3(0, 0.9f, 0) - at.forward() * 0.6f - at.right() * 0.3f);
+    }
+
+    glm::vec3 toViewSpace(glm::vec3 world) const { return toView * (world - eye); }
+
+    // Metres that still make `thinnestPixels` at this view point.
+    float thinnest(glm::vec3 view) const {
+        const float distance = projection.perspective ? std::max(view.z, projection.nearPlane) : 1;
+        return thinnestPixels * distance / pixelsPerMetreAtOne;
+    }
+
+    glm::vec3 shade(glm::vec3 base, glm::vec3 normal, float distance, bool lit) const {
+        glm::vec3 color = base;
+        if (lit) color *= ambient + diffuse * std::max(0.f, glm::dot(normal, towardLight));
+        if (!haze) return color;
+        const float amount = std::clamp((distance - hazeStart) / (hazeEnd - hazeStart), 0.f, 1.f);
+        return glm::mix(color, skyHorizon, amount);
+    }
+
+    // The drawable's triangles in view space, lit, with the ones facing away dropped (cards and
+    // ground patches show both faces).
+    void append(const Drawable& drawable, std::vector<ViewVertex>& out) const {
+        const glm::mat4& model = drawable.model;
+        const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(model)));
+        const bool twoSided = drawable.mesh == MeshKind::Plane || drawable.mesh == MeshKind::Quad;
+        const glm::vec3 base(drawable.color);
+        const Mesh& mesh = meshOf(drawable.mesh);
+        for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
+            glm::vec3 world[3], normal[3], view[3];
+            glm::vec3 facing{0}, centroid{0};
+            for (int k = 0; k < 3; ++k) {
+                world[k] = model * glm::vec4(mesh[i + k].position, 1);
+                normal[k] = glm::normalize(normals * mesh[i + k].normal);
+                view[k] = toViewSpace(world[k]);
+                facing += toView * normal[k];
+                centroid += view[k];
+            }
+            const float away = projection.perspective ? glm::dot(facing, centroid) : facing.z;
+            if (away > 0 && !twoSided) continue;
+            const float side = away > 0 ? -1.f : 1.f;
+            for (int k = 0; k < 3; ++k) {
+                const glm::vec3 color =
+                    shade(base, side * normal[k], glm::length(world[k] - eye), drawable.lit);
+                out.push_back({view[k], glm::vec4(color, drawable.color.a),
+                               glm::mix(drawable.uvFrom, drawable.uvTo, mesh[i + k].uv)});
+            }
+        }
+    }
+
+    // A band through view points, `width(i)` metres across and facing the camera.
+    template <class Width, class Color>
+    void ribbon(const std::vector<glm::vec3>& points, Width width, Color color,
+                std::vector<ViewVertex>& out) const {
+        const std::size_t n = points.size();
+        if (n < 2) return;
+        std::vector<glm::vec3> sides(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::vec3 along = points[std::min(i + 1, n - 1)] - points[i > 0 ? i - 1 : 0];
+            const glm::vec3 toEye = projection.perspective ? -points[i] : glm::vec3(0, 0, -1);
+            const glm::vec3 across = glm::cross(along, toEye);
+            const float length = glm::length(across);
+            sides[i] =
+                length > 1e-6f ? across / length : (i > 0 ? sides[i - 1] : glm::vec3(0, 1, 0));
+        }
+        auto edge = [&](std::size_t i, float sign) {
+            const float half = std::max(width(i), thinnest(points[i])) / 2;
+            return ViewVertex{points[i] + sides[i] * (sign * half), color(i), {0, 0}};
+        };
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const ViewVertex a = edge(i, 1), b = edge(i, -1), c = edge(i + 1, -1),
+                             d = edge(i + 1, 1);
+            out.insert(out.end(), {a, b, c, a, c, d});
+        }
+    }
+
+    std::vector<glm::vec3> toViewSpace(const std::vector<engine::Vec3>& world) const {
+        std::vector<glm::vec3> view;
+        view.reserve(world.size());
+        for (const engine::Vec3& point : world) view.push_back(toViewSpace(point));
+        return view;
+    }
+
+    float depthOf(glm::vec3 world) const { return toViewSpace(world).z; }
+};
+
+void addEffects(engine::App& app, const View& view, std::vector<Batch>& batches) {
+    for (const engine::TrailRenderer* trail : app.findComponents<engine::TrailRenderer>()) {
+        if (!trail->isActiveAndEnabled()) continue;
+        const std::vector<glm::vec3> points = view.toViewSpace(trail->positions());
+        if (points.size() < 2) continue;
+        Batch batch;
+        batch.sortingOrder = trail->sortingOrder;
+        batch.depth = points.back().z;
+        // Oldest first: the newest point is the head of the trail.
+        const float last = static_cast<float>(points.size() - 1);
+        view.ribbon(
+            points, [&](std::size_t i) { return trail->widthAt(1 - i / last); },
+            [&](std::size_t i) { return colorOf(trail->colorAt(1 - i / last)); }, batch.triangles);
+        batches.push_back(std::move(batch));
+    }
+    for (const engine::LineRenderer* line : app.findComponents<engine::LineRenderer>()) {
+        if (!line->isActiveAndEnabled() || line->positionCount() < 2) continue;
+        Batch batch;
+        const std::vector<glm::vec3> points = view.toViewSpace(line->positions());
+        batch.depth = points.front().z;
+        view.ribbon(
+            points, [&](std::size_t) { return line->width; },
+            [&](std::size_t) { return colorOf(line->color); }, batch.triangles);
+        batches.push_back(std::move(batch));
+    }
+    for (const engine::ParticleSystem* system : app.findComponents<engine::ParticleSystem>()) {
+        if (!system->isActiveAndEnabled() || system->particles().empty()) continue;
+        Batch batch;
+        batch.texture = particleDot();
+        batch.depth = view.depthOf(system->transform().position());
+        for (const engine::Particle& particle : system->particles()) {
+            const glm::vec3 centre = view.toViewSpace(particle.position);
+            const float half = std::max(system->startSize, view.thinnest(centre)) / 2;
+            glm::vec4 color = colorOf(system->startColor);
+            color.a *= 1 - system->ageOf(particle);  // fading out as it dies
+            auto corner = [&](float x, float y, glm::vec2 uv) {
+                return ViewVertex{centre + glm::vec3(x * half, y * half, 0), color, uv};
+            };
+            const ViewVertex a = corner(-1, 1, {0, 0}), b = corner(1, 1, {1, 0}),
+                             c = corner(1, -1, {1, 1}), d = corner(-1, -1, {0, 1});
+            batch.triangles.insert(batch.triangles.end(), {a, b, c, a, c, d});
+        }
+        batches.push_back(std::move(batch));
+    }
+}
+
 }  // namespace
 
 std::vector<Drawable> collectDrawables(engine::App& app) {
     std::vector<Drawable> drawables;
-    constexpr Rgba solid{214, 210, 200, 255};
-    constexpr Rgba ground{120, 160, 96, 255};
-    for (const engine::Collider* collider : app.findComponents<engine::Collider>()) {
-        if (!collider->isActiveAndEnabled() || collider->isTrigger) continue;
-        const engine::Transform& transform = collider->transform();
-        const engine::physics3d::Shape shape = collider->shape(transform.lossyScale());
-        const glm::mat4 pose = poseOf(transform.position(), transform.rotation()) *
-                               poseOf(shape.center, shape.rotation);
-        switch (shape.kind) {
-            case engine::physics3d::ShapeKind::Sphere:
-                if (shape.radius > 0) {
-                    drawables.push_back({MeshKind::Sphere,
-                                         glm::scale(pose, glm::vec3(2 * shape.radius)),
-                                         solid,
-                                         {}});
-                }
-                break;
-            case engine::physics3d::ShapeKind::Box:
-                drawables.push_back(
-                    {MeshKind::Box, glm::scale(pose, 2.f * shape.halfExtents), solid, {}});
-                break;
-            case engine::physics3d::ShapeKind::Capsule:
-                if (shape.radius > 0)
-                    addCapsule(drawables, pose, shape.axis, shape.radius, shape.height, solid);
-                break;
-            case engine::physics3d::ShapeKind::Plane:
-                drawables.push_back({MeshKind::Plane, pose, ground, {}});
-                break;
-        }
-    }
-    // 2D worlds lie in the plane z = 0: their shapes as thin discs and tiles.
-    constexpr float thickness = 0.05f;
-    for (const engine::Collider2D* collider : app.findComponents<engine::Collider2D>()) {
-        if (!collider->isActiveAndEnabled() || collider->isTrigger) continue;
-        const engine::Transform& transform = collider->transform();
-        const engine::Vec3 scale = transform.lossyScale();
-        const engine::physics2d::Shape shape = collider->shape({scale.x, scale.y});
-        const glm::mat4 pose =
-            poseOf(transform.position(), transform.rotation()) *
-            poseOf({shape.center, 0}, glm::angleAxis(shape.angle, glm::vec3(0, 0, 1)));
-        if (shape.kind == engine::physics2d::ShapeKind::Circle) {
-            const glm::mat4 facing =
-                pose * glm::mat4_cast(glm::angleAxis(pi / 2, glm::vec3(1, 0, 0)));
-            drawables.push_back(
-                {MeshKind::Cylinder,
-                 glm::scale(facing, {2 * shape.radius, thickness, 2 * shape.radius}),
-                 solid,
-                 {}});
-        } else {
-            drawables.push_back(
-                {MeshKind::Box,
-                 glm::scale(pose, {2 * shape.halfExtents.x, 2 * shape.halfExtents.y, thickness}),
-                 solid,
-                 {}});
-        }
-    }
+    for (const engine::MeshRenderer* mesh : app.findComponents<engine::MeshRenderer>())
+        if (mesh->isVisible()) addMesh(drawables, *mesh);
+    for (const engine::SpriteRenderer* sprite : app.findComponents<engine::SpriteRenderer>())
+        if (sprite->isVisible()) addSprite(drawables, *sprite);
     return drawables;
 }
 
@@ -258,114 +450,44 @@ void WorldPainter::drawCamera(engine::App& app, const engine::Camera& camera,
                               rect.width * width, rect.height * height};
     if (viewport.width <= 0 || viewport.height <= 0) return;
     const float pixels = display_.pixelsPerUnit();
-    raster_.begin(static_cast<int>(std::lround(viewport.width * pixels)),
-                  static_cast<int>(std::lround(viewport.height * pixels)), skyTop, skyHorizon);
+    const int frameWidth = static_cast<int>(std::lround(viewport.width * pixels));
+    const int frameHeight = static_cast<int>(std::lround(viewport.height * pixels));
+    if (camera.clearFlags == engine::CameraClearFlags::SolidColor) {
+        const glm::vec3 background(colorOf(camera.backgroundColor));
+        raster_.begin(frameWidth, frameHeight, background, background);
+    } else {
+        raster_.begin(frameWidth, frameHeight, skyTop, skyHorizon);
+    }
+    const View view(camera, static_cast<float>(frameHeight));
 
-    const Projection projection = projectionOf(camera);
-    const glm::vec3 eye = camera.transform().position();
-    const glm::quat toView = glm::inverse(camera.transform().rotation());
-    const glm::vec3 towardLight = towardLightFor(camera);
+    std::vector<Batch> seeThrough;
+    std::vector<ViewVertex> triangles;
     for (const Drawable& drawable : drawables) {
-        glm::mat4 model = drawable.model;
-        if (drawable.mesh == MeshKind::Plane) {
-            // The infinite ground as a patch under the camera, snapped to whole cells so that
-            // it does not swim as the camera moves.
-            const glm::mat4 inverse = glm::inverse(model);
-            const glm::vec3 local = inverse * glm::vec4(eye, 1);
-            const float cell = groundExtent / groundCells;
-            const glm::vec3 centre{std::round(local.x / cell) * cell, 0,
-                                   std::round(local.z / cell) * cell};
-            model = glm::scale(glm::translate(model, centre), {groundExtent, 1, groundExtent});
+        triangles.clear();
+        view.append(drawable, triangles);
+        if (drawable.seeThrough) {
+            const glm::vec3 centre = drawable.model * glm::vec4(0, 0, 0, 1);
+            seeThrough.push_back(
+                {triangles, drawable.texture, drawable.sortingOrder, view.depthOf(centre)});
+            continue;
         }
-        const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(model)));
-        const glm::vec3 base =
-            glm::vec3(drawable.color.r, drawable.color.g, drawable.color.b) / 255.f;
-        const Mesh& mesh = meshOf(drawable.mesh);
-        const bool twoSided = drawable.mesh == MeshKind::Plane;
-        for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
-            ViewVertex corners[3];
-            glm::vec3 facing{0};
-            glm::vec3 centroid{0};
-            for (int k = 0; k < 3; ++k) {
-                const MeshVertex& vertex = mesh[i + k];
-                const glm::vec3 world = model * glm::vec4(vertex.position, 1);
-                const glm::vec3 normal = glm::normalize(normals * vertex.normal);
-                const glm::vec3 view = toView * (world - eye);
-                corners[k] = {view, lit(base, normal, towardLight, glm::length(world - eye)),
-                              vertex.uv};
-                facing += toView * normal;
-                centroid += view;
-            }
-            const float away = projection.perspective ? glm::dot(facing, centroid) : facing.z;
-            if (!twoSided && away > 0) continue;
-            raster_.triangle(projection, corners[0], corners[1], corners[2],
+        for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+            raster_.triangle(view.projection, triangles[i], triangles[i + 1], triangles[i + 2],
                              drawable.texture.get());
         }
     }
+    addEffects(app, view, seeThrough);
+    std::stable_sort(seeThrough.begin(), seeThrough.end(), [](const Batch& a, const Batch& b) {
+        return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder
+                                                : a.depth > b.depth;
+    });
+    for (const Batch& batch : seeThrough) {
+        for (std::size_t i = 0; i + 2 < batch.triangles.size(); i += 3) {
+            raster_.triangle(view.projection, batch.triangles[i], batch.triangles[i + 1],
+                             batch.triangles[i + 2], batch.texture.get(), Blend::SeeThrough);
+        }
+    }
     display_.drawPixels(raster_.frame(), viewport);
-    drawEffects(app, camera, projection, viewport);
-}
-
-void WorldPainter::drawEffects(engine::App& app, const engine::Camera& camera,
-                               const Projection& projection, const CanvasRect& viewport) {
-    const glm::vec3 eye = camera.transform().position();
-    const glm::quat toView = glm::inverse(camera.transform().rotation());
-    const float pixels = display_.pixelsPerUnit();
-    // World points to canvas units, with the world width a line of `thickness` metres has there.
-    auto toCanvas = [&](glm::vec3 world, float thickness, glm::vec2& point, float& width) {
-        const glm::vec3 view = toView * (world - eye);
-        if (view.z < projection.nearPlane) return false;
-        glm::vec2 pixel;
-        if (!raster_.project(projection, view, pixel)) return false;
-        point = glm::vec2(viewport.x, viewport.y) + pixel / pixels;
-        const float perMetre =
-            projection.scaleY * viewport.height / 2 / (projection.perspective ? view.z : 1);
-        width = std::max(1.f, thickness * perMetre);
-        return true;
-    };
-    auto polyline = [&](const std::vector<engine::Vec3>& points, float thickness, Rgba color,
-                        bool fade) {
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            glm::vec2 from, to;
-            float widthFrom = 0, widthTo = 0;
-            if (!toCanvas(points[i - 1], thickness, from, widthFrom) ||
-                !toCanvas(points[i], thickness, to, widthTo)) {
-                continue;
-            }
-            Rgba shade = color;
-            if (fade) shade.a = static_cast<std::uint8_t>(color.a * i / points.size());
-            display_.drawLine(from, to, (widthFrom + widthTo) / 2, shade);
-        }
-    };
-    display_.setClip(viewport);
-    for (const engine::TrailRenderer* trail : app.findComponents<engine::TrailRenderer>()) {
-        if (trail->isActiveAndEnabled())
-            polyline(trail->positions(), 0.08f, {255, 255, 255, 200}, true);
-    }
-    for (const engine::LineRenderer* line : app.findComponents<engine::LineRenderer>()) {
-        if (line->isActiveAndEnabled())
-            polyline(line->positions(), line->width, rgbaOf(line->color), false);
-    }
-    // Particles as sparks scattered about their object, twinkling on real time: the effect
-    // component keeps counts, not positions.
-    const double now = app.time().unscaledTime();
-    for (const engine::ParticleSystem* system : app.findComponents<engine::ParticleSystem>()) {
-        if (!system->isActiveAndEnabled()) continue;
-        const glm::vec3 centre = system->transform().position();
-        for (int i = 0; i < std::min(system->particleCount(), 200); ++i) {
-            const float a = i * 2.399963f;  // golden angle spreads them evenly
-            const float rise = std::fmod(static_cast<float>(now) * 0.8f + i * 0.137f, 1.f);
-            const glm::vec3 spark =
-                centre + glm::vec3(std::cos(a) * rise, rise * 1.2f, std::sin(a) * rise);
-            glm::vec2 point;
-            float size = 0;
-            if (!toCanvas(spark, 0.12f, point, size)) continue;
-            const Rgba color{255, static_cast<std::uint8_t>(200 + (i * 37) % 55), 80,
-                             static_cast<std::uint8_t>(255 * (1 - rise))};
-            display_.fillRect({point.x - size / 2, point.y - size / 2, size, size}, color);
-        }
-    }
-    display_.setClip(std::nullopt);
 }
 
 }  // namespace frontend

@@ -1,12 +1,14 @@
-// Draws the 3D world through every enabled camera, lowest depth first, each into its viewport:
-// spheres, boxes, capsules, cylinders and planes with simple shading and distance haze, then
-// trails, lines and particles over them.
+// Draws the world through every enabled camera, lowest depth first, each into its viewport:
+// first the solid mesh renderers (simple shading, distance haze under a sky), then the
+// see-through things (sprites, translucent meshes, trails, lines, particles) in sorting order
+// and from far to near, all depth-tested against the solid ones.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/app.h"
 #include "frontend/display.h"
@@ -18,19 +20,23 @@ class Camera;
 
 namespace frontend {
 
-enum class MeshKind { Sphere, Box, Cylinder, Plane };
+enum class MeshKind { Sphere, Box, Cylinder, Plane, Quad };
 
-// One thing to draw: a unit mesh (diameter, edge and height 1, centred; the plane is a ground
-// patch facing +y) placed by `model`.
+// One thing to draw: a unit mesh (diameter, edge and height 1, centred; the plane a ground
+// patch facing +y, the quad a card facing -z) placed by `model`.
 struct Drawable {
     MeshKind mesh = MeshKind::Box;
     glm::mat4 model{1};
-    Rgba color{200, 200, 200, 255};
+    glm::vec4 color{1};  // 0..1
     std::shared_ptr<const engine::Texture> texture;
+    // The part of the texture the mesh's 0..1 coordinates span (a sprite's rectangle).
+    glm::vec2 uvFrom{0}, uvTo{1};
+    bool lit = true;  // sprites show their picture as it is
+    bool seeThrough = false;
+    int sortingOrder = 0;
 };
 
-// What stands in the App's world: its solid 3D and 2D colliders, for want of a render
-// component that would give them colours and pictures.
+// The App's visible mesh and sprite renderers.
 std::vector<Drawable> collectDrawables(engine::App& app);
 
 class WorldPainter {
@@ -43,8 +49,6 @@ public:
 private:
     void drawCamera(engine::App& app, const engine::Camera& camera,
                     const std::vector<Drawable>& drawables);
-    void drawEffects(engine::App& app, const engine::Camera& camera, const Projection& projection,
-                     const CanvasRect& viewport);
 
     Display& display_;
     Raster raster_;

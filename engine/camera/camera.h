@@ -23,11 +23,16 @@ struct ViewportRect {
     float height = 1.0f;
 };
 
+// What a camera shows where nothing is drawn: a sky, or one colour (2D scenes, menus).
+enum class CameraClearFlags { Skybox, SolidColor };
+
 class Camera : public Component {
 public:
     Projection projection = Projection::Perspective;
-    float fieldOfView = 60.0f;      // vertical, degrees
-    float orthographicSize = 5.0f;  // half the view's height, world units
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor = Color::fromBytes(49, 77, 121);  // with SolidColor
+    float fieldOfView = 60.0f;                              // vertical, degrees
+    float orthographicSize = 5.0f;                          // half the view's height, world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;  // cameras draw in increasing depth

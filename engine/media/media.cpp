@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -271,15 +272,38 @@ void ParticleSystem::stop() {
     playing_ = false;
 }
 
+float ParticleSystem::ageOf(const Particle& particle) const {
+    if (startLifetime <= 0) return 1;
+    const double age = (app().time().time() - particle.born) / startLifetime;
+    return static_cast<float>(std::clamp(age, 0.0, 1.0));
+}
+
 void ParticleSystem::emit(int count) {
+    if (!std::exchange(seeded_, true)) random_.reseed(randomSeed);
     const double now = app().time().time();
-    for (int i = 0; i < count; ++i) births_.push_back(now);
+    const float spread = std::clamp(coneAngle, 0.f, 180.f) * 0.0174532925f;
+    for (int i = 0; i < count; ++i) {
+        // Uniform over the cone's cap of the unit sphere.
+        const float height = random_.range(std::cos(spread), 1.f);
+        const float around = random_.range(0.f, 6.2831853f);
+        const float side = std::sqrt(std::max(0.f, 1 - height * height));
+        const Vec3 local{side * std::cos(around), height, side * std::sin(around)};
+        particles_.push_back(
+            {transform().position(), transform().rotation() * local * startSpeed, now});
+    }
     emitted_ += std::max(count, 0);
 }
 
 void ParticleSystem::update() {
     const double now = app().time().time();
-    std::erase_if(births_, [&](double born) { return now - born >= startLifetime; });
+    std::erase_if(particles_,
+                  [&](const Particle& particle) { return now - particle.born >= startLifetime; });
+    const float dt = static_cast<float>(app().time().deltaTime());
+    const Vec3 pull{0, -9.81f * gravityModifier * dt, 0};
+    for (Particle& particle : particles_) {
+        particle.velocity += pull;
+        particle.position += particle.velocity * dt;
+    }
     if (!playing_) return;
     carry_ += emissionRate * app().time().deltaTime();
     const int whole = static_cast<int>(carry_);
@@ -291,6 +315,14 @@ std::vector<Vec3> TrailRenderer::positions() const {
     std::vector<Vec3> out;
     for (const Point& point : points_) out.push_back(point.position);
     return out;
+}
+
+float TrailRenderer::widthAt(float along) const {
+    return lerpClamped(startWidth, endWidth, along);
+}
+
+Color TrailRenderer::colorAt(float along) const {
+    return lerp(startColor, endColor, std::clamp(along, 0.f, 1.f));
 }
 
 void TrailRenderer::lateUpdate() {

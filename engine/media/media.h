@@ -179,23 +179,44 @@ private:
     std::vector<Ref<Animator>> animators_;
 };
 
+// One live particle, in world space.
+struct Particle {
+    Vec3 position{0};
+    Vec3 velocity{0};  // metres per second
+    double born = 0;   // scaled seconds
+};
+
 class ParticleSystem : public Component {
 public:
     float emissionRate = 10;  // particles per second while playing
     float startLifetime = 1;  // seconds
+    float startSpeed = 2;     // metres per second, away from the object
+    float startSize = 0.1f;   // metres across
+    Color startColor = Color::white();
+    float gravityModifier = 0;  // times 9.81 m/s² downwards
+    // Particles leave within this many degrees of the object's up axis (180: every way).
+    float coneAngle = 25;
+    // Each system draws its directions from a source of its own, seeded at its first emission:
+    // effects never shift the game's random sequence.
+    std::uint64_t randomSeed = 1;
 
     void play();
     void stop();
     void emit(int count);
     bool isPlaying() const { return playing_; }
-    int particleCount() const { return static_cast<int>(births_.size()); }
+    int particleCount() const { return static_cast<int>(particles_.size()); }
     int emittedTotal() const { return emitted_; }
+    const std::vector<Particle>& particles() const { return particles_; }
+    // 0 when the particle was born, 1 at the end of its life.
+    float ageOf(const Particle& particle) const;
 
 protected:
     void update() override;
 
 private:
-    std::vector<double> births_;  // scaled seconds
+    std::vector<Particle> particles_;
+    Random random_;
+    bool seeded_ = false;
     double carry_ = 0;
     int emitted_ = 0;
     bool playing_ = false;
@@ -206,9 +227,18 @@ public:
     bool emitting = true;
     double time = 0.5;  // seconds a point stays
     int sortingOrder = 0;
+    // Width in metres and colour along the trail, from its newest point to its oldest.
+    float startWidth = 0.1f;
+    float endWidth = 0;
+    Color startColor = Color::white();
+    Color endColor{1, 1, 1, 0};
 
     void clear() { points_.clear(); }
+    // Oldest first.
     std::vector<Vec3> positions() const;
+    // `along` runs from 0 at the newest point to 1 at the oldest.
+    float widthAt(float along) const;
+    Color colorAt(float along) const;
 
 protected:
     void lateUpdate() override;

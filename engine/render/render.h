@@ -15,7 +15,9 @@ class Renderer : public Component {
 public:
     Color color = Color::white();
     std::shared_ptr<const Sprite> sprite;  // optional picture on the surface
-    // Among renderers at the same distance, higher orders draw later (on top).
+    // Solid renderers hide what lies behind them, whatever their order. Sprites and
+    // see-through renderers (colour alpha below 1) draw after them, in increasing order and,
+    // within one order, from far to near: a higher order draws on top.
     int sortingOrder = 0;
 
     bool isVisible() const { return isActiveAndEnabled() && color.a > 0; }
@@ -31,7 +33,8 @@ public:
     MeshShape shape = MeshShape::Box;
 };
 
-// A picture standing in the world, facing -z, its sprite's pivot on the object's position.
+// A picture standing in the world, facing -z, its sprite's pivot (fractions of the picture
+// from its bottom-left corner, as UI pivots count) on the object's position.
 class SpriteRenderer : public Renderer {
 public:
     float pixelsPerUnit = 100;

@@ -1,6 +1,7 @@
 #include "engine/ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/input.h"
 
@@ -354,6 +355,47 @@ float effectiveAlpha(const Graphic& graphic) {
         return true;
     });
     return alpha;
+}
+
+namespace {
+
+// Where a ray from the rectangle's centre at `degrees` (0 right, counter-clockwise) leaves it.
+Vec2 edgePoint(float degrees) {
+    const float radians = degrees * 0.0174532925f;
+    const Vec2 direction{std::cos(radians), std::sin(radians)};
+    return Vec2(0.5f) +
+           direction * (0.5f / std::max(std::fabs(direction.x), std::fabs(direction.y)));
+}
+
+}  // namespace
+
+std::vector<Vec2> fillPolygon(const Image& image) {
+    const float fill = std::clamp(image.fillAmount, 0.f, 1.f);
+    if (fill <= 0) return {};
+    if (fill >= 1) return {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const bool fromFar = image.fillOrigin == 1;
+    switch (image.fillMethod) {
+        case FillMethod::Horizontal: {
+            const float from = fromFar ? 1 - fill : 0;
+            return {{from, 0}, {from + fill, 0}, {from + fill, 1}, {from, 1}};
+        }
+        case FillMethod::Vertical: {
+            const float from = fromFar ? 1 - fill : 0;
+            return {{0, from}, {1, from}, {1, from + fill}, {0, from + fill}};
+        }
+        case FillMethod::Radial360:
+            break;
+    }
+    // The edge middles lie a quarter turn apart, so the corners come 45 degrees into the sweep
+    // and every 90 after.
+    const float start = -90 + 90 * static_cast<float>(std::clamp(image.fillOrigin, 0, 3));
+    const float turn = image.fillClockwise ? -1 : 1;
+    const float sweep = fill * 360;
+    std::vector<Vec2> fan{Vec2(0.5f), edgePoint(start)};
+    for (float along = 45; along < sweep; along += 90)
+        fan.push_back(edgePoint(start + turn * along));
+    fan.push_back(edgePoint(start + turn * sweep));
+    return fan;
 }
 
 }  // namespace engine

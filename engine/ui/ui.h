@@ -69,25 +69,77 @@ public:
     bool raycastTarget = true;
 };
 
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+// Where a fill starts (Image::fillOrigin); a radial sweep starts at that edge's middle.
+inline constexpr int kOriginLeft = 0, kOriginRight = 1;  // FillMethod::Horizontal
+inline constexpr int kOriginBottom = 0, kOriginTop = 1;  // FillMethod::Vertical
+inline constexpr int kOrigin360Bottom = 0, kOrigin360Right = 1, kOrigin360Top = 2,
+                     kOrigin360Left = 3;  // FillMethod::Radial360
+
 class Image : public Graphic {
 public:
     Sprite sprite;
     float fillAmount = 1;  // 0..1 of the picture shown (timers, progress bars)
+    FillMethod fillMethod = FillMethod::Horizontal;
+    int fillOrigin = 0;
+    bool fillClockwise = true;  // the radial sweep's direction as seen on screen
+    // Nine-slice borders in sprite pixels: the corners keep their size, the edges stretch along
+    // and the middle both ways (rounded panels of any size). All zero: the sprite stretches
+    // whole. A partly filled image is drawn unsliced.
+    float borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
+
+    bool isSliced() const {
+        return borderLeft > 0 || borderBottom > 0 || borderRight > 0 || borderTop > 0;
+    }
 };
+
+// The shown part of a filled image as a polygon in fractions of its rectangle (x right, y up,
+// 0..1) that its first point sees whole, so it draws as a triangle fan from there; empty at
+// fill 0, the whole rectangle at fill 1. The same fractions index the sprite: a fill cuts the
+// picture, it does not squeeze it.
+std::vector<Vec2> fillPolygon(const Image& image);
 
 class RawImage : public Graphic {
 public:
     std::shared_ptr<const Texture> texture;
 };
 
+// Where a text block sits in its rectangle.
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
 class Text : public Graphic {
 public:
     std::string text;
     std::string font;  // font name; empty: the default font
     int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal;
+    // Centred unless a screen says otherwise: most of the module's labels are.
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    float lineSpacing = 1;  // times the font's own line height
     bool resizeTextForBestFit = false;
+    int resizeTextMinSize = 10;  // smallest size auto-fit may choose
     int resizeTextMaxSize = 40;  // largest size auto-fit may choose
     bool supportRichText = true;
+
+    bool isBold() const {
+        return fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldAndItalic;
+    }
+    bool isItalic() const {
+        return fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
+    }
 };
 
 class CanvasGroup : public Component {

@@ -127,11 +127,23 @@ void DevHost::loginAnswer() {
 void DevHost::grantReward() {
     const std::int32_t reward = options_.rewardCoins;
     wallet_ += reward;
-    // Coins the module never heard of would leave the wallet ahead of it.
-    outbox_->waiting.push_back(
-        {"GS", "orbo_rewardCallback", std::to_string(reward), [this, reward](bool delivered) {
-             if (!delivered) wallet_ -= reward;
-         }});
+    // The module asked, so it must hear: coins it never heard of would leave the wallet ahead
+    // of it.
+    reportReward([this, reward](bool delivered) {
+        if (!delivered) wallet_ -= reward;
+    });
+}
+
+void DevHost::watchAdvert() {
+    app_.log().info("dev host: the user watched a rewarded advert");
+    wallet_ += options_.rewardCoins;
+    // Before any menu the module holds no balance yet: the next login reports the new one.
+    reportReward({});
+}
+
+void DevHost::reportReward(std::function<void(bool delivered)> onDelivered) {
+    outbox_->waiting.push_back({"GS", "orbo_rewardCallback", std::to_string(options_.rewardCoins),
+                                std::move(onDelivered)});
 }
 
 }  // namespace shell

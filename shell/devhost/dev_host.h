@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ public:
     ~DevHost() override;
 
     std::int32_t wallet() const { return wallet_; }
+    // Coins one rewarded advert grants.
+    std::int32_t rewardCoins() const { return options_.rewardCoins; }
     // Coin calls whose reported balance differed from the wallet after applying them.
     int balanceMismatches() const { return mismatches_; }
     const std::vector<Call>& calls() const { return calls_; }
@@ -49,6 +52,10 @@ public:
     void launch(std::string_view message, std::string argument = {});
     // Any host message, e.g. relayed live data to "GS"; delivered next frame.
     void send(std::string objectName, std::string method, std::string argument);
+    // The user watches a rewarded advert from the host's own screen, unasked by the module:
+    // the wallet grows, and a game settings object that is listening hears of the coins
+    // through "orbo_rewardCallback" next frame. No host call is recorded.
+    void watchAdvert();
 
 protected:
     void invoke(std::string_view method, const std::vector<engine::HostArg>& args) override;
@@ -58,6 +65,7 @@ private:
     void changeWallet(std::string_view method, const std::vector<engine::HostArg>& args, int sign);
     void loginAnswer();
     void grantReward();
+    void reportReward(std::function<void(bool delivered)> onDelivered);
 
     engine::App& app_;
     DevHostOptions options_;

@@ -12,13 +12,13 @@
 #include "engine/camera/camera.h"
 #include "engine/input/input.h"
 #include "engine/media/media.h"
-#include "engine/physics2d/physics2d.h"
-#include "engine/physics3d/physics3d.h"
 #include "engine/picture/picture.h"
 #include "engine/platform/platform.h"
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
 #include "reference_text.h"
+#include "shell/devhost/dev_host.h"
 
 namespace {
 
@@ -30,6 +30,10 @@ struct Pixel {
 
 Pixel pixelAt(const engine::Texture& shot, engine::Vec2 window) {
     const int x = static_cast<int>(window.x), y = static_cast<int>(window.y);
+    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) {
+        ADD_FAILURE() << "(" << x << ", " << y << ") is outside the window";
+        return {-1, -1, -1};
+    }
     const std::uint8_t* p = &shot.rgba[(static_cast<std::size_t>(y) * shot.width + x) * 4];
     return {p[0], p[1], p[2]};
 }
@@ -155,6 +159,104 @@ TEST_F(DesktopTest, HindiTextIsShapedOnScreen) {
     const int shaped = lohitWidth(hindi, 40, true);
     EXPECT_NEAR(ink, shaped, 4);
     EXPECT_LT(ink, lohitWidth(hindi, 40, false) - 20);
+}
+
+// The bounds of bright ink in a window rectangle; empty (x1 < x0) when there is none.
+struct Ink {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+};
+Ink inkIn(const engine::Texture& shot, int fromX, int fromY, int toX, int toY) {
+    Ink ink;
+    for (int y = fromY; y < toY; ++y) {
+        for (int x = fromX; x < toX; ++x) {
+            if (pixelAt(shot, {static_cast<float>(x), static_cast<float>(y)}).r < 128) continue;
+            ink = {std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x),
+                   std::max(ink.y1, y), ink.count + 1};
+        }
+    }
+    return ink;
+}
+
+TEST_F(DesktopTest, TextFollowsItsAlignmentStyleSpacingAndSmallestFit) {
+    engine::GameObject& canvas = engine::createCanvas(*app);
+    engine::GameObject& object = engine::createWidget(*app, "Label", &canvas.transform());
+    object.getComponent<engine::RectTransform>()->sizeDelta = {1000, 600};  // 500 x 300 pixels
+    auto& text = object.addComponent<engine::Text>();
+    text.text = "Hit";
+    text.fontSize = 60;
+    auto ink = [&] { return inkIn(frame(), 20, 330, 520, 630); };
+    const Ink centred = ink();
+    EXPECT_NEAR((centred.x0 + centred.x1) / 2, 270, 4);
+    EXPECT_NEAR((centred.y0 + centred.y1) / 2, 480, 6);
+    text.alignment = engine::TextAnchor::LowerRight;
+    const Ink corner = ink();
+    EXPECT_GT(corner.x1, 510);
+    EXPECT_GT(corner.y1, 610);
+    text.alignment = engine::TextAnchor::UpperLeft;
+    const Ink upperLeft = ink();
+    EXPECT_LT(upperLeft.x0, 30);
+    EXPECT_LT(upperLeft.y0, 345);
+
+    text.fontStyle = engine::FontStyle::Bold;
+    EXPECT_GT(ink().count, centred.count * 1.2);
+    text.fontStyle = engine::FontStyle::Normal;
+    text.text = "Hit\nHit";
+    const int single = ink().y1 - upperLeft.y0;
+    text.lineSpacing = 2;
+    EXPECT_GT(ink().y1 - upperLeft.y0, single + 25);  // a line is about 35 pixels high
+
+    // Best fit in a narrow box: the smallest size allowed wins over fitting.
+    text.lineSpacing = 1;
+    text.text = "A sentence far too long for its box";
+    text.resizeTextForBestFit = true;
+    text.resizeTextMaxSize = 60;
+    object.getComponent<engine::RectTransform>()->sizeDelta = {400, 100};
+    const Ink fitted = ink();
+    text.resizeTextMinSize = 50;
+    const Ink clamped = ink();
+    EXPECT_GT(clamped.y1 - clamped.y0, fitted.y1 - fitted.y0);
+}
+
+TEST_F(DesktopTest, ImagesFillRadiallyAndKeepSlicedCorners) {
+    engine::GameObject& canvas = engine::createCanvas(*app);
+    engine::GameObject& object = engine::createWidget(*app, "Timer", &canvas.transform());
+    object.getComponent<engine::RectTransform>()->sizeDelta = {400, 400};  // 200 pixels
+    auto& image = object.addComponent<engine::Image>();
+    image.fillMethod = engine::FillMethod::Radial360;
+    image.fillOrigin = engine::kOrigin360Top;
+    image.fillAmount = 0.25f;  // the clock's first quarter: the upper right
+    engine::Texture shot = frame();
+    EXPECT_GT(pixelAt(shot, {320, 430}).r, 200);
+    EXPECT_LT(pixelAt(shot, {220, 430}).r, 60);
+    EXPECT_LT(pixelAt(shot, {320, 530}).r, 60);
+    image.fillClockwise = false;
+    shot = frame();
+    EXPECT_LT(pixelAt(shot, {320, 430}).r, 60);
+    EXPECT_GT(pixelAt(shot, {220, 430}).r, 200);
+
+    // A 120-pixel picture with a 40-pixel red frame round a blue middle, sliced over a wide
+    // widget: the frame keeps its width (20 window pixels) instead of stretching.
+    auto texture = std::make_shared<engine::Texture>();
+    texture->width = texture->height = 120;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const bool frameArea = x < 40 || y < 40 || x >= 80 || y >= 80;
+            texture->rgba.insert(texture->rgba.end(),
+                                 {static_cast<std::uint8_t>(frameArea ? 255 : 0), 0,
+                                  static_cast<std::uint8_t>(frameArea ? 0 : 255), 255});
+        }
+    }
+    image.fillAmount = 1;
+    image.sprite = {texture, {0, 0, 120, 120}, 0.5f, 0.5f, "frame"};
+    object.getComponent<engine::RectTransform>()->sizeDelta = {960, 400};
+    const float left = 270 - 240;
+    EXPECT_GT(pixelAt(frame(), {left + 30, 480}).r, 200) << "stretched whole, not sliced";
+    image.borderLeft = image.borderRight = image.borderTop = image.borderBottom = 40;
+    shot = frame();
+    EXPECT_GT(pixelAt(shot, {left + 10, 480}).r, 200);
+    EXPECT_GT(pixelAt(shot, {left + 30, 480}).b, 200);
+    EXPECT_GT(pixelAt(shot, {270, 390}).r, 200);  // the top edge, 20 pixels high
+    EXPECT_GT(pixelAt(shot, {270, 420}).b, 200);
 }
 
 TEST_F(DesktopTest, ButtonsShowDisabledPressedAndScaledStates) {
@@ -294,50 +396,172 @@ TEST_F(DesktopTest, AnOpenWebViewCoversTheSceneAndReportsItsLoads) {
     EXPECT_EQ(clicked, "play");
 }
 
-TEST_F(DesktopTest, TheWorldIsDrawnThroughTheCameraWithDepth) {
+TEST_F(DesktopTest, MeshRenderersDrawInTheirColoursWithDepthAndBlending) {
     engine::GameObject& eye = app->createObject("Camera");
     eye.setTag(engine::Camera::kMainCameraTag);
     eye.addComponent<engine::Camera>();
     eye.transform().setPosition({0, 1, -10});
-    engine::GameObject& ground = app->createObject("Ground");
-    ground.addComponent<engine::PlaneCollider>();
-    engine::GameObject& ball = app->createObject("Ball");
-    ball.addComponent<engine::SphereCollider>();
+    auto mesh = [&](const char* name, engine::MeshShape shape, engine::Color color) -> auto& {
+        auto& renderer = app->createObject(name).addComponent<engine::MeshRenderer>();
+        renderer.shape = shape;
+        renderer.color = color;
+        return renderer;
+    };
+    mesh("Ground", engine::MeshShape::Plane, engine::Color::fromBytes(60, 170, 60))
+        .transform()
+        .setLocalScale({200, 1, 200});
+    auto& ball = mesh("Ball", engine::MeshShape::Sphere, engine::Color::fromBytes(220, 30, 30));
     ball.transform().setPosition({0, 1, 0});
     engine::Texture shot = frame();
     const Pixel sky = pixelAt(shot, {270, 20});
-    EXPECT_GT(sky.b, sky.r);  // blue above
+    EXPECT_GT(sky.b, sky.r);  // the sky above
     const Pixel grass = pixelAt(shot, {270, 940});
-    EXPECT_GT(grass.g, grass.b);  // green below
-    const Pixel sphere = pixelAt(shot, {270, 480});
-    EXPECT_GT(sphere.r, 120);  // the ball in the middle, lit grey
-    EXPECT_NEAR(sphere.r, sphere.b, 30);
-    // Moved behind a box nearer the camera, the ball is hidden by it.
-    engine::GameObject& wall = app->createObject("Wall");
-    wall.addComponent<engine::BoxCollider>().size = {4, 4, 0.2f};
+    EXPECT_GT(grass.g, 2 * grass.r);  // the ground's own green below
+    const Pixel red = pixelAt(shot, {270, 480});
+    EXPECT_GT(red.r, 3 * red.g);  // the ball in the middle, lit
+    EXPECT_GT(red.r, 120);
+
+    // A blue wall nearer the camera hides the ball; made half transparent it lets it through.
+    auto& wall = mesh("Wall", engine::MeshShape::Box, engine::Color::fromBytes(30, 30, 220));
+    wall.transform().setLocalScale({4, 4, 0.2f});
     wall.transform().setPosition({0, 1, -3});
-    wall.transform().setEulerAngles({0, 0, 0});
-    shot = frame();
-    const Pixel front = pixelAt(shot, {270, 480});
-    EXPECT_NE(front.r, sphere.r);              // the wall faces the camera square on: another shade
-    ball.transform().setPosition({0, 1, -6});  // in front of the wall now
-    EXPECT_NEAR(pixelAt(frame(), {270, 480}).r, sphere.r, 4);
+    const Pixel hidden = pixelAt(frame(), {270, 480});
+    EXPECT_GT(hidden.b, 3 * hidden.r);
+    wall.color.a = 0.5f;
+    const Pixel through = pixelAt(frame(), {270, 480});
+    EXPECT_NEAR(through.r, (red.r + hidden.r) / 2, 12);
+    EXPECT_NEAR(through.b, (red.b + hidden.b) / 2, 12);
+    wall.setEnabled(false);
+    ball.transform().setPosition({0, 1, -6});  // nearer now, and larger
+    EXPECT_GT(pixelAt(frame(), {270, 400}).r, 120);
 }
 
-TEST_F(DesktopTest, LinesAndTrailsAreDrawnOverTheWorld) {
+// A texture of one colour, or of two halves side by side.
+std::shared_ptr<engine::Sprite> spriteOf(engine::Color left, engine::Color right,
+                                         engine::Vec2 pivot = {0.5f, 0.5f}) {
+    auto texture = std::make_shared<engine::Texture>();
+    texture->width = texture->height = 100;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const engine::Color c = x < 50 ? left : right;
+            texture->rgba.insert(
+                texture->rgba.end(),
+                {static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
+                 static_cast<std::uint8_t>(c.b * 255), static_cast<std::uint8_t>(c.a * 255)});
+        }
+    }
+    return std::make_shared<engine::Sprite>(
+        engine::Sprite{texture, {0, 0, 100, 100}, pivot.x, pivot.y, "test"});
+}
+
+TEST_F(DesktopTest, SpritesDrawThroughAnOrthographicCameraInSortingOrder) {
     engine::GameObject& eye = app->createObject("Camera");
-    eye.addComponent<engine::Camera>();
+    auto& camera = eye.addComponent<engine::Camera>();
+    camera.projection = engine::Projection::Orthographic;
+    camera.orthographicSize = 5;  // ten units from the bottom to the top: 96 window pixels each
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    camera.backgroundColor = engine::Color::fromBytes(10, 20, 30);
     eye.transform().setPosition({0, 0, -10});
+    const engine::Color red = engine::Color::fromBytes(255, 0, 0);
+    const engine::Color blue = engine::Color::fromBytes(0, 0, 255);
+    auto sprite = [&](const char* name, std::shared_ptr<engine::Sprite> picture,
+                      engine::Vec3 at) -> auto& {
+        auto& renderer = app->createObject(name).addComponent<engine::SpriteRenderer>();
+        renderer.sprite = std::move(picture);
+        renderer.transform().setPosition(at);
+        renderer.transform().setLocalScale({2, 2, 1});  // 100 pixels at 100 per unit: 2 units
+        return renderer;
+    };
+    auto& back = sprite("Back", spriteOf(red, red), {0, 0, 0});
+    auto& front = sprite("Front", spriteOf(blue, blue), {1, 0, 0});
+    front.sortingOrder = 1;
+    auto at = [](float x, float y) { return engine::Vec2{270 + x * 96, 480 - y * 96}; };
+    engine::Texture shot = frame();
+    const Pixel background = pixelAt(shot, at(-2.5f, 4));
+    EXPECT_EQ(background.r, 10);
+    EXPECT_EQ(background.g, 20);
+    EXPECT_EQ(background.b, 30);
+    EXPECT_EQ(pixelAt(shot, at(-0.5f, 0)).r, 255);
+    EXPECT_EQ(pixelAt(shot, at(0.5f, 0)).b, 255);  // the overlap: the higher order on top
+    EXPECT_EQ(pixelAt(shot, at(1.8f, 0)).b, 255);
+    EXPECT_EQ(pixelAt(shot, at(2.2f, 0)).r, 10);  // past its right edge
+    back.sortingOrder = 2;
+    EXPECT_EQ(pixelAt(frame(), at(0.5f, 0)).r, 255);
+
+    // Flipped, the picture's halves swap; a see-through half shows what is behind; a pivot at
+    // the bottom-left corner puts the picture up and right of its position.
+    front.sprite = spriteOf(engine::Color{0, 1, 0, 1}, engine::Color::clear(), {0, 0});
+    front.sortingOrder = 3;
+    front.transform().setPosition({-2, -3, 0});
+    shot = frame();
+    EXPECT_EQ(pixelAt(shot, at(-1.5f, -2)).g, 255);
+    EXPECT_EQ(pixelAt(shot, at(-0.5f, -2)).r, 10);
+    front.flipX = true;
+    shot = frame();
+    EXPECT_EQ(pixelAt(shot, at(-1.5f, -2)).r, 10);
+    EXPECT_EQ(pixelAt(shot, at(-0.5f, -2)).g, 255);
+    front.transform().setPosition({-1, -1, 0});            // now over the red one's lower left
+    EXPECT_EQ(pixelAt(frame(), at(-0.5f, -0.5f)).r, 255);  // its clear half shows the red
+}
+
+TEST_F(DesktopTest, LinesTrailsAndParticlesInTheWorld) {
+    engine::GameObject& eye = app->createObject("Camera");
+    auto& camera = eye.addComponent<engine::Camera>();
+    camera.projection = engine::Projection::Orthographic;
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    camera.backgroundColor = engine::Color::black();
+    eye.transform().setPosition({0, 0, -10});
+    auto at = [](float x, float y) { return engine::Vec2{270 + x * 96, 480 - y * 96}; };
     auto& line = app->createObject("Line").addComponent<engine::LineRenderer>();
     line.color = engine::Color::fromBytes(255, 0, 0);
     line.width = 0.2f;
     line.setPositions({{-3, 0, 0}, {3, 0, 0}});
     engine::Texture shot = frame();
-    EXPECT_EQ(pixelAt(shot, {270, 480}).r, 255);
-    EXPECT_EQ(pixelAt(shot, {270, 480}).g, 0);
-    EXPECT_LT(pixelAt(shot, {270, 300}).r, 200);  // sky above the line
+    EXPECT_EQ(pixelAt(shot, at(0, 0)).r, 255);
+    EXPECT_EQ(pixelAt(shot, at(0, 0)).g, 0);
+    EXPECT_EQ(pixelAt(shot, at(0, 0.3f)).r, 0);  // a fifth of a unit wide
+    // Behind a solid card the line is hidden.
+    auto& card = app->createObject("Card").addComponent<engine::MeshRenderer>();
+    card.shape = engine::MeshShape::Quad;
+    card.transform().setPosition({2, 0, -1});
+    EXPECT_GT(pixelAt(frame(), at(2, 0)).g, 100);
+    EXPECT_EQ(pixelAt(frame(), at(0, 0)).r, 255);
     line.gameObject().setActive(false);
-    EXPECT_LT(pixelAt(frame(), {270, 480}).r, 200);
+    card.setEnabled(false);
+
+    // A trail behind a moving ball, green and wide at its head, fading to nothing at its tail.
+    engine::GameObject& ball = app->createObject("Ball");
+    auto& trail = ball.addComponent<engine::TrailRenderer>();
+    trail.time = 10;
+    trail.startColor = engine::Color{0, 1, 0, 1};
+    trail.endColor = engine::Color{0, 1, 0, 0};
+    trail.startWidth = 1;
+    trail.endWidth = 0;
+    for (int x = -5; x <= 5; ++x) {  // across the screen, which is 5.6 units wide
+        ball.transform().setPosition({x * 0.5f, 2, 0});
+        step();
+    }
+    shot = frame();
+    const Pixel head = pixelAt(shot, at(2.3f, 2.3f)), middle = pixelAt(shot, at(0, 2));
+    EXPECT_GT(head.g, 200);
+    EXPECT_GT(middle.g, 60);
+    EXPECT_LT(middle.g, head.g - 60);
+    EXPECT_EQ(pixelAt(shot, at(0, 2.4f)).g, 0) << "half as wide halfway along";
+    EXPECT_LT(pixelAt(shot, at(-2.3f, 2)).g, 40);
+
+    // Particles where the system put them, in its colour, gone when their life ends.
+    auto& sparks = app->createObject("Sparks").addComponent<engine::ParticleSystem>();
+    sparks.transform().setPosition({-2, -2, 0});
+    sparks.startSpeed = 0;
+    sparks.startSize = 1;
+    sparks.startColor = engine::Color{1, 0.8f, 0, 1};
+    sparks.emit(1);
+    const Pixel spark = pixelAt(frame(), at(-2, -2));
+    EXPECT_GT(spark.r, 200);
+    EXPECT_GT(spark.g, 150);
+    EXPECT_EQ(pixelAt(frame(), at(2, -2)).r, 0);
+    app->runFor(1.1);
+    EXPECT_EQ(pixelAt(frame(), at(-2, -2)).r, 0);
 }
 
 TEST_F(DesktopTest, TheLauncherTakesThePointerAndKeysUntilAGameIsLaunched) {
@@ -359,30 +583,39 @@ TEST_F(DesktopTest, TheLauncherTakesThePointerAndKeysUntilAGameIsLaunched) {
     EXPECT_EQ(clicked, "play");
 }
 
-TEST_F(DesktopTest, TwoDimensionalShapesThroughAnOrthographicCamera) {
-    engine::GameObject& eye = app->createObject("Camera");
-    auto& camera = eye.addComponent<engine::Camera>();
-    camera.projection = engine::Projection::Orthographic;
-    camera.orthographicSize = 5;  // ten units from the bottom to the top of the screen
-    eye.transform().setPosition({0, 0, -10});
-    engine::GameObject& puck = app->createObject("Puck");
-    puck.addComponent<engine::CircleCollider2D>().radius = 1;
-    engine::GameObject& wall = app->createObject("Wall");
-    wall.addComponent<engine::BoxCollider2D>().size = {1, 8};
-    wall.transform().setPosition({-2, 0, 0});
-    const engine::Texture shot = frame();
-    // The sky behind is clearly blue; the shapes are grey.
-    auto shape = [&](float x) {
-        const Pixel p = pixelAt(shot, {x, 480});
-        return std::abs(p.b - p.r) < 25;
-    };
-    // A unit is 96 window pixels here: the disc spans about 192 of them, the wall sits left.
-    EXPECT_TRUE(shape(270));
-    EXPECT_TRUE(shape(270 + 85));
-    EXPECT_FALSE(shape(270 + 110));
-    EXPECT_FALSE(shape(500));
-    EXPECT_TRUE(shape(270 - 192));
-    EXPECT_FALSE(shape(270 - 192 - 60));
+TEST(DesktopLauncher, WatchingAnAdvertPaysTheWalletWithoutAModuleCall) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::AppConfig config;
+    config.persistentDataFolder = testing::TempDir() + "/frontend-launcher";
+    engine::App app(config);
+    engine::App::Scope scope(app);
+    auto owned = std::make_unique<shell::DevHost>(app, shell::DevHostOptions{.rewardCoins = 40});
+    shell::DevHost& host = *owned;
+    engine::platform(app).setHost(std::move(owned));
+    frontend::WindowConfig window;
+    window.hidden = true;
+    window.sound = false;
+    window.showLauncher = true;
+    std::string error;
+    auto desktop = frontend::Desktop::open(app, window, error);
+    ASSERT_NE(desktop, nullptr) << error;
+    // The advert button sits at the wallet card's right.
+    const Vec2 button = desktop->screenToWindow({800, 1540});
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = static_cast<int>(button.x);
+        event.button.y = static_cast<int>(button.y);
+        SDL_PushEvent(&event);
+    }
+    for (int i = 0; i < 3; ++i) {
+        desktop->pollEvents();
+        app.step();
+    }
+    EXPECT_EQ(host.wallet(), 540);
+    EXPECT_TRUE(host.calls().empty()) << host.calls().front().method;
+    EXPECT_EQ(desktop->currentToast(), "Rewarded advert watched: +40 coins");
 }
 
 TEST_F(DesktopTest, SavesTheWindowAsPng) {

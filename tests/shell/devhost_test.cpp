@@ -111,6 +111,23 @@ TEST_F(DevHostTest, ARewardNobodyReceivesIsNotKept) {
     EXPECT_TRUE(app.log().contains("orbo_rewardCallback"));
 }
 
+TEST_F(DevHostTest, AnAdvertWatchedFromTheHostsScreenPaysWithoutAModuleCall) {
+    EXPECT_EQ(host->rewardCoins(), 25);
+    host->watchAdvert();  // no menu yet: the login will carry the coins
+    app.step();
+    EXPECT_EQ(host->wallet(), 525);
+    auto& settings = app.createObject("settings").addComponent<WalletSettings>();
+    manager->NativeHostCall("orbo_showLoginUi");
+    app.step();
+    EXPECT_EQ(engine::json::parse(settings.lastLogin).value["user_coin"].text(), "525");
+    host->watchAdvert();  // in a menu: the module hears of them
+    app.step();
+    EXPECT_EQ(host->wallet(), 550);
+    EXPECT_EQ(moduleCoins(), 550);
+    EXPECT_TRUE(host->adverts().empty()) << "the module asked for none";
+    EXPECT_EQ(host->balanceMismatches(), 0);
+}
+
 TEST_F(DevHostTest, RecordsTrackingAndAdvertsAndQuits) {
     host->launch("launchCricket", "hi");
     app.step();

@@ -104,3 +104,62 @@ TEST(media, ParticlesTrailsAndLinesKeepTheirState) {
     EXPECT_EQ(line.getPosition(1), engine::Vec3(1, 2, 3));
     EXPECT_EQ(line.getPosition(5), engine::Vec3(0));
 }
+
+TEST(media, ParticlesFlyFromTheirObjectAndFallWithGravity) {
+    App app;
+    GameObject& fountain = app.createObject("fountain");
+    fountain.transform().setPosition({1, 2, 3});
+    auto& straight = fountain.addComponent<engine::ParticleSystem>();
+    straight.coneAngle = 0;
+    straight.startSpeed = 2;
+    straight.gravityModifier = 1;
+    straight.emit(1);
+    ASSERT_EQ(straight.particles().size(), 1u);
+    EXPECT_EQ(straight.particles()[0].position, engine::Vec3(1, 2, 3));
+    app.runFor(0.2);
+    const engine::Particle& flown = straight.particles()[0];
+    EXPECT_NEAR(flown.position.x, 1, 1e-4);
+    // Up at 2 m/s against gravity: about 0.4 - 0.2 m after 0.2 s.
+    EXPECT_NEAR(flown.position.y, 2 + 0.4 - 0.5 * 9.81 * 0.04, 0.03);
+    EXPECT_NEAR(flown.velocity.y, 2 - 9.81 * 0.2, 0.05);
+    EXPECT_NEAR(straight.ageOf(flown), 0.2, 0.02);
+
+    // A wide cone spreads the particles; the same seed replays the same directions and the
+    // game's own random sequence is untouched.
+    auto spray = [&](std::uint64_t seed) {
+        GameObject& object = app.createObject("spray");
+        auto& system = object.addComponent<engine::ParticleSystem>();
+        system.coneAngle = 90;
+        system.randomSeed = seed;
+        system.emit(20);
+        std::vector<engine::Vec3> velocities;
+        for (const engine::Particle& p : system.particles()) velocities.push_back(p.velocity);
+        return velocities;
+    };
+    const double gameDraw = engine::Random(app.random()).value();
+    const auto first = spray(7);
+    EXPECT_EQ(first, spray(7));
+    EXPECT_NE(first, spray(8));
+    EXPECT_EQ(engine::Random(app.random()).value(), gameDraw);
+    float lowest = 1;
+    for (const engine::Vec3& v : first) {
+        EXPECT_NEAR(engine::length(v), 2, 1e-4);
+        EXPECT_GE(v.y, -1e-4);  // within 90 degrees of up
+        lowest = std::min(lowest, v.y / 2);
+    }
+    EXPECT_LT(lowest, 0.7f);
+}
+
+TEST(media, TrailWidthAndColourRunFromTheNewestPointToTheOldest) {
+    App app;
+    auto& trail = app.createObject("ball").addComponent<engine::TrailRenderer>();
+    trail.startWidth = 0.2f;
+    trail.endWidth = 0;
+    trail.startColor = engine::Color::fromBytes(255, 0, 0);
+    trail.endColor = engine::Color{0, 0, 1, 0};
+    EXPECT_FLOAT_EQ(trail.widthAt(0), 0.2f);
+    EXPECT_FLOAT_EQ(trail.widthAt(0.5f), 0.1f);
+    EXPECT_FLOAT_EQ(trail.widthAt(2), 0);  // clamped past the tail
+    EXPECT_EQ(trail.colorAt(0), engine::Color::fromBytes(255, 0, 0));
+    EXPECT_EQ(trail.colorAt(0.5f), (engine::Color{0.5f, 0, 0.5f, 0.5f}));
+}

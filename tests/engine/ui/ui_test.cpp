@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
@@ -205,4 +207,77 @@ TEST(ui, AlphaTweenAndEffectiveAlpha) {
     auto* image = overlay.getComponent<engine::Image>();
     image->color.a = 0.5f;
     EXPECT_FLOAT_EQ(engine::effectiveAlpha(*image), 0.25f);
+}
+
+namespace {
+
+float areaOf(const std::vector<Vec2>& polygon) {
+    float twice = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Vec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+bool fanCovers(const std::vector<Vec2>& fan, Vec2 p) {
+    auto side = [](Vec2 a, Vec2 b, Vec2 q) {
+        return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+    };
+    for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
+        const float s1 = side(fan[0], fan[i], p), s2 = side(fan[i], fan[i + 1], p),
+                    s3 = side(fan[i + 1], fan[0], p);
+        if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ui, FillPolygonCutsTheImageByMethodOriginAndDirection) {
+    using engine::FillMethod;
+    struct Case {
+        FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        Vec2 shown, hidden;
+    };
+    const Case cases[] = {
+        {FillMethod::Horizontal, engine::kOriginLeft, true, 0.25f, {0.1f, 0.5f}, {0.3f, 0.5f}},
+        {FillMethod::Horizontal, engine::kOriginRight, true, 0.25f, {0.9f, 0.5f}, {0.7f, 0.5f}},
+        {FillMethod::Vertical, engine::kOriginTop, true, 0.5f, {0.5f, 0.9f}, {0.5f, 0.4f}},
+        {FillMethod::Radial360, engine::kOrigin360Top, true, 0.25f, {0.75f, 0.75f}, {0.25f, 0.75f}},
+        {FillMethod::Radial360,
+         engine::kOrigin360Bottom,
+         false,
+         0.25f,
+         {0.75f, 0.25f},
+         {0.25f, 0.25f}},
+        // Past half a turn the shape is no longer convex; the fan from the centre still covers it.
+        {FillMethod::Radial360,
+         engine::kOrigin360Left,
+         true,
+         0.75f,
+         {0.75f, 0.25f},
+         {0.25f, 0.25f}},
+    };
+    Screen screen;
+    engine::Image& image = *screen.widget("timer", {0, 0}).getComponent<engine::Image>();
+    for (const Case& c : cases) {
+        image.fillMethod = c.method;
+        image.fillOrigin = c.origin;
+        image.fillClockwise = c.clockwise;
+        image.fillAmount = c.amount;
+        const std::vector<Vec2> fan = engine::fillPolygon(image);
+        SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(c.method) << " origin "
+                                        << c.origin << " amount " << c.amount);
+        EXPECT_NEAR(areaOf(fan), c.amount, 1e-4f);
+        EXPECT_TRUE(fanCovers(fan, c.shown));
+        EXPECT_FALSE(fanCovers(fan, c.hidden));
+    }
+    image.fillAmount = 0;
+    EXPECT_TRUE(engine::fillPolygon(image).empty());
+    image.fillAmount = 3;  // clamped: the whole rectangle
+    EXPECT_NEAR(areaOf(engine::fillPolygon(image)), 1, 1e-6f);
 }
