@@ -71,8 +71,9 @@ inline void shrinkAndDestroy(GameObject& panel, GameObject& owner) {
         });
 }
 
-// The canvas that screens of the current scene open over: the top-most one.
-GameObject* topCanvas(engine::App& app);
+// The canvas that screens of the current scene open on: the one named "Canvas" (the loading
+// overlay has a canvas of its own, above it).
+GameObject* screenCanvas(engine::App& app);
 
 // A screen template instantiated over the current screen, drawn on top.
 GameObject* openOver(engine::App& app, const std::string& templatePath,

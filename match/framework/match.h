@@ -51,8 +51,8 @@ public:
 
     // scene: the score rows, the local player first.
     std::vector<Ref<qPlayer<G>>> _gamePlayers;
-    // scene: template path of the result screen, and where it is placed (null: the first
-    // canvas of the scene).
+    // scene: template path of the result screen, and where it is placed (null: the scene's
+    // canvas named "Canvas").
     std::string winPrefab;
     Ref<engine::Transform> resultParent;
 

@@ -10,21 +10,17 @@
 namespace match {
 namespace detail {
 
-GameObject* topCanvas(engine::App& app) {
-    GameObject* best = nullptr;
-    int bestOrder = 0;
-    for (engine::Canvas* canvas : app.findComponents<engine::Canvas>()) {
-        if (!best || canvas->sortingOrder >= bestOrder) {
-            best = &canvas->gameObject();
-            bestOrder = canvas->sortingOrder;
-        }
+GameObject* screenCanvas(engine::App& app) {
+    if (GameObject* named = app.find("Canvas"); named && named->getComponent<engine::Canvas>()) {
+        return named;
     }
-    return best;
+    engine::Canvas* first = app.findComponent<engine::Canvas>();
+    return first ? &first->gameObject() : nullptr;
 }
 
 GameObject* openOver(engine::App& app, const std::string& templatePath, engine::Transform* parent) {
     if (!parent) {
-        GameObject* canvas = topCanvas(app);
+        GameObject* canvas = screenCanvas(app);
         parent = canvas ? &canvas->transform() : nullptr;
     }
     GameObject* made = app.instantiate(templatePath, parent);
