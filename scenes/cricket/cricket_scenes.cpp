@@ -111,9 +111,11 @@ void buildGround(App& app, const ZandorField& f) {
          {0, 0.005f, f.fieldCentreZ});
     // The boundary rope: where the outermost zone begins.
     const float rope = f.zones.back().innerRadius;
-    for (int i = 0; i < 72; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / 72;
-        look(app, ground, MeshShape::Box, {0.2f, 0.15f, 2 * kPi * rope / 72},
+    const int pieces = f.ropeSegments;
+    for (int i = 0; i < pieces; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(pieces);
+        look(app, ground, MeshShape::Box,
+             {0.2f, 0.15f, 2 * kPi * rope / static_cast<float>(pieces)},
              Color::fromBytes(240, 240, 240),
              {rope * std::sin(a), 0.07f, f.fieldCentreZ + rope * std::cos(a)})
             .gameObject()

@@ -81,8 +81,9 @@ struct ZandorField {
     // --- scoring zones and boundary
     std::vector<ScoringZone> zones{
         {"RUN1_2", 15.0f, 31.0f}, {"RUN_3", 31.0f, 33.0f}, {"RUN_4", 33.0f, 90.0f}};
-    int zoneSegments = 36;     // boxes per ring
+    int zoneSegments = 24;     // boxes per ring
     float zoneHeight = 60.0f;  // the zones reach above any lofted ball
+    int ropeSegments = 48;     // pieces of the boundary rope, for the eye
 
     // --- fielders: nine, in three layouts (attacking ring, balanced, deep)
     std::vector<std::vector<FielderSpot>> layouts{

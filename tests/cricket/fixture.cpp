@@ -5,7 +5,9 @@
 #include <atomic>
 
 #include "engine/storage/storage.h"
+#include "match/screens/screens.h"
 #include "scenes/launch/launch_screen.h"
+#include "shell/launch/launch.h"
 
 namespace crickettest {
 
@@ -29,13 +31,18 @@ FieldApp::FieldApp(const FieldOptions& options) {
     app_->loadScene("launchScreen");
     app_->step();
     scenes::registerCricketScenes(*app_, options.field);
-    engine::GameObject& object = app_->createObject("GS");
-    object.dontDestroyOnLoad();
-    settings_ = &object.addComponent<cricket::cricket_GS>();
+    match::screens::ScreenValues<match::Cricket> values;
+    values.settings = [](cricket::cricket_GS& settings) {
+        settings._challengeList = scenes::zandorChallengeLevels();
+        settings.ballingType = "fast";
+    };
+    match::screens::registerTemplates<match::Cricket>(*app_, values);
+    app_->build(
+        [&] { settings_ = app_->instantiate("cricket_GS")->getComponent<cricket::cricket_GS>(); });
     settings_->totalBall = options.totalBall;
     settings_->_gameMode = options.mode;
-    settings_->ballingType = "fast";
-    settings_->_challengeList = scenes::zandorChallengeLevels();
+    shell::game_utility::Inst->playerData._loginID = kLocalLogin;
+    engine::storedSettings(*app_).setInt("zandorChallengeIndex", options.level);
     if (options.hintSeen) engine::storedSettings(*app_).setString("crickethint", "1");
 }
 
@@ -48,7 +55,8 @@ FieldApp::~FieldApp() {
 void FieldApp::load(const std::string& scene) {
     engine::App::Scope scope(*app_);
     app_->loadScene(scene);
-    app_->step();
+    app_->step();  // the scene is built at the end of this frame
+    app_->step();  // and starts in this one
 }
 
 bool FieldApp::runUntil(const std::function<bool()>& done, double seconds) {

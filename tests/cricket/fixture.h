@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,11 +13,14 @@
 
 namespace crickettest {
 
+inline constexpr const char* kLocalLogin = "me";
+
 struct FieldOptions {
     std::uint64_t seed = 1;
     int totalBall = 6;
     shell::MyGameMode mode = shell::MyGameMode::playWithTarvioFriend;
     bool hintSeen = true;  // the first-game hint was shown in an earlier run
+    int level = 0;         // stored challenge level
     scenes::ZandorField field;
 };
 
@@ -33,6 +37,11 @@ public:
     // Steps until `done` holds or `seconds` of virtual time have passed.
     bool runUntil(const std::function<bool()>& done, double seconds);
     const std::vector<cricket::BallResult>& results() { return cricket::ballLog(*app_).results; }
+    template <class T>
+    T* inst() {
+        engine::App::Scope scope(*app_);
+        return T::Inst.get();
+    }
 
 private:
     std::filesystem::path folder_;

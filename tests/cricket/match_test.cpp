@@ -4,34 +4,14 @@
 
 #include <numeric>
 
-#include "apps/arcade-sim/sim.h"
-#include "games/cricket/sim/scripted_batter.h"
-#include "scenes/cricket/cricket_scenes.h"
+#include "tests/cricket/sim_plugin.h"
 
 namespace crickettest {
 namespace {
 
-// The plugin arcade-sim's main registers for "cricket".
-sim::GamePlugin zandorPlugin() {
-    sim::GamePlugin plugin;
-    plugin.scenes = [](engine::App& app) { scenes::registerCricketScenes(app); };
-    plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions& options, int index) {
-        cricket::attachScriptedBatter(client.app(), {}, options.seed * 7919 + index);
-    };
-    plugin.ballResults = [](sim::Client& client) { return cricket::ballCodes(client.app()); };
-    return plugin;
-}
-
 sim::Report play(sim::Mode mode, int players, std::uint64_t seed, std::vector<int> overs = {2}) {
-    sim::Runner runner;
-    runner.addGame("cricket", zandorPlugin());
-    sim::MatchOptions options;
-    options.game = match::findProfile("cricket");
-    options.mode = mode;
-    options.players = players;
-    options.seed = seed;
-    if (mode != sim::Mode::Challenge) options.overs = std::move(overs);
-    engine::Result<sim::Report> report = runner.run(options);
+    if (mode == sim::Mode::Challenge) overs.clear();
+    engine::Result<sim::Report> report = playMatch(mode, players, seed, std::move(overs));
     EXPECT_TRUE(report) << (report ? "" : report.error());
     return report ? report.value() : sim::Report{};
 }

@@ -138,7 +138,10 @@ void BallFlight::bowled(engine::GameObject& stump) {
 }
 
 void BallFlight::stop() {
-    if (hasBody(rb.get())) rb->setVelocity(Vec3(0));
+    if (!hasBody(rb.get())) return;
+    rb->setVelocity(Vec3(0));
+    // A rolling ball keeps its spin and would roll on out of the fielder's hands.
+    rb->setAngularVelocity(Vec3(0));
 }
 
 void BallFlight::takeCatch(engine::GameObject& fielder) {

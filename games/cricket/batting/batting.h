@@ -361,6 +361,7 @@ struct BallResult {
     int ball = 0;      // 0-based, as in score events
     int code = 0;      // the game's result code (Zandor: runs 0..6, 7 for a wicket)
     std::string text;  // the label shown ("4", "OUT", "CAUGHT" ...)
+    bool hit = false;  // the batter hit it (a caught ball too); false: missed or bowled
 };
 
 class BallLog {

@@ -220,7 +220,7 @@ engine::Routine cricket_gameUIController::missRun() {
     }
     AnimateWithTxt(text);
     const int code = text == "0" ? 0 : kWicket;
-    report(code, text);
+    report(code, text, ball && ball->isBallHit);
     if (isChallengeMode()) {
         if (code == kWicket) _curretChallenge.wicketCounter -= 1;
     } else if (match::cricket_relayLobby* lobby = match::cricket_relayLobby::Inst) {
@@ -237,7 +237,7 @@ engine::Routine cricket_gameUIController::showRun(int runs) {
     if (_umpireAnimator && (runs == 4 || runs == 6)) {
         _umpireAnimator->setTrigger(runs == 4 ? "four" : "six");
     }
-    report(runs, text);
+    report(runs, text, true);
     if (isChallengeMode()) {
         shell::Challenge& level = _curretChallenge;
         if (level._challengeType == ChallengeType::targetScore) {
@@ -253,8 +253,8 @@ engine::Routine cricket_gameUIController::showRun(int runs) {
     nextDelivery();
 }
 
-void cricket_gameUIController::report(int code, const std::string& text) {
-    ballLog(app()).results.push_back({ballLaunch - 1, code, text});
+void cricket_gameUIController::report(int code, const std::string& text, bool hit) {
+    ballLog(app()).results.push_back({ballLaunch - 1, code, text, hit});
 }
 
 void cricket_gameUIController::nextDelivery() {

@@ -176,7 +176,7 @@ private:
     engine::Routine missRun();
     engine::Routine showRun(int runs);
     void endInnings();
-    void report(int code, const std::string& text);
+    void report(int code, const std::string& text, bool hit);
     void nextDelivery();
     int overDrawnAt_ = -1;  // ballLaunch at which the over's redraw was made
 };

@@ -1,0 +1,45 @@
+// Zandor on the virtual clock: whole two-over matches against a bot through the runner (menus,
+// an in-process relay, the match scene, a scripted batter), and the CPU cost of one frame of
+// the match scene while an innings is being played.
+#include <benchmark/benchmark.h>
+
+#include "games/cricket/sim/scripted_batter.h"
+#include "tests/cricket/fixture.h"
+#include "tests/cricket/sim_plugin.h"
+
+namespace {
+
+void botMatchOfTwoOvers(benchmark::State& state) {
+    double virtualSeconds = 0;
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        engine::Result<sim::Report> report = crickettest::playMatch(sim::Mode::Bot, 1, seed++, {2});
+        if (!report) {
+            state.SkipWithError(report.error().c_str());
+            return;
+        }
+        virtualSeconds += report.value().virtualSeconds;
+    }
+    state.counters["matches_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["virtual_s_per_match"] =
+        virtualSeconds / static_cast<double>(state.iterations());
+}
+
+void matchSceneFrame(benchmark::State& state) {
+    crickettest::FieldOptions options;
+    options.totalBall = 1 << 20;  // an innings that outlasts the measurement
+    crickettest::FieldApp field(options);
+    cricket::attachScriptedBatter(field.app(), {}, 17);
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    field.app().runFor(20);  // past the intro and the countdown, into the deliveries
+    for (auto _ : state) field.app().step();
+    state.counters["balls"] = static_cast<double>(field.results().size());
+}
+
+}  // namespace
+
+BENCHMARK(botMatchOfTwoOvers)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(matchSceneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,305 @@
+// The innings on the match screen: boards, the innings' end, score rows, challenge levels, the
+// first-game hint with the countdown, and the leave question.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/input/input.h"
+#include "engine/storage/storage.h"
+#include "games/cricket/sim/scripted_batter.h"
+#include "shell/launch/launch.h"
+#include "tests/cricket/fixture.h"
+
+namespace crickettest {
+namespace {
+
+using cricket::cricket_gameUIController;
+using shell::Challenge;
+using shell::ChallengeType;
+using shell::MyGameMode;
+
+const shell::LocalizationData& texts() {
+    return shell::game_utility::Inst->_localData;
+}
+
+TEST(Innings, ASixBallInningsEndsAfterTheSixthResultShowingOneOver) {
+    FieldOptions options;
+    options.totalBall = 6;
+    FieldApp field(options);
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    const auto* overlay = match::cricket_preloader::Inst.get();
+    ASSERT_TRUE(field.runUntil([&] { return overlay->isShown(); }, 80));
+    cricket_gameUIController* game = cricket_gameUIController::Inst;
+    EXPECT_EQ(field.results().size(), 6u);
+    EXPECT_EQ(game->overTxt->text, "1.0/1.0");
+    EXPECT_EQ(game->overLbl->text, texts().GameoverText);
+    field.runUntil([] { return false; }, 12);
+    EXPECT_EQ(game->ballLaunch, 6);  // no seventh ball
+    EXPECT_EQ(field.results().size(), 6u);
+}
+
+TEST(Innings, TheOverBoardCountsOversAndBalls) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    cricket_gameUIController* game = cricket_gameUIController::Inst;
+    struct Case {
+        int launched, total;
+        const char* shown;
+    } cases[] = {{0, 6, "0.0/1.0"}, {8, 12, "1.2/2.0"}, {6, 6, "1.0/1.0"}, {3, 9, "0.3/1.5"}};
+    for (const Case& c : cases) {
+        game->ballLaunch = c.launched;
+        field.settings().totalBall = c.total;
+        game->updateScorecardUI();
+        EXPECT_EQ(game->overTxt->text, c.shown);
+    }
+}
+
+TEST(Innings, TheFirstBallHasItsBowlingTypeAndFieldBeforeTheRunUp) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    cricket_gameUIController* game = cricket_gameUIController::Inst;
+    auto* bowler = cricket::cricket_UIManager::Inst->bowlerAnimator.get();
+    ASSERT_TRUE(field.runUntil([&] { return bowler->currentClip() != "idle"; }, 20));
+    EXPECT_EQ(game->ballLaunch, 0);
+    EXPECT_EQ(field.app().log().count("updateFielder====="), 1u);
+    EXPECT_EQ(field.app().log().count("updateClothes====="), 1u);
+    EXPECT_EQ(bowler->currentClip().substr(0, 4), field.settings().ballingType);
+    const auto& layouts = cricket::cricket_groundFielder::Inst->_fielderPos;
+    const engine::Vec3 first = layouts[0]._pos[0]->position();
+    bool placed = false;
+    for (std::size_t k = 1; k < layouts.size(); ++k) {
+        placed |= engine::distance(first, layouts[k]._pos[0]->position()) < 1e-3f;
+    }
+    EXPECT_TRUE(placed);
+}
+
+TEST(Innings, ScoreRowsCountRunsAndShowTheOverInSixCells) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    cricket_gameUIController* game = cricket_gameUIController::Inst;
+    shell::PlayerInfo me, bot;
+    me._id = kLocalLogin;
+    bot._id = "0042";
+    game->UpdatePlayerDetails(bot);
+    game->UpdatePlayerDetails(me);
+    const cricket::cricket_qPlayer& row = *game->_gamePlayers[0];
+    ASSERT_EQ(row.playerInfo._id, kLocalLogin);
+    ASSERT_EQ(game->_gamePlayers[1]->playerInfo._id, "0042");
+    const int balls[] = {4, 0, 1, 7, 6, 2};
+    for (int i = 0; i < 6; ++i) game->AddScore(kLocalLogin, i, balls[i]);
+    EXPECT_EQ(row.playerInfo.score, 13);
+    EXPECT_EQ(row._6ballScore[3]->text, "W");
+    EXPECT_EQ(row._6ballScore[3]->color, engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(row._6ballScore[5]->text, "2");
+    game->AddScore(kLocalLogin, 6, 7);  // the next over starts with a wicket
+    EXPECT_EQ(row.playerInfo.score, 13);
+    EXPECT_EQ(row._6ballScore[0]->text, "W");
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(row._6ballScore[i]->text, "") << i;
+    game->AddScore("someone else", 7, 6);
+    EXPECT_EQ(row.playerInfo.score, 13);
+    EXPECT_EQ(game->_gamePlayers[1]->playerInfo.score, 0);
+}
+
+// A challenge level on a bare match controller, with the challenge result screen's template.
+class Level : public ::testing::Test {
+protected:
+    Level() : field_(options()), scope_(field_.app()) {
+        field_.app().build([&] {
+            game_ =
+                &field_.app().createObject("controller").addComponent<cricket_gameUIController>();
+            game_->challengeWinPrefab = "cricket_challengeWinUI";
+        });
+        field_.app().step();
+    }
+    static FieldOptions options() {
+        FieldOptions o;
+        o.mode = MyGameMode::challengeMode;
+        o.level = 3;
+        return o;
+    }
+    const match::cricket_challengeWinUI* result() { return match::cricket_challengeWinUI::Inst; }
+
+    FieldApp field_;
+    engine::App::Scope scope_;
+    cricket_gameUIController* game_ = nullptr;
+};
+
+TEST_F(Level, TheStoredLevelIsPlayedOnACopy) {
+    const Challenge stored = scenes::zandorChallengeLevels()[3];
+    EXPECT_EQ(game_->_curretChallenge.targetScore, stored.targetScore);
+    EXPECT_EQ(game_->_curretChallenge.targetCounter, stored.targetCounter);
+    game_->UpdateBall();
+    EXPECT_EQ(game_->_curretChallenge.targetBall, stored.targetBall - 1);
+    EXPECT_EQ(field_.settings()._challengeList[3].targetBall, stored.targetBall);
+}
+
+TEST_F(Level, EachKindOfTargetCountsItsOwnRuns) {
+    struct Case {
+        ChallengeType type;
+        int target, counter;
+        int targetLeft, counterLeft;
+    } cases[] = {{ChallengeType::targetScore, 20, 0, 9, 0},
+                 {ChallengeType::targetFour, 0, 3, 0, 2},
+                 {ChallengeType::targetSix, 0, 3, 0, 2}};
+    for (const Case& c : cases) {
+        game_->_curretChallenge = {c.type, 2, c.target, c.counter, 12};
+        for (int runs : {4, 6, 1}) game_->showRUN(runs);
+        field_.runUntil([] { return false; }, 2.5);
+        EXPECT_EQ(game_->_curretChallenge.targetScore, c.targetLeft);
+        EXPECT_EQ(game_->_curretChallenge.targetCounter, c.counterLeft);
+    }
+}
+
+TEST_F(Level, TheLevelEndsAtTheNextDeliveryOnceItIsComplete) {
+    struct Case {
+        const char* what;
+        Challenge level;
+        bool ends, won;
+    } cases[] = {
+        {"target reached", {ChallengeType::targetScore, 1, 0, 0, 3}, true, true},
+        {"fours reached", {ChallengeType::targetFour, 1, 0, 0, 3}, true, true},
+        {"wickets gone", {ChallengeType::targetSix, 0, 0, 2, 3}, true, false},
+        {"balls gone", {ChallengeType::targetScore, 2, 5, 0, 0}, true, false},
+        {"still on", {ChallengeType::targetScore, 1, 5, 0, 3}, false, false},
+    };
+    for (const Case& c : cases) {
+        game_->_curretChallenge = c.level;
+        game_->CheckBallStatus();
+        field_.app().step();
+        ASSERT_EQ(result() != nullptr, c.ends) << c.what;
+        if (!c.ends) continue;
+        EXPECT_EQ(result()->nextBtn->interactable, c.won) << c.what;
+        field_.app().destroy(const_cast<engine::GameObject&>(result()->gameObject()));
+        field_.app().step();
+    }
+}
+
+TEST(Levels, ThereAreTwentyOrMoreOfEveryKindGettingHarder) {
+    const std::vector<Challenge> levels = scenes::zandorChallengeLevels();
+    ASSERT_GE(levels.size(), 20u);
+    std::set<ChallengeType> kinds;
+    for (const Challenge& level : levels) {
+        kinds.insert(level._challengeType);
+        EXPECT_GT(level.targetBall, 0);
+        EXPECT_GT(level.wicketCounter, 0);
+        EXPECT_FALSE(level.isComplete());
+    }
+    EXPECT_EQ(kinds.size(), 3u);
+    // Runs per ball asked by the score levels, in the first and the last third.
+    const auto rate = [&](std::size_t from, std::size_t to) {
+        double asked = 0, balls = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (levels[i]._challengeType != ChallengeType::targetScore) continue;
+            asked += levels[i].targetScore;
+            balls += levels[i].targetBall;
+        }
+        return asked / balls;
+    };
+    const std::size_t third = levels.size() / 3;
+    EXPECT_LT(rate(0, third), rate(levels.size() - third, levels.size()));
+    EXPECT_GE(levels.front().wicketCounter, levels.back().wicketCounter);
+}
+
+// The texts of the labels shown under the scene's label parent, in order.
+std::vector<std::string> watchLabels(FieldApp& field, double seconds) {
+    std::vector<std::string> shown;
+    std::vector<engine::Ref<engine::GameObject>> seen;  // a gone label's memory may be reused
+    engine::GameObject* parent = field.app().find("labels");
+    field.runUntil(
+        [&] {
+            for (engine::Transform* label : parent->transform().children()) {
+                engine::GameObject* object = &label->gameObject();
+                if (std::find(seen.begin(), seen.end(), object) != seen.end()) continue;
+                seen.emplace_back(object);
+                for (engine::Transform* text : label->children()) {
+                    if (text->gameObject().activeSelf()) shown.push_back(text->gameObject().name());
+                }
+            }
+            return false;
+        },
+        seconds);
+    return shown;
+}
+
+TEST(Start, TheFirstGameShowsTheHintOverFrozenPlayThenCountsDown) {
+    for (MyGameMode mode : {MyGameMode::playWithTarvioFriend, MyGameMode::challengeMode}) {
+        FieldOptions options;
+        options.hintSeen = false;
+        options.mode = mode;
+        FieldApp field(options);
+        field.load(mode == MyGameMode::challengeMode ? "swipecricketChallenge"
+                                                     : "swipecricketGame");
+        engine::App::Scope scope(field.app());
+        engine::GameObject* hint = cricket_gameUIController::Inst->controlHintObj.get();
+        EXPECT_TRUE(hint->activeSelf());
+        EXPECT_EQ(field.app().timeScale(), 0);
+        EXPECT_EQ(engine::storedSettings(field.app()).getString("crickethint"), "1");
+        const std::vector<std::string> labels = watchLabels(field, 9);
+        EXPECT_FALSE(hint->activeSelf());
+        // Once, even where the challenge level also schedules a resume of its own.
+        const std::vector<std::string> countdown{"3", "2", "1", "START", "GO"};
+        ASSERT_GE(labels.size(), countdown.size());
+        EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 5), countdown);
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "GO"), 1);
+    }
+}
+
+TEST(Start, ALaterGameCountsDownAtOnce) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    EXPECT_FALSE(cricket_gameUIController::Inst->controlHintObj->activeSelf());
+    const std::vector<std::string> labels = watchLabels(field, 7.5);  // the intro overlay first
+    EXPECT_EQ(labels, (std::vector<std::string>{"3", "2", "1", "START", "GO"}));
+}
+
+TEST(Cameras, AHitSwitchesToTheFollowViewAndNoCamerasMeansNoSwitching) {
+    for (bool cameras : {true, false}) {
+        FieldOptions options;
+        options.totalBall = 30;
+        FieldApp field(options);
+        cricket::attachScriptedBatter(field.app(), {}, 5);
+        field.load("swipecricketGame");
+        engine::App::Scope scope(field.app());
+        cricket::cricket_UIManager* manager = cricket::cricket_UIManager::Inst;
+        engine::Camera* batting = engine::Camera::main(field.app());
+        engine::GameObject* followObject = field.app().find("followCam");
+        engine::Camera* follow = followObject->getComponent<engine::Camera>();
+        if (!cameras) manager->gameCam.clear();
+        const auto* ball = cricket::cricket_ballController::Inst.get();
+        ASSERT_TRUE(field.runUntil([&] { return ball->isBallHit; }, 120));
+        EXPECT_EQ(follow->enabled(), cameras);
+        EXPECT_EQ(batting->enabled(), !cameras);
+        ASSERT_TRUE(field.runUntil([&] { return !ball->isBallThrown; }, 20));
+        EXPECT_FALSE(follow->enabled());
+        EXPECT_TRUE(batting->enabled());
+    }
+}
+
+TEST(Leaving, TheBackKeyAsksOnceWhetherToLeave) {
+    for (MyGameMode mode : {MyGameMode::playWithTarvioFriend, MyGameMode::challengeMode}) {
+        FieldOptions options;
+        options.mode = mode;
+        FieldApp field(options);
+        field.load("swipecricketGame");
+        engine::App::Scope scope(field.app());
+        engine::input(field.app()).pressBack();
+        field.runUntil([] { return false; }, 0.5);
+        const auto* alert = match::cricket_alertUI::Inst.get();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->exitStatus, mode == MyGameMode::challengeMode ? "practice" : "livegame");
+        EXPECT_EQ(alert->alertMsg->text,
+                  mode == MyGameMode::challengeMode ? texts().ExitMsg1 : texts().LeaveMsg1);
+        engine::input(field.app()).pressBack();
+        field.runUntil([] { return false; }, 0.5);
+        EXPECT_EQ(field.app().findComponents<match::cricket_alertUI>().size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace crickettest
