@@ -212,8 +212,8 @@ cricket::cricket_groundFielder& buildFielders(App& app, const ZandorField& f) {
                 thing(app, "spot", &layout.transform(), placeOf(f, spot)).transform());
         }
     }
-    // The keeper stops what passes the stumps; he takes no catches.
-    GameObject& keeper = thing(app, "keeper", &team.transform(), {0, 0, f.batterStumpsZ + 3.5f});
+    GameObject& keeper =
+        thing(app, "keeper", &team.transform(), {0, 0, f.batterStumpsZ + f.keeperBehindStumps});
     auto& crouch = collider<engine::CapsuleCollider>(keeper, "Keeper", false);
     crouch.radius = 0.4f;
     crouch.height = 1.2f;
@@ -236,8 +236,7 @@ engine::AnimationClip bowlingClip(const std::string& name, double release,
 }
 
 GameObject& buildBowler(App& app, const ZandorField& f) {
-    GameObject& bowler =
-        thing(app, "bowler", nullptr, {f.releasePoint.x + 0.25f, 0, f.spin.initPosZ});
+    GameObject& bowler = thing(app, "bowler", nullptr, {f.bowlerSide, 0, f.spin.initPosZ});
     auto& release = bowler.addComponent<cricket::bowlerReleaseBall>();
     release._skinCloths = f.kits;
     auto& animator = bowler.addComponent<engine::Animator>();
@@ -254,17 +253,17 @@ GameObject& buildBowler(App& app, const ZandorField& f) {
     // Collider 0 is the bowler's body, 1 the reach in which a straight hit is caught.
     GameObject& body = thing(app, "bowlerBody", &bowler.transform(), Vec3(0));
     auto& box = collider<engine::BoxCollider>(body, "Fielder", false);
-    box.size = {0.6f, 1.9f, 0.5f};
-    box.center = {0, 0.95f, 0};
+    box.size = f.bowlerBody;
+    box.center = {0, f.bowlerBody.y / 2, 0};
     auto& mesh = body.addComponent<cricket::SkinnedMeshRenderer>();
     release._skinMeshes.emplace_back(mesh);
-    look(app, body, MeshShape::Capsule, {0.6f, 1.9f, 0.5f}, Color::fromBytes(40, 90, 200),
-         {0, 0.95f, 0});
+    look(app, body, MeshShape::Capsule, f.bowlerBody, Color::fromBytes(40, 90, 200), box.center);
     GameObject& reach = thing(app, "bowlerCatch", &bowler.transform(), Vec3(0));
     auto& zone = collider<engine::BoxCollider>(reach, "Fielder", true);
-    zone.size = {1.6f, 2.6f, 1.2f};
-    zone.center = {0, 1.3f, 0};
-    GameObject& bubble = thing(app, "caoughtOutBuble", &bowler.transform(), {0, 2.7f, 0});
+    zone.size = f.bowlerReach;
+    zone.center = {0, f.bowlerReach.y / 2, 0};
+    GameObject& bubble =
+        thing(app, "caoughtOutBuble", &bowler.transform(), {0, f.bowlerBody.y + 0.8f, 0});
     look(app, bubble, MeshShape::Quad, {1.2f, 0.8f, 1}, Color::white());
     bubble.transform().setLocalScale(Vec3(0));
     return bowler;

@@ -119,6 +119,12 @@ struct ZandorField {
     float fielderChestHeight = 1.3f;
     float fielderBodyRadius = 0.35f;
     float fielderHeight = 1.8f;
+    // The bowler after the run: his body, and the reach in which he catches a straight hit.
+    float bowlerSide = 0.55f;  // x of the bowling arm's shoulder line
+    engine::Vec3 bowlerBody{0.6f, 1.9f, 0.5f};
+    engine::Vec3 bowlerReach{1.6f, 2.6f, 1.2f};
+    // The keeper stops what passes the stumps; he takes no catches.
+    float keeperBehindStumps = 3.5f;
 
     // --- cameras
     engine::Vec3 battingCamPosition{0.0f, 2.9f, 23.0f};

@@ -203,7 +203,6 @@ protected:
 // ----------------------------------------------------------------------------------------------
 // What the core asks of a game's match controller.
 
-class Flick;
 class BallFlight;
 
 class BattingInnings {
@@ -333,13 +332,13 @@ protected:
 
     // The building blocks the games' rules share.
     void stop();
+    // The first bounce: gravity on, the ball climbs by bounceScalar at the delivery's speed.
+    void bounceOffPitch();
+    // A stump struck before the hit: it falls, the ball stops, the batter is out.
+    void bowled(engine::GameObject& stump);
     // Caught by `fielder`: ball gone, body kinematic, speech bubble shown.
     void takeCatch(engine::GameObject& fielder);
     void switchGestureOff();
-
-private:
-    void bounceOffPitch();
-    void bowled(engine::GameObject& stump);
 };
 
 // ----------------------------------------------------------------------------------------------
