@@ -100,8 +100,14 @@ TEST(Innings, ScoreRowsCountRunsAndShowTheOverInSixCells) {
     EXPECT_EQ(row.playerInfo.score, 13);
     EXPECT_EQ(row._6ballScore[0]->text, "W");
     for (int i = 1; i < 6; ++i) EXPECT_EQ(row._6ballScore[i]->text, "") << i;
-    game->AddScore("someone else", 7, 6);
-    EXPECT_EQ(row.playerInfo.score, 13);
+    for (int i = 7; i < 12; ++i) game->AddScore(kLocalLogin, i, 1);
+    game->AddScore(kLocalLogin, 12, 3);
+    EXPECT_EQ(row.playerInfo.score, 21);
+    EXPECT_EQ(row._6ballScore[0]->text, "3");
+    EXPECT_EQ(row._6ballScore[0]->color, engine::Color::black());
+    EXPECT_EQ(row._6ballScore[1]->text, "");
+    game->AddScore("someone else", 13, 6);
+    EXPECT_EQ(row.playerInfo.score, 21);
     EXPECT_EQ(game->_gamePlayers[1]->playerInfo.score, 0);
 }
 

@@ -81,6 +81,18 @@ TEST_F(Gesture, AHeldSwipeHasForceAndDirectionButNoTime) {
     EXPECT_TRUE(flick_->isMousePressed);
 }
 
+TEST_F(Gesture, AnEarlierLiftedSwipeLetsAHeldOneBePlayed) {
+    swipe({540, 300}, {540, 400});
+    const float lifted = flick_->pFlickTime();
+    swipe({300, 300}, {900, 1200}, 6, true);
+    EXPECT_EQ(flick_->pFlickTime(), lifted);
+    EXPECT_EQ(Flick::pFlickForce(), 10);
+    const Vec3 swipe = Flick::pFlickVector();
+    EXPECT_GT(swipe.x, 0.3f);
+    EXPECT_TRUE(cricket::isSwipeHit(true, cricket::localShotDirection(swipe, 20), swipe,
+                                    flick_->pFlickTime()));
+}
+
 TEST_F(Gesture, ResetClearsTheSwipeButNotTheRecordedPoints) {
     swipe({540, 300}, {540, 900}, 6, true);
     flick_->ResetInputs();
