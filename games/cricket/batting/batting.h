@@ -354,7 +354,8 @@ void sixApplause();
 }  // namespace sounds
 
 // ----------------------------------------------------------------------------------------------
-// Ball results, for the headless runner and tests: every ball's result code in order.
+// Ball results, for the headless runner and tests: every ball of the current innings in order
+// (a game's match controller starts the list afresh when its screen is created).
 
 struct BallResult {
     int ball = 0;      // 0-based, as in score events

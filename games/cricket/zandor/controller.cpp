@@ -36,6 +36,7 @@ void setText(const Ref<engine::Text>& text, const std::string& value) {
 void cricket_gameUIController::awake() {
     MatchController::awake();
     Inst = this;
+    ballLog(app()).results.clear();
     StopAnimation();
     _bowlerColliders.clear();
     if (bowlerMeshObject) {
