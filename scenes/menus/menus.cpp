@@ -4,6 +4,7 @@
 #include "engine/ui/ui.h"
 #include "match/framework/match.h"
 #include "match/screens/screens.h"
+#include "scenes/cricket/cricket_scenes.h"
 
 namespace scenes {
 namespace {
@@ -15,17 +16,6 @@ using engine::Transform;
 using engine::Vec2;
 using shell::Challenge;
 using shell::ChallengeType;
-
-// Challenge levels from easy to hard: {type, wickets, runs, fours or sixes, balls}.
-std::vector<Challenge> swipeChallenges() {
-    return {
-        {ChallengeType::targetScore, 3, 10, 0, 6},  {ChallengeType::targetFour, 3, 0, 1, 6},
-        {ChallengeType::targetSix, 3, 0, 1, 6},     {ChallengeType::targetScore, 2, 18, 0, 12},
-        {ChallengeType::targetFour, 2, 0, 3, 12},   {ChallengeType::targetSix, 2, 0, 2, 12},
-        {ChallengeType::targetScore, 2, 30, 0, 18}, {ChallengeType::targetSix, 1, 0, 3, 12},
-        {ChallengeType::targetScore, 1, 36, 0, 18}, {ChallengeType::targetFour, 1, 0, 5, 18},
-    };
-}
 
 // Bounce batting scores more per ball (pads up to 8), so the targets are higher.
 std::vector<Challenge> bounceChallenges() {
@@ -77,7 +67,7 @@ void buildMenu(App& app, const MenuSceneValues& values) {
         if (game.needsQuestions) settings.betAmount = values.quizStake;
         if (game.hasChallenge()) {
             settings._challengeList =
-                game.key == "pogwick" ? bounceChallenges() : swipeChallenges();
+                game.key == "pogwick" ? bounceChallenges() : zandorChallengeLevels();
             settings.ballingType = "fast";
         }
     };

@@ -129,7 +129,7 @@ TEST(Sim, PracticeAndChallengeTakeNoStake) {
     for (auto words : {std::vector<std::string_view>{"--game", "superover", "--mode", "practice"},
                        std::vector<std::string_view>{"--game", "quiz", "--mode", "practice"},
                        std::vector<std::string_view>{"--game", "cricket", "--mode", "challenge",
-                                                     "--level", "1"}}) {
+                                                     "--level", "3"}}) {
         const json report = runJson(words);
         const json& client = report["clients"][0];
         EXPECT_EQ(client["coins_end"], 1000);
@@ -137,7 +137,7 @@ TEST(Sim, PracticeAndChallengeTakeNoStake) {
         EXPECT_EQ(sumOf(client, "orbo_creditCoin"), 0);
         const std::string result = client["result"];
         if (report["mode"] == "challenge") {
-            EXPECT_EQ(result, "lost") << "6 runs do not reach the first level's 10";
+            EXPECT_EQ(result, "lost") << "6 runs do not reach the third level's 10";
         } else {
             EXPECT_TRUE(result == "win" || result == "lost" || result == "draw") << result;
         }
