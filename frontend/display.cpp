@@ -185,6 +185,10 @@ Display::~Display() = default;
 std::unique_ptr<Display> Display::open(const DisplayConfig& config, std::string& error) {
     // A click that focuses the window is a click too, as a tap on a phone is.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The software renderer's picture goes to the window as it is (XShm on X11): SDL would
+    // otherwise copy it through an OpenGL texture, which on these machines is Mesa's own
+    // software rasteriser doing the work a second time.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no video: ") + SDL_GetError();
         return nullptr;

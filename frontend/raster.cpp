@@ -1,6 +1,7 @@
 #include "frontend/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -15,18 +16,24 @@ ViewVertex between(const ViewVertex& a, const ViewVertex& b, float t) {
             a.uv + (b.uv - a.uv) * t};
 }
 
+// A triangle clipped by two planes has at most five corners.
+struct Polygon {
+    std::array<ViewVertex, 6> corners;
+    std::size_t size = 0;
+};
+
 // Sutherland-Hodgman against one plane z = limit; `keepAbove` keeps z >= limit.
-std::vector<ViewVertex> clip(const std::vector<ViewVertex>& polygon, float limit, bool keepAbove) {
-    std::vector<ViewVertex> kept;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const ViewVertex& from = polygon[i];
-        const ViewVertex& to = polygon[(i + 1) % polygon.size()];
+Polygon clip(const Polygon& polygon, float limit, bool keepAbove) {
+    Polygon kept;
+    for (std::size_t i = 0; i < polygon.size; ++i) {
+        const ViewVertex& from = polygon.corners[i];
+        const ViewVertex& to = polygon.corners[(i + 1) % polygon.size];
         const bool fromIn = keepAbove ? from.position.z >= limit : from.position.z <= limit;
         const bool toIn = keepAbove ? to.position.z >= limit : to.position.z <= limit;
-        if (fromIn) kept.push_back(from);
+        if (fromIn) kept.corners[kept.size++] = from;
         if (fromIn != toIn) {
             const float t = (limit - from.position.z) / (to.position.z - from.position.z);
-            kept.push_back(between(from, to, t));
+            kept.corners[kept.size++] = between(from, to, t);
         }
     }
     return kept;
@@ -67,13 +74,12 @@ bool Raster::project(const Projection& projection, glm::vec3 view, glm::vec2& pi
 Raster::Screen Raster::toScreen(const Projection& projection, const ViewVertex& vertex) const {
     Screen screen;
     project(projection, vertex.position, screen.pixel);
+    screen.color = vertex.color;
     if (projection.perspective) {
         screen.inverseDepth = 1 / vertex.position.z;
-        screen.color = vertex.color * screen.inverseDepth;
         screen.uv = vertex.uv * screen.inverseDepth;
     } else {
         screen.inverseDepth = 1 - vertex.position.z / projection.farPlane;
-        screen.color = vertex.color;
         screen.uv = vertex.uv;
     }
     return screen;
@@ -81,17 +87,17 @@ Raster::Screen Raster::toScreen(const Projection& projection, const ViewVertex& 
 
 void Raster::triangle(const Projection& projection, const ViewVertex& a, const ViewVertex& b,
                       const ViewVertex& c, const engine::Texture* texture, Blend blend) {
-    std::vector<ViewVertex> polygon{a, b, c};
+    Polygon polygon{{a, b, c}, 3};
     const float nearest = std::min({a.position.z, b.position.z, c.position.z});
     const float farthest = std::max({a.position.z, b.position.z, c.position.z});
     if (farthest < projection.nearPlane || nearest > projection.farPlane) return;
     if (nearest < projection.nearPlane) polygon = clip(polygon, projection.nearPlane, true);
     if (farthest > projection.farPlane) polygon = clip(polygon, projection.farPlane, false);
-    if (polygon.size() < 3) return;
-    const Screen first = toScreen(projection, polygon[0]);
-    for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
-        fill(first, toScreen(projection, polygon[i]), toScreen(projection, polygon[i + 1]), texture,
-             projection.perspective, blend);
+    if (polygon.size < 3) return;
+    const Screen first = toScreen(projection, polygon.corners[0]);
+    for (std::size_t i = 1; i + 1 < polygon.size; ++i) {
+        fill(first, toScreen(projection, polygon.corners[i]),
+             toScreen(projection, polygon.corners[i + 1]), texture, projection.perspective, blend);
     }
 }
 
@@ -118,6 +124,12 @@ void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engin
     const glm::vec2 first{minX + 0.5f, minY + 0.5f};
     const float startA = edge(b.pixel, c.pixel, first) / area;
     const float startB = edge(c.pixel, a.pixel, first) / area;
+    const float stepC = -stepA.x - stepB.x;
+    const float depthStepX =
+        stepA.x * a.inverseDepth + stepB.x * b.inverseDepth + stepC * c.inverseDepth;
+    const glm::vec4 colorStepX = a.color * stepA.x + b.color * stepB.x + c.color * stepC;
+    const glm::vec2 uvStepX = a.uv * stepA.x + b.uv * stepB.x + c.uv * stepC;
+    const bool solid = blend == Blend::Solid;
     // Pixels on a shared edge may be drawn by both triangles: harmless under the depth test,
     // and it leaves no cracks.
     constexpr float slack = 1e-5f;
@@ -125,7 +137,6 @@ void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engin
         const float rowA = startA + stepA.y * (y - minY);
         const float rowB = startB + stepB.y * (y - minY);
         const float rowC = 1 - rowA - rowB;
-        const float stepC = -stepA.x - stepB.x;
         // The span of this row where all three weights are at least 0.
         float from = 0, to = static_cast<float>(maxX - minX);
         for (const auto& [start, step] :
@@ -141,41 +152,43 @@ void Raster::fill(const Screen& a, const Screen& b, const Screen& c, const engin
         if (from > to) continue;
         const int spanFrom = static_cast<int>(std::ceil(from));
         const int spanTo = static_cast<int>(std::floor(to));
-        for (int offset = spanFrom; offset <= spanTo; ++offset) {
-            const float wa = rowA + stepA.x * offset;
-            const float wb = rowB + stepB.x * offset;
-            const float wc = 1 - wa - wb;
-            const float inverseDepth =
-                wa * a.inverseDepth + wb * b.inverseDepth + wc * c.inverseDepth;
-            const std::size_t at = static_cast<std::size_t>(y) * frame_.width + minX + offset;
-            const bool solid = blend == Blend::Solid;
+        if (spanFrom > spanTo) continue;
+        // Depth, colour and texture coordinates are linear along the row: stepped, not
+        // weighed anew at every pixel.
+        const float wa = rowA + stepA.x * spanFrom, wb = rowB + stepB.x * spanFrom;
+        const float wc = 1 - wa - wb;
+        float inverseDepth = wa * a.inverseDepth + wb * b.inverseDepth + wc * c.inverseDepth;
+        glm::vec4 color = a.color * wa + b.color * wb + c.color * wc;
+        glm::vec2 uv = a.uv * wa + b.uv * wb + c.uv * wc;
+        std::size_t at = static_cast<std::size_t>(y) * frame_.width + minX + spanFrom;
+        for (int offset = spanFrom; offset <= spanTo;
+             ++offset, ++at, inverseDepth += depthStepX, color += colorStepX, uv += uvStepX) {
             if (solid ? inverseDepth <= depth_[at] : inverseDepth < depth_[at]) continue;
-            const float undo = perspective ? 1 / inverseDepth : 1;
-            glm::vec4 color = (a.color * wa + b.color * wb + c.color * wc) * undo;
+            glm::vec4 shade = color;
             if (textured) {
-                const glm::vec2 uv =
-                    glm::clamp((a.uv * wa + b.uv * wb + c.uv * wc) * undo, 0.f, 1.f);
+                const float undo = perspective ? 1 / inverseDepth : 1;
+                const glm::vec2 texelAt = glm::clamp(uv * undo, 0.f, 1.f);
                 const int tx =
-                    std::min(texture->width - 1, static_cast<int>(uv.x * texture->width));
+                    std::min(texture->width - 1, static_cast<int>(texelAt.x * texture->width));
                 const int ty =
-                    std::min(texture->height - 1, static_cast<int>(uv.y * texture->height));
+                    std::min(texture->height - 1, static_cast<int>(texelAt.y * texture->height));
                 const std::uint8_t* texel =
                     &texture->rgba[(static_cast<std::size_t>(ty) * texture->width + tx) * 4];
-                color *= glm::vec4(texel[0], texel[1], texel[2], texel[3]) / 255.f;
+                shade *= glm::vec4(texel[0], texel[1], texel[2], texel[3]) / 255.f;
             }
             std::uint8_t* pixel = &frame_.rgba[at * 4];
             if (solid) {
-                if (textured && color.a < 0.5f) continue;
+                if (textured && shade.a < 0.5f) continue;
                 depth_[at] = inverseDepth;
-                pixel[0] = channel(color.r);
-                pixel[1] = channel(color.g);
-                pixel[2] = channel(color.b);
+                pixel[0] = channel(shade.r);
+                pixel[1] = channel(shade.g);
+                pixel[2] = channel(shade.b);
                 continue;
             }
-            const float alpha = std::clamp(color.a, 0.f, 1.f);
+            const float alpha = std::clamp(shade.a, 0.f, 1.f);
             if (alpha < 1 / 512.f) continue;
             for (int k = 0; k < 3; ++k) {
-                pixel[k] = channel(color[k] * alpha + pixel[k] / 255.f * (1 - alpha));
+                pixel[k] = channel(shade[k] * alpha + pixel[k] / 255.f * (1 - alpha));
             }
         }
     }

@@ -2,7 +2,6 @@
 // depth test, and painter's sorting breaks where a ball sits on a large ground.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -50,8 +49,10 @@ private:
     struct Screen {
         glm::vec2 pixel;
         float inverseDepth;  // 1/z (perspective) or 1 - z/far (orthographic): larger is nearer
-        glm::vec4 color;     // divided by z for perspective-correct interpolation
-        glm::vec2 uv;        // likewise
+        // Colours vary slowly and go straight across the screen; texture coordinates are
+        // divided by z (perspective) so that pictures do not swim.
+        glm::vec4 color;
+        glm::vec2 uv;
     };
     Screen toScreen(const Projection& projection, const ViewVertex& vertex) const;
     void fill(const Screen& a, const Screen& b, const Screen& c, const engine::Texture* texture,

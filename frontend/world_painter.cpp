@@ -23,7 +23,7 @@ constexpr float diffuse = 0.5f;
 constexpr float hazeStart = 60;
 constexpr float hazeEnd = 320;
 // A ground patch is cut into this many cells a side, so that haze and light vary across it.
-constexpr int groundCells = 32;
+constexpr int groundCells = 16;
 // Lines, trails and particles stay at least this many window pixels wide, however far.
 constexpr float thinnestPixels = 1.5f;
 
@@ -40,7 +40,7 @@ void quad(Mesh& mesh, const MeshVertex& a, const MeshVertex& b, const MeshVertex
 }
 
 Mesh makeSphere() {
-    constexpr int slices = 20, stacks = 12;
+    constexpr int slices = 16, stacks = 10;
     auto at = [](int slice, int stack) {
         const float theta = 2 * pi * slice / slices;
         const float phi = pi * stack / stacks;
@@ -77,7 +77,7 @@ Mesh makeBox() {
 }
 
 Mesh makeCylinder() {
-    constexpr int slices = 20;
+    constexpr int slices = 16;
     Mesh mesh;
     for (int slice = 0; slice < slices; ++slice) {
         const float a0 = 2 * pi * slice / slices, a1 = 2 * pi * (slice + 1) / slices;
@@ -275,7 +275,8 @@ struct View {
     Projection projection;
     glm::vec3 eye;
     glm::quat toView;
-    glm::vec3 towardLight;
+    glm::mat4 worldToView;
+    glm::vec3 lightInView;  // toward the light
     bool haze;
     float pixelsPerMetreAtOne;  // window pixels a metre spans one metre ahead (or anywhere)
 
@@ -283,13 +284,14 @@ struct View {
         : projection(projectionOf(camera)),
           eye(camera.transform().position()),
           toView(glm::inverse(camera.transform().rotation())),
+          worldToView(glm::translate(glm::mat4_cast(toView), -eye)),
           haze(camera.clearFlags == engine::CameraClearFlags::Skybox),
           pixelsPerMetreAtOne(projection.scaleY * frameHeight / 2) {
         // Light from above and over the camera's left shoulder, whichever way it looks:
         // whatever a camera shows has its lit side toward it.
         const engine::Transform& at = camera.transform();
-        towardLight =
-            glm::normalize(glm::vec3(0, 0.9f, 0) - at.forward() * 0.6f - at.right() * 0.3f);
+        lightInView = toView * glm::normalize(glm::vec3(0, 0.9f, 0) - at.forward() * 0.6f -
+                                              at.right() * 0.3f);
     }
 
     glm::vec3 toViewSpace(glm::vec3 world) const { return toView * (world - eye); }
@@ -300,30 +302,48 @@ struct View {
         return thinnestPixels * distance / pixelsPerMetreAtOne;
     }
 
+    // Whether a ball of `radius` around a view point can reach into the picture.
+    bool mayShow(glm::vec3 centre, float radius) const {
+        if (centre.z + radius < projection.nearPlane || centre.z - radius > projection.farPlane)
+            return false;
+        const glm::vec2 half{1 / projection.scaleX, 1 / projection.scaleY};
+        if (!projection.perspective) {
+            return std::fabs(centre.x) - radius <= half.x && std::fabs(centre.y) - radius <= half.y;
+        }
+        // The side planes through the eye: x = z * half.x and y = z * half.y.
+        const float outX = (std::fabs(centre.x) - centre.z * half.x) / std::hypot(1.f, half.x);
+        const float outY = (std::fabs(centre.y) - centre.z * half.y) / std::hypot(1.f, half.y);
+        return outX <= radius && outY <= radius;
+    }
+
     glm::vec3 shade(glm::vec3 base, glm::vec3 normal, float distance, bool lit) const {
         glm::vec3 color = base;
-        if (lit) color *= ambient + diffuse * std::max(0.f, glm::dot(normal, towardLight));
+        if (lit) color *= ambient + diffuse * std::max(0.f, glm::dot(normal, lightInView));
         if (!haze) return color;
         const float amount = std::clamp((distance - hazeStart) / (hazeEnd - hazeStart), 0.f, 1.f);
         return glm::mix(color, skyHorizon, amount);
     }
 
     // The drawable's triangles in view space, lit, with the ones facing away dropped (cards and
-    // ground patches show both faces).
+    // ground patches show both faces). Nothing for a drawable wholly outside the picture.
     void append(const Drawable& drawable, std::vector<ViewVertex>& out) const {
-        const glm::mat4& model = drawable.model;
+        const glm::mat4 model = worldToView * drawable.model;
+        // Every unit mesh fits in a ball of radius 0.87 about its centre.
+        const float reach =
+            0.87f * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                              glm::length(glm::vec3(model[2]))});
+        if (!mayShow(glm::vec3(model[3]), reach)) return;
         const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(model)));
         const bool twoSided = drawable.mesh == MeshKind::Plane || drawable.mesh == MeshKind::Quad;
         const glm::vec3 base(drawable.color);
         const Mesh& mesh = meshOf(drawable.mesh);
         for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
-            glm::vec3 world[3], normal[3], view[3];
+            glm::vec3 normal[3], view[3];
             glm::vec3 facing{0}, centroid{0};
             for (int k = 0; k < 3; ++k) {
-                world[k] = model * glm::vec4(mesh[i + k].position, 1);
+                view[k] = model * glm::vec4(mesh[i + k].position, 1);
                 normal[k] = glm::normalize(normals * mesh[i + k].normal);
-                view[k] = toViewSpace(world[k]);
-                facing += toView * normal[k];
+                facing += normal[k];
                 centroid += view[k];
             }
             const float away = projection.perspective ? glm::dot(facing, centroid) : facing.z;
@@ -331,7 +351,7 @@ struct View {
             const float side = away > 0 ? -1.f : 1.f;
             for (int k = 0; k < 3; ++k) {
                 const glm::vec3 color =
-                    shade(base, side * normal[k], glm::length(world[k] - eye), drawable.lit);
+                    shade(base, side * normal[k], glm::length(view[k]), drawable.lit);
                 out.push_back({view[k], glm::vec4(color, drawable.color.a),
                                glm::mix(drawable.uvFrom, drawable.uvTo, mesh[i + k].uv)});
             }

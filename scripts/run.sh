@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The main job: starts the servers on loopback ports, then the desktop app (or, without a
-# display, the scripted headless demo). Servers stop when the app exits.
+# The main job: starts the relay and the services on free loopback ports, then the desktop app
+# connected to them (without a display, its scripted headless demo). The servers stop when the
+# app exits.
+#
+#   scripts/run.sh [BUILD_FOLDER] [ARCADE OPTIONS...]
+#   ARCADE_ARGS="--launch launchCricket:hi" make run
 set -euo pipefail
 build=${1:-build}
+shift || true
 bin="$build/bin"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
@@ -10,29 +15,44 @@ trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-args=()
-if [ -x "$bin/arcade-relay" ]; then
-  relay_port=$(free_port)
-  "$bin/arcade-relay" --port "$relay_port" > "$build/relay.log" 2>&1 &
-  pids+=($!)
-  args+=(--relay "127.0.0.1:$relay_port")
-  echo "run: relay on 127.0.0.1:$relay_port (log: $build/relay.log)"
-fi
-if [ -x "$bin/arcade-services" ]; then
-  services_port=$(free_port)
-  mkdir -p "$build/services-data"
-  "$bin/arcade-services" --port "$services_port" --data "$build/services-data" --demo \
-    > "$build/services.log" 2>&1 &
-  pids+=($!)
-  args+=(--services "http://127.0.0.1:$services_port/")
-  echo "run: services on 127.0.0.1:$services_port (log: $build/services.log)"
-fi
-
-if [ ! -x "$bin/arcade" ]; then
-  echo "run: $bin/arcade was not built" >&2
+# Waits (ten seconds at most) until something listens on the port, or its server has died.
+wait_for() {
+  local name=$1 port=$2 pid=$3
+  for _ in $(seq 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
+    if ! kill -0 "$pid" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "run: $name did not start; see its log" >&2
   exit 1
-fi
+}
+
+for program in arcade arcade-relay arcade-services; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "run: $bin/$program was not built" >&2
+    exit 1
+  fi
+done
+
+relay_port=$(free_port)
+"$bin/arcade-relay" --port "$relay_port" > "$build/relay.log" 2>&1 &
+pids+=($!)
+wait_for arcade-relay "$relay_port" "${pids[-1]}"
+echo "run: relay on 127.0.0.1:$relay_port (log: $build/relay.log)"
+
+services_port=$(free_port)
+mkdir -p "$build/services-data"
+"$bin/arcade-services" --port "$services_port" --data "$build/services-data" --demo \
+  > "$build/services.log" 2>&1 &
+pids+=($!)
+wait_for arcade-services "$services_port" "${pids[-1]}"
+echo "run: services on 127.0.0.1:$services_port (log: $build/services.log)"
+
+args=(--relay "127.0.0.1:$relay_port" --services "http://127.0.0.1:$services_port/")
+# shellcheck disable=SC2206 # the extra options are words
+args+=(${ARCADE_ARGS:-} "$@")
 if [ -z "${DISPLAY:-}" ]; then
+  echo "run: no display: the headless demo"
   "$bin/arcade" --headless "${args[@]}"
 else
   "$bin/arcade" "${args[@]}"

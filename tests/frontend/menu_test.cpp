@@ -25,9 +25,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::AppConfig config;
         // One folder per test: CTest runs the cases of this suite side by side.
-        config.persistentDataFolder =
-            testing::TempDir() + "/frontend-menu-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name();
+        config.persistentDataFolder = testing::TempDir() + "/frontend-menu-" +
+                                      testing::UnitTest::GetInstance()->current_test_info()->name();
         config.assetsFolder = ARCADE_ASSETS;
         std::filesystem::remove_all(config.persistentDataFolder);
         app = std::make_unique<engine::App>(config);
