@@ -12,8 +12,10 @@ namespace scenes {
 
 // When a game's real scene lands, delete its line here and register the real builder.
 inline constexpr std::string_view kPlaceholderScenes[] = {
-    "quizMenu",     "swipecricketMenu", "superoverMenu",  "pogwickMenu",
-    "Rallyon_Vexa", "Rallyon_Mupo",     "Rallyon_Tindle", "tambolaMenu",
+    "Rallyon_Vexa",
+    "Rallyon_Mupo",
+    "Rallyon_Tindle",
+    "tambolaMenu",
 };
 
 // Registers an empty scene under every name of kPlaceholderScenes.

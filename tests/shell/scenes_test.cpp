@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scenes/launch/launch_screen.h"
+#include "scenes/menus/menus.h"
 #include "scenes/placeholders/placeholders.h"
 #include "shell/webpage/webpage.h"
 #include "tests/shell/fixture.h"
@@ -23,6 +24,7 @@ protected:
     game_utility& start(scenes::LaunchSceneValues values = {}) {
         scenes::registerLaunchScene(app, std::move(values));
         scenes::registerPlaceholderScenes(app);
+        scenes::registerMenuScenes(app);
         app.loadScene("launchScreen");
         app.step();
         app.step();
