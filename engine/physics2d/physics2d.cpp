@@ -9,7 +9,6 @@ namespace engine {
 
 using physics2d::BodyId;
 using physics2d::BodyType;
-using physics2d::ContactType;
 using physics2d::Shape;
 using physics2d::ShapeKind;
 
@@ -64,24 +63,12 @@ float planeAngle(const Transform& t) {
 
 }  // namespace
 
-struct Physics2D::Entry {
-    GameObject* object;  // the entry goes when the object's last part leaves
-    int parts = 0;
+struct Physics2D::Entry : physics_common::BodyOwner {
     BodyId body;
     Settings settings;
     std::vector<Shape> shapes;
     Vec2 position{0.0f};
     float angle = 0.0f;
-};
-
-struct Physics2D::Delivery {
-    ContactType type;
-    bool enter;
-    Ref<GameObject> a;
-    Ref<GameObject> b;
-    Vec2 point;
-    Vec2 normal;            // from b to a
-    Vec2 relativeVelocity;  // of a against b
 };
 
 // --- parts
@@ -111,9 +98,7 @@ BodyId Rigidbody2D::body() const {
 
 BodyId Rigidbody2D::ready() const {
     BodyId id = body();
-    if (!id)
-        app().log().warning("Rigidbody2D on \"" + gameObject().name() +
-                            "\" has no body: inactive, disabled or still being built");
+    if (!id) physics_common::warnNoBody(*this, "Rigidbody2D");
     return id;
 }
 
@@ -182,42 +167,29 @@ Physics2D::Physics2D(App& app) : app_(app) {
 Physics2D::~Physics2D() = default;
 
 void Physics2D::join(GameObject& object) {
-    if (auto known = byObject_.find(&object); known != byObject_.end()) {
-        known->second->parts += 1;
-        refresh(*known->second);
-        return;
+    auto [entry, first] = bodies_.join(object);
+    if (first) {
+        entry.position = Vec2(object.transform().position());
+        entry.angle = planeAngle(object.transform());
+        physics2d::BodyDesc desc;
+        desc.type = BodyType::Static;
+        desc.position = entry.position;
+        desc.angle = entry.angle;
+        desc.userData = entry.userData();
+        entry.body = world_.createBody(desc, {});
     }
-    auto entry = std::make_unique<Entry>();
-    entry->object = &object;
-    entry->parts = 1;
-    entry->position = Vec2(object.transform().position());
-    entry->angle = planeAngle(object.transform());
-    physics2d::BodyDesc desc;
-    desc.type = BodyType::Static;
-    desc.position = entry->position;
-    desc.angle = entry->angle;
-    desc.userData = reinterpret_cast<std::uintptr_t>(entry.get());
-    entry->body = world_.createBody(desc, {});
-    byObject_[&object] = entry.get();
-    entries_.push_back(std::move(entry));
-    refresh(object);
+    refresh(entry);
 }
 
 void Physics2D::leave(GameObject& object) {
-    auto found = byObject_.find(&object);
-    if (found == byObject_.end()) return;
-    Entry* entry = found->second;
-    if (--entry->parts > 0) return;
-    world_.destroyBody(entry->body);
-    byObject_.erase(found);
-    std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+    if (std::unique_ptr<Entry> gone = bodies_.leave(object)) world_.destroyBody(gone->body);
 }
 
 BodyId Physics2D::refresh(GameObject& object) {
-    auto found = byObject_.find(&object);
-    if (found == byObject_.end()) return {};
-    refresh(*found->second);
-    return found->second->body;
+    Entry* entry = bodies_.find(object);
+    if (!entry) return {};
+    refresh(*entry);
+    return entry->body;
 }
 
 void Physics2D::refresh(Entry& entry) {
@@ -259,26 +231,18 @@ void Physics2D::writeBack(Entry& entry) {
 }
 
 void Physics2D::step(double dt) {
-    for (auto& entry : entries_) refresh(*entry);
+    bodies_.forEach([this](Entry& entry) { refresh(entry); });
     world_.step(static_cast<float>(dt));
-    for (auto& entry : entries_) writeBack(*entry);
-    collect();
-}
-
-GameObject& Physics2D::objectOf(std::uint64_t user) {
-    return *reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(user))->object;
-}
-
-void Physics2D::collect() {
-    for (const physics2d::ContactEvent& e : world_.events())
-        pending_.push_back({e.type, e.enter, objectOf(e.userA), objectOf(e.userB), e.point,
-                            e.normal, e.relativeVelocity});
+    bodies_.forEach([this](Entry& entry) { writeBack(entry); });
+    deliveries_.add(world_.events());
 }
 
 std::vector<GameObject*> Physics2D::overlapPointAll(Vec2 point) {
-    for (auto& entry : entries_) refresh(*entry);  // poses code set since the last step count
+    // Poses code set since the last step count.
+    bodies_.forEach([this](Entry& entry) { refresh(entry); });
     std::vector<GameObject*> found;
-    for (std::uint64_t user : world_.bodiesAt(point)) found.push_back(&objectOf(user));
+    for (std::uint64_t user : world_.bodiesAt(point))
+        found.push_back(&physics_common::BodyOwner::objectOf(user));
     return found;
 }
 
@@ -288,26 +252,8 @@ GameObject* Physics2D::overlapPoint(Vec2 point) {
 }
 
 void Physics2D::deliverEvents() {
-    std::vector<Delivery> deliveries = std::move(pending_);
-    pending_.clear();
-    auto tell = [this](const Delivery& d, GameObject& self, GameObject& other, float side) {
-        Collision collision{&other, Vec3(d.point, 0.0f), Vec3(d.normal * side, 0.0f),
-                            Vec3(d.relativeVelocity * side, 0.0f)};
-        app_.forEachEnabledComponent(self, [&](Component& c) {
-            if (d.type == ContactType::Trigger) {
-                d.enter ? c.onTriggerEnter2D(other) : c.onTriggerExit2D(other);
-            } else {
-                d.enter ? c.onCollisionEnter2D(collision) : c.onCollisionExit2D(collision);
-            }
-        });
-    };
-    for (const Delivery& d : deliveries) {
-        GameObject* a = d.a.get();
-        GameObject* b = d.b.get();
-        if (!a || !b) continue;
-        tell(d, *a, *b, 1.0f);
-        tell(d, *b, *a, -1.0f);
-    }
+    deliveries_.deliver(app_, {&Component::onCollisionEnter2D, &Component::onCollisionExit2D,
+                               &Component::onTriggerEnter2D, &Component::onTriggerExit2D});
 }
 
 }  // namespace engine

@@ -13,8 +13,6 @@
 // whose object is deactivated or destroyed ends without an exit call.
 #pragma once
 
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/app.h"
@@ -117,7 +115,6 @@ private:
     friend class BodyPart2D;
     friend class Rigidbody2D;
     struct Entry;
-    struct Delivery;
 
     void join(GameObject& object);
     void leave(GameObject& object);
@@ -125,14 +122,11 @@ private:
     physics2d::BodyId refresh(GameObject& object);
     void refresh(Entry& entry);
     void writeBack(Entry& entry);
-    void collect();
-    static GameObject& objectOf(std::uint64_t user);  // the object of an event's body
 
     App& app_;
     physics2d::World world_;
-    std::vector<std::unique_ptr<Entry>> entries_;  // in joining order
-    std::unordered_map<const GameObject*, Entry*> byObject_;
-    std::vector<Delivery> pending_;
+    physics_common::ObjectBodies<Entry> bodies_;
+    physics_common::ContactDeliveries<Vec2> deliveries_;
 };
 
 }  // namespace engine

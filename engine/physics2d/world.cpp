@@ -75,19 +75,7 @@ struct Body {
     b2Vec2 velocityBeforeMove{0.0f, 0.0f};
 };
 
-struct Slot {
-    std::uint32_t generation = 0;
-    std::optional<Body> body;
-};
-
-// A touching pair, lower slot first. Several fixture contacts of one pair fold into one key.
-struct PairKey {
-    std::uint32_t a;
-    std::uint32_t b;
-    ContactType type;
-
-    auto operator<=>(const PairKey&) const = default;
-};
+using physics_common::BodyPair;
 
 std::uint32_t slotOf(b2Fixture* f) {
     return static_cast<std::uint32_t>(f->GetBody()->GetUserData().pointer);
@@ -114,81 +102,61 @@ private:
 
 struct World::Impl {
     b2World world;
-    std::vector<Slot> slots;
-    std::vector<std::uint32_t> freeSlots;
-    std::size_t liveBodies = 0;
-    std::vector<PairKey> touching;  // sorted, as of the end of the last step
+    physics_common::SlotTable<Body, World> bodies;
+    physics_common::TouchingPairs touching;  // several fixture contacts of one pair fold into one
     std::vector<ContactEvent> events;
     std::vector<b2Vec2> velocitiesBefore;  // by slot, as the step began
 
     explicit Impl(glm::vec2 gravity) : world(toB2(gravity)) {}
 
-    Body* find(BodyId id) {
-        if (!id || id.index >= slots.size() || slots[id.index].generation != id.generation)
-            return nullptr;
-        return slots[id.index].body ? &*slots[id.index].body : nullptr;
-    }
+    Body* find(BodyId id) const { return bodies.find(id); }
 
-    std::uint64_t userOf(std::uint32_t index) const { return slots[index].body->userData; }
+    std::uint64_t userOf(std::uint32_t index) const { return bodies[index].userData; }
 
     // A moving body gets the velocity that carries it to its target in this step.
     void beginStep(float dt) {
-        velocitiesBefore.assign(slots.size(), b2Vec2(0.0f, 0.0f));
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (!slots[i].body) continue;
-            Body& b = *slots[i].body;
+        velocitiesBefore.assign(bodies.slotCount(), b2Vec2(0.0f, 0.0f));
+        bodies.forEach([&](std::uint32_t i, Body& b) {
             if (b.moveTarget) {
                 b.velocityBeforeMove = b.body->GetLinearVelocity();
                 b.body->SetLinearVelocity((1.0f / dt) * (*b.moveTarget - b.body->GetPosition()));
                 b.body->SetAwake(true);
             }
             velocitiesBefore[i] = b.body->GetLinearVelocity();
-        }
+        });
     }
 
     void finishMoves() {
-        for (Slot& slot : slots) {
-            if (!slot.body || !slot.body->moveTarget) continue;
-            slot.body->body->SetLinearVelocity(slot.body->velocityBeforeMove);
-            slot.body->moveTarget.reset();
-        }
+        bodies.forEach([](std::uint32_t, Body& b) {
+            if (!b.moveTarget) return;
+            b.body->SetLinearVelocity(b.velocityBeforeMove);
+            b.moveTarget.reset();
+        });
     }
 
     // Box2D reports contacts per fixture pair and also begins and ends them outside the step
     // (type switches, fixture rebuilds). Comparing touching body pairs step by step hides both.
     void collectEvents() {
-        struct Found {
-            PairKey key;
-            b2Contact* contact;
-        };
-        std::vector<Found> found;
+        std::vector<BodyPair> found;
+        std::vector<b2Contact*> contacts;  // of each found pair
         for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
             if (!c->IsTouching()) continue;
             bool sensorA = c->GetFixtureA()->IsSensor();
             bool sensorB = c->GetFixtureB()->IsSensor();
             if (sensorA && sensorB) continue;
-            std::uint32_t ia = slotOf(c->GetFixtureA());
-            std::uint32_t ib = slotOf(c->GetFixtureB());
             ContactType type = sensorA || sensorB ? ContactType::Trigger : ContactType::Collision;
-            found.push_back({{std::min(ia, ib), std::max(ia, ib), type}, c});
+            found.push_back(BodyPair::of(slotOf(c->GetFixtureA()), slotOf(c->GetFixtureB()), type));
+            contacts.push_back(c);
         }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Found& l, const Found& r) { return l.key < r.key; });
-        std::vector<PairKey> now;
         events.clear();
-        for (const Found& f : found) {
-            if (!now.empty() && now.back() == f.key) continue;
-            now.push_back(f.key);
-            if (!std::binary_search(touching.begin(), touching.end(), f.key))
-                events.push_back(enterEvent(f.key, *f.contact));
+        for (const physics_common::TouchingPairs::Change& change : touching.update(found)) {
+            const BodyPair& p = change.pair;
+            events.push_back(change.enter ? enterEvent(p, *contacts[change.found])
+                                          : ContactEvent{p.type, false, userOf(p.a), userOf(p.b)});
         }
-        for (const PairKey& k : touching)
-            if (!std::binary_search(now.begin(), now.end(), k))
-                events.push_back({k.type, false, userOf(k.a), userOf(k.b)});
-        touching = std::move(now);
     }
 
-    ContactEvent enterEvent(const PairKey& key, b2Contact& c) const {
+    ContactEvent enterEvent(const BodyPair& key, b2Contact& c) const {
         ContactEvent e{key.type, true, userOf(key.a), userOf(key.b)};
         if (key.type == ContactType::Trigger) return e;
         b2WorldManifold manifold;
@@ -205,14 +173,7 @@ World::World(glm::vec2 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
 World::~World() = default;
 
 BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
-    std::uint32_t index;
-    if (!impl_->freeSlots.empty()) {
-        index = impl_->freeSlots.back();
-        impl_->freeSlots.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(impl_->slots.size());
-        impl_->slots.emplace_back();
-    }
+    BodyId id = impl_->bodies.add();
     b2BodyDef def;
     def.type = toB2(desc.type);
     def.position = toB2(desc.position);
@@ -223,35 +184,27 @@ BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
     def.gravityScale = desc.gravityScale;
     def.fixedRotation = desc.fixedRotation;
     def.bullet = desc.bullet;
-    def.userData.pointer = index;
-    Slot& slot = impl_->slots[index];
-    slot.generation += 1;
-    slot.body.emplace();
-    slot.body->body = impl_->world.CreateBody(&def);
-    slot.body->userData = desc.userData;
-    replaceFixtures(*slot.body->body, shapes);
-    impl_->liveBodies += 1;
-    return {index, slot.generation};
+    def.userData.pointer = id.index;
+    Body& b = *impl_->find(id);
+    b.body = impl_->world.CreateBody(&def);
+    b.userData = desc.userData;
+    replaceFixtures(*b.body, shapes);
+    return id;
 }
 
 void World::destroyBody(BodyId id) {
     Body* b = impl_->find(id);
     if (!b) return;
     impl_->world.DestroyBody(b->body);
-    std::erase_if(impl_->touching,
-                  [&](const PairKey& k) { return k.a == id.index || k.b == id.index; });
-    Slot& slot = impl_->slots[id.index];
-    slot.body.reset();
-    slot.generation += 1;
-    impl_->freeSlots.push_back(id.index);
-    impl_->liveBodies -= 1;
+    impl_->touching.forget(id.index);
+    impl_->bodies.remove(id);
 }
 
 bool World::contains(BodyId id) const {
     return impl_->find(id) != nullptr;
 }
 std::size_t World::bodyCount() const {
-    return impl_->liveBodies;
+    return impl_->bodies.size();
 }
 
 void World::setShapes(BodyId id, std::span<const Shape> shapes) {

@@ -10,16 +10,14 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/physics_common/physics_common.h"
+
 namespace engine::physics2d {
 
-// Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
-struct BodyId {
-    std::uint32_t index = 0;
-    std::uint32_t generation = 0;  // 0: no body
+class World;
 
-    explicit operator bool() const { return generation != 0; }
-    bool operator==(const BodyId&) const = default;
-};
+// Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
+using BodyId = physics_common::SlotId<World>;
 
 // Box2D only makes contacts where at least one of the two bodies is dynamic: a body that must
 // notice static or kinematic ones (a finger-driven striker, a token) is dynamic, with a gravity
@@ -57,21 +55,8 @@ struct BodyDesc {
     std::uint64_t userData = 0;  // handed back in contact events and point queries
 };
 
-// Collision: solid shapes of both bodies touch. Trigger: a trigger shape of one body overlaps a
-// solid shape of the other (two triggers never report each other).
-enum class ContactType { Collision, Trigger };
-
-struct ContactEvent {
-    ContactType type = ContactType::Collision;
-    bool enter = true;  // false: exit
-    std::uint64_t userA = 0;
-    std::uint64_t userB = 0;
-    // Enter events of collisions only: a contact point, the world normal pointing from B to A,
-    // and the velocity of A relative to B as the step began (before the bounce).
-    glm::vec2 point{0.0f};
-    glm::vec2 normal{0.0f};
-    glm::vec2 relativeVelocity{0.0f};
-};
+using ContactType = physics_common::ContactType;
+using ContactEvent = physics_common::ContactEvent<glm::vec2>;
 
 class World {
 public:

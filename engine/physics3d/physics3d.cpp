@@ -8,7 +8,6 @@ namespace engine {
 
 using physics3d::BodyId;
 using physics3d::BodyType;
-using physics3d::ContactType;
 using physics3d::Shape;
 using physics3d::ShapeKind;
 
@@ -71,24 +70,12 @@ std::vector<Shape> shapesOf(const GameObject& object) {
 
 }  // namespace
 
-struct Physics3D::Entry {
-    GameObject* object;  // the entry goes when the object's last part leaves
-    int parts = 0;
+struct Physics3D::Entry : physics_common::BodyOwner {
     BodyId body;
     Settings settings;
     std::vector<Shape> shapes;
     Vec3 position{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-};
-
-struct Physics3D::Delivery {
-    ContactType type;
-    bool enter;
-    Ref<GameObject> a;
-    Ref<GameObject> b;
-    Vec3 point;
-    Vec3 normal;            // from b to a
-    Vec3 relativeVelocity;  // of a against b
 };
 
 // --- parts
@@ -118,9 +105,7 @@ BodyId RigidBody::body() const {
 
 BodyId RigidBody::ready() const {
     BodyId id = body();
-    if (!id)
-        app().log().warning("RigidBody on \"" + gameObject().name() +
-                            "\" has no body: inactive, disabled or still being built");
+    if (!id) physics_common::warnNoBody(*this, "RigidBody");
     return id;
 }
 
@@ -203,41 +188,28 @@ Physics3D::Physics3D(App& app) : app_(app) {
 Physics3D::~Physics3D() = default;
 
 void Physics3D::join(GameObject& object) {
-    if (auto known = byObject_.find(&object); known != byObject_.end()) {
-        known->second->parts += 1;
-        refresh(*known->second);
-        return;
+    auto [entry, first] = bodies_.join(object);
+    if (first) {
+        entry.position = object.transform().position();
+        entry.rotation = object.transform().rotation();
+        physics3d::BodyDesc desc;
+        desc.position = entry.position;
+        desc.rotation = entry.rotation;
+        desc.userData = entry.userData();
+        entry.body = world_.createBody(desc, {});
     }
-    auto entry = std::make_unique<Entry>();
-    entry->object = &object;
-    entry->parts = 1;
-    entry->position = object.transform().position();
-    entry->rotation = object.transform().rotation();
-    physics3d::BodyDesc desc;
-    desc.position = entry->position;
-    desc.rotation = entry->rotation;
-    desc.userData = reinterpret_cast<std::uintptr_t>(entry.get());
-    entry->body = world_.createBody(desc, {});
-    byObject_[&object] = entry.get();
-    entries_.push_back(std::move(entry));
-    refresh(object);
+    refresh(entry);
 }
 
 void Physics3D::leave(GameObject& object) {
-    auto found = byObject_.find(&object);
-    if (found == byObject_.end()) return;
-    Entry* entry = found->second;
-    if (--entry->parts > 0) return;
-    world_.destroyBody(entry->body);
-    byObject_.erase(found);
-    std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+    if (std::unique_ptr<Entry> gone = bodies_.leave(object)) world_.destroyBody(gone->body);
 }
 
 BodyId Physics3D::refresh(GameObject& object) {
-    auto found = byObject_.find(&object);
-    if (found == byObject_.end()) return {};
-    refresh(*found->second);
-    return found->second->body;
+    Entry* entry = bodies_.find(object);
+    if (!entry) return {};
+    refresh(*entry);
+    return entry->body;
 }
 
 void Physics3D::refresh(Entry& entry) {
@@ -282,42 +254,15 @@ void Physics3D::writeBack(Entry& entry) {
 }
 
 void Physics3D::step(double dt) {
-    for (auto& entry : entries_) refresh(*entry);
+    bodies_.forEach([this](Entry& entry) { refresh(entry); });
     world_.step(static_cast<float>(dt));
-    for (auto& entry : entries_) writeBack(*entry);
-    collect();
-}
-
-GameObject& Physics3D::objectOf(std::uint64_t user) {
-    return *reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(user))->object;
-}
-
-void Physics3D::collect() {
-    for (const physics3d::ContactEvent& e : world_.events())
-        pending_.push_back({e.type, e.enter, objectOf(e.userA), objectOf(e.userB), e.point,
-                            e.normal, e.relativeVelocity});
+    bodies_.forEach([this](Entry& entry) { writeBack(entry); });
+    deliveries_.add(world_.events());
 }
 
 void Physics3D::deliverEvents() {
-    std::vector<Delivery> deliveries = std::move(pending_);
-    pending_.clear();
-    auto tell = [this](const Delivery& d, GameObject& self, GameObject& other, float side) {
-        Collision collision{&other, d.point, d.normal * side, d.relativeVelocity * side};
-        app_.forEachEnabledComponent(self, [&](Component& c) {
-            if (d.type == ContactType::Trigger) {
-                d.enter ? c.onTriggerEnter(other) : c.onTriggerExit(other);
-            } else {
-                d.enter ? c.onCollisionEnter(collision) : c.onCollisionExit(collision);
-            }
-        });
-    };
-    for (const Delivery& d : deliveries) {
-        GameObject* a = d.a.get();
-        GameObject* b = d.b.get();
-        if (!a || !b) continue;
-        tell(d, *a, *b, 1.0f);
-        tell(d, *b, *a, -1.0f);
-    }
+    deliveries_.deliver(app_, {&Component::onCollisionEnter, &Component::onCollisionExit,
+                               &Component::onTriggerEnter, &Component::onTriggerExit});
 }
 
 }  // namespace engine

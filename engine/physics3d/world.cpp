@@ -163,19 +163,7 @@ struct Body {
     }
 };
 
-struct Slot {
-    std::uint32_t generation = 0;
-    std::unique_ptr<Body> body;
-};
-
-// A touching pair, lower slot first. Several manifolds of one pair fold into one key.
-struct PairKey {
-    std::uint32_t a;
-    std::uint32_t b;
-    ContactType type;
-
-    auto operator<=>(const PairKey&) const = default;
-};
+using physics_common::BodyPair;
 
 constexpr float kMinMass = 1e-4f;
 
@@ -189,10 +177,8 @@ struct World::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btEmptyShape emptyShape;  // stands in for a body without solid shapes
     glm::vec3 gravity;
-    std::vector<Slot> slots;
-    std::vector<std::uint32_t> freeSlots;
-    std::size_t liveBodies = 0;
-    std::vector<PairKey> touching;  // sorted, as of the end of the last step
+    physics_common::SlotTable<Body, World> bodies;
+    physics_common::TouchingPairs touching;  // several manifolds of one pair fold into one
     std::vector<ContactEvent> events;
     std::vector<glm::vec3> velocitiesBefore;  // by slot, as the step began
 
@@ -203,15 +189,10 @@ struct World::Impl {
     }
 
     ~Impl() {
-        for (Slot& slot : slots)
-            if (slot.body) detach(*slot.body);
+        bodies.forEach([this](std::uint32_t, Body& b) { detach(b); });
     }
 
-    Body* find(BodyId id) const {
-        if (!id || id.index >= slots.size() || slots[id.index].generation != id.generation)
-            return nullptr;
-        return slots[id.index].body.get();
-    }
+    Body* find(BodyId id) const { return bodies.find(id); }
 
     void detach(Body& b) {
         world.removeRigidBody(b.rigid.get());
@@ -294,49 +275,33 @@ struct World::Impl {
         attach(b);
     }
 
-    void forgetPairsOf(std::uint32_t index) {
-        std::erase_if(touching, [index](const PairKey& k) { return k.a == index || k.b == index; });
-    }
-
-    std::uint64_t userOf(std::uint32_t index) const { return slots[index].body->userData; }
+    std::uint64_t userOf(std::uint32_t index) const { return bodies[index].userData; }
 
     // Every pair whose manifolds hold a point touches; a resting contact whose points come
     // and go between manifolds therefore stays one contact.
     void collectEvents() {
-        struct Found {
-            PairKey key;
-            const btPersistentManifold* manifold;
-        };
-        std::vector<Found> found;
+        std::vector<BodyPair> found;
+        std::vector<const btPersistentManifold*> manifolds;  // of each found pair
         for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             if (m->getNumContacts() == 0) continue;
             const btCollisionObject* x = m->getBody0();
             const btCollisionObject* y = m->getBody1();
-            auto ix = static_cast<std::uint32_t>(x->getUserIndex());
-            auto iy = static_cast<std::uint32_t>(y->getUserIndex());
             bool trigger = x->getUserIndex2() == 1 || y->getUserIndex2() == 1;
-            found.push_back({{std::min(ix, iy), std::max(ix, iy),
-                              trigger ? ContactType::Trigger : ContactType::Collision},
-                             m});
+            found.push_back(BodyPair::of(static_cast<std::uint32_t>(x->getUserIndex()),
+                                         static_cast<std::uint32_t>(y->getUserIndex()),
+                                         trigger ? ContactType::Trigger : ContactType::Collision));
+            manifolds.push_back(m);
         }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Found& l, const Found& r) { return l.key < r.key; });
-        std::vector<PairKey> now;
         events.clear();
-        for (const Found& f : found) {
-            if (!now.empty() && now.back() == f.key) continue;
-            now.push_back(f.key);
-            if (!std::binary_search(touching.begin(), touching.end(), f.key))
-                events.push_back(enterEvent(f.key, *f.manifold));
+        for (const physics_common::TouchingPairs::Change& change : touching.update(found)) {
+            const BodyPair& p = change.pair;
+            events.push_back(change.enter ? enterEvent(p, *manifolds[change.found])
+                                          : ContactEvent{p.type, false, userOf(p.a), userOf(p.b)});
         }
-        for (const PairKey& k : touching)
-            if (!std::binary_search(now.begin(), now.end(), k))
-                events.push_back({k.type, false, userOf(k.a), userOf(k.b)});
-        touching = std::move(now);
     }
 
-    ContactEvent enterEvent(const PairKey& key, const btPersistentManifold& m) const {
+    ContactEvent enterEvent(const BodyPair& key, const btPersistentManifold& m) const {
         ContactEvent e{key.type, true, userOf(key.a), userOf(key.b)};
         if (key.type == ContactType::Trigger) return e;
         int deepest = 0;
@@ -357,18 +322,8 @@ World::World(glm::vec3 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
 World::~World() = default;
 
 BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
-    std::uint32_t index;
-    if (!impl_->freeSlots.empty()) {
-        index = impl_->freeSlots.back();
-        impl_->freeSlots.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(impl_->slots.size());
-        impl_->slots.emplace_back();
-    }
-    Slot& slot = impl_->slots[index];
-    slot.generation += 1;
-    slot.body = std::make_unique<Body>();
-    Body& b = *slot.body;
+    BodyId id = impl_->bodies.add();
+    Body& b = *impl_->find(id);
     b.type = desc.type;
     b.mass = std::max(desc.mass, kMinMass);
     b.useGravity = desc.useGravity;
@@ -384,32 +339,27 @@ BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
     info.m_angularDamping = desc.angularDamping;
     b.rigid = std::make_unique<btRigidBody>(info);
     b.rigid->setFlags(BT_DISABLE_WORLD_GRAVITY);
-    b.rigid->setUserIndex(static_cast<int>(index));
+    b.rigid->setUserIndex(static_cast<int>(id.index));
     b.rigid->setUserIndex2(0);
     // rebuild() starts by taking the body out of the world, so it goes in first.
     impl_->world.addRigidBody(b.rigid.get(), 0, 0);
     impl_->rebuild(b);
-    impl_->liveBodies += 1;
-    return {index, slot.generation};
+    return id;
 }
 
 void World::destroyBody(BodyId id) {
     Body* b = impl_->find(id);
     if (!b) return;
     impl_->detach(*b);
-    impl_->forgetPairsOf(id.index);
-    Slot& slot = impl_->slots[id.index];
-    slot.body.reset();
-    slot.generation += 1;
-    impl_->freeSlots.push_back(id.index);
-    impl_->liveBodies -= 1;
+    impl_->touching.forget(id.index);
+    impl_->bodies.remove(id);
 }
 
 bool World::contains(BodyId id) const {
     return impl_->find(id) != nullptr;
 }
 std::size_t World::bodyCount() const {
-    return impl_->liveBodies;
+    return impl_->bodies.size();
 }
 
 void World::setShapes(BodyId id, std::span<const Shape> shapes) {
@@ -545,8 +495,7 @@ void World::addVelocity(BodyId id, glm::vec3 change) {
 void World::setGravity(glm::vec3 gravity) {
     impl_->gravity = gravity;
     impl_->world.setGravity(toBt(gravity));
-    for (Slot& slot : impl_->slots)
-        if (slot.body) impl_->applyGravity(*slot.body);
+    impl_->bodies.forEach([this](std::uint32_t, Body& b) { impl_->applyGravity(b); });
 }
 
 glm::vec3 World::gravity() const {
@@ -559,13 +508,11 @@ void World::step(float dt) {
         return;
     }
     // Contacts are found at the poses bodies hold when the step begins; triggers join them there.
-    impl_->velocitiesBefore.assign(impl_->slots.size(), glm::vec3(0.0f));
-    for (std::size_t i = 0; i < impl_->slots.size(); ++i) {
-        Body* b = impl_->slots[i].body.get();
-        if (!b) continue;
-        impl_->velocitiesBefore[i] = toGlm(b->rigid->getLinearVelocity());
-        if (b->sensor) b->sensor->setWorldTransform(b->transform());
-    }
+    impl_->velocitiesBefore.assign(impl_->bodies.slotCount(), glm::vec3(0.0f));
+    impl_->bodies.forEach([this](std::uint32_t i, Body& b) {
+        impl_->velocitiesBefore[i] = toGlm(b.rigid->getLinearVelocity());
+        if (b.sensor) b.sensor->setWorldTransform(b.transform());
+    });
     impl_->world.stepSimulation(dt, 0);
     impl_->collectEvents();
 }

@@ -11,16 +11,14 @@
 #include <glm/ext/quaternion_float.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/physics_common/physics_common.h"
+
 namespace engine::physics3d {
 
-// Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
-struct BodyId {
-    std::uint32_t index = 0;
-    std::uint32_t generation = 0;  // 0: no body
+class World;
 
-    explicit operator bool() const { return generation != 0; }
-    bool operator==(const BodyId&) const = default;
-};
+// Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
+using BodyId = physics_common::SlotId<World>;
 
 // Dynamic: moved by the solver. Kinematic: moved by setPose only, pushes dynamic bodies and is
 // never pushed. Static: never moves on its own.
@@ -64,21 +62,9 @@ struct Pose {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// Collision: solid shapes of both bodies touch. Trigger: a trigger shape of one body overlaps a
-// solid shape of the other (two triggers never report each other).
-enum class ContactType { Collision, Trigger };
-
-struct ContactEvent {
-    ContactType type = ContactType::Collision;
-    bool enter = true;  // false: exit
-    std::uint64_t userA = 0;
-    std::uint64_t userB = 0;
-    // Enter events of collisions only: the deepest contact point, the world normal pointing
-    // from B to A, and the velocity of A relative to B as the step began (before the bounce).
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    glm::vec3 relativeVelocity{0.0f};
-};
+using ContactType = physics_common::ContactType;
+// The point of a collision's enter is the deepest one of the contact.
+using ContactEvent = physics_common::ContactEvent<glm::vec3>;
 
 class World {
 public:

@@ -3,35 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+
+#include "tests/engine/physics_common/contact_tally.h"
 
 namespace {
 
 using namespace engine::physics2d;
+using namespace physics_test;
 
-constexpr float kStep = 0.02f;
 constexpr std::uint64_t kFloor = 1;
 constexpr std::uint64_t kBall = 2;
 constexpr std::uint64_t kZone = 3;
-
-struct Tally {
-    int enters = 0;
-    int exits = 0;
-};
-
-Tally run(World& world, int steps, ContactType type, std::uint64_t a, std::uint64_t b,
-          const std::function<void(int)>& each = {}) {
-    Tally tally;
-    for (int i = 0; i < steps; ++i) {
-        world.step(kStep);
-        for (const ContactEvent& e : world.events()) {
-            bool pair = (e.userA == a && e.userB == b) || (e.userA == b && e.userB == a);
-            if (pair && e.type == type) (e.enter ? tally.enters : tally.exits) += 1;
-        }
-        if (each) each(i);
-    }
-    return tally;
-}
 
 Shape circle(float radius, float bounciness = 0.0f) {
     Shape s;

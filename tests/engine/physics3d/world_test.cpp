@@ -2,37 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "tests/engine/physics_common/contact_tally.h"
 
 namespace {
 
 using namespace engine::physics3d;
+using namespace physics_test;
 
-constexpr float kStep = 0.02f;
 constexpr std::uint64_t kGround = 1;
 constexpr std::uint64_t kBall = 2;
 constexpr std::uint64_t kZone = 3;
-
-struct Tally {
-    int enters = 0;
-    int exits = 0;
-};
-
-// Steps the world, counting the events of one pair and type; `each` runs after every step.
-Tally run(World& world, int steps, ContactType type, std::uint64_t a, std::uint64_t b,
-          const std::function<void(int)>& each = {}) {
-    Tally tally;
-    for (int i = 0; i < steps; ++i) {
-        world.step(kStep);
-        for (const ContactEvent& e : world.events()) {
-            bool pair = (e.userA == a && e.userB == b) || (e.userA == b && e.userB == a);
-            if (!pair || e.type != type) continue;
-            (e.enter ? tally.enters : tally.exits) += 1;
-        }
-        if (each) each(i);
-    }
-    return tally;
-}
 
 Shape sphere(float radius, bool trigger = false) {
     Shape s;

@@ -1,0 +1,100 @@
+#include "engine/physics_common/physics_common.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "engine/core/app.h"
+
+namespace engine::physics_common {
+
+std::vector<TouchingPairs::Change> TouchingPairs::update(std::span<const BodyPair> found) {
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t l, std::size_t r) { return found[l] < found[r]; });
+    std::vector<BodyPair> now;
+    std::vector<Change> changes;
+    for (std::size_t i : order) {
+        if (!now.empty() && now.back() == found[i]) continue;
+        now.push_back(found[i]);
+        if (!std::binary_search(touching_.begin(), touching_.end(), found[i]))
+            changes.push_back({found[i], true, i});
+    }
+    for (const BodyPair& pair : touching_)
+        if (!std::binary_search(now.begin(), now.end(), pair)) changes.push_back({pair, false});
+    touching_ = std::move(now);
+    return changes;
+}
+
+void TouchingPairs::forget(std::uint32_t index) {
+    std::erase_if(touching_, [index](const BodyPair& p) { return p.a == index || p.b == index; });
+}
+
+namespace {
+
+Vec3 lift(Vec3 v) {
+    return v;
+}
+Vec3 lift(Vec2 v) {
+    return Vec3(v, 0.0f);
+}
+
+}  // namespace
+
+template <class Vec>
+struct ContactDeliveries<Vec>::Delivery {
+    ContactType type;
+    bool enter;
+    Ref<GameObject> a;
+    Ref<GameObject> b;
+    Vec point;
+    Vec normal;            // from b to a
+    Vec relativeVelocity;  // of a against b
+};
+
+template <class Vec>
+ContactDeliveries<Vec>::ContactDeliveries() = default;
+template <class Vec>
+ContactDeliveries<Vec>::~ContactDeliveries() = default;
+
+template <class Vec>
+void ContactDeliveries<Vec>::add(std::span<const ContactEvent<Vec>> events) {
+    for (const ContactEvent<Vec>& e : events)
+        pending_.push_back({e.type, e.enter, BodyOwner::objectOf(e.userA),
+                            BodyOwner::objectOf(e.userB), e.point, e.normal, e.relativeVelocity});
+}
+
+template <class Vec>
+void ContactDeliveries<Vec>::deliver(App& app, const ContactCallbacks& on) {
+    std::vector<Delivery> deliveries = std::move(pending_);
+    pending_.clear();
+    auto tell = [&](const Delivery& d, GameObject& self, GameObject& other, float side) {
+        Collision collision{&other, lift(d.point), lift(d.normal * side),
+                            lift(d.relativeVelocity * side)};
+        app.forEachEnabledComponent(self, [&](Component& c) {
+            if (d.type == ContactType::Trigger) {
+                (c.*(d.enter ? on.triggerEnter : on.triggerExit))(other);
+            } else {
+                (c.*(d.enter ? on.collisionEnter : on.collisionExit))(collision);
+            }
+        });
+    };
+    for (const Delivery& d : deliveries) {
+        GameObject* a = d.a.get();
+        GameObject* b = d.b.get();
+        if (!a || !b) continue;
+        tell(d, *a, *b, 1.0f);
+        tell(d, *b, *a, -1.0f);
+    }
+}
+
+template class ContactDeliveries<Vec3>;
+template class ContactDeliveries<Vec2>;
+
+void warnNoBody(const Component& part, const char* kind) {
+    part.app().log().warning(std::string(kind) + " on \"" + part.gameObject().name() +
+                             "\" has no body: inactive, disabled or still being built");
+}
+
+}  // namespace engine::physics_common
