@@ -104,7 +104,7 @@ void Launcher::layout() {
     buttons_.clear();
     if (host_) {
         buttons_.push_back({{width - 11.5f * u, 8.2f * u, 9 * u, 2.6f * u},
-                            "Watch an advert: +" + std::to_string(host_->rewardCoins()),
+                            "Watch advert +" + std::to_string(host_->rewardCoins()),
                             "advert"});
     }
     const float half = (width - 3 * u - u) / 2;

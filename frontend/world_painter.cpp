@@ -12,6 +12,22 @@
 
 namespace frontend {
 
+enum class MeshKind { Sphere, Box, Cylinder, Plane, Quad };
+
+// One thing to draw: a unit mesh (diameter, edge and height 1, centred; the plane a ground
+// patch facing +y, the quad a card facing -z) placed by `model`.
+struct Drawable {
+    MeshKind mesh = MeshKind::Box;
+    glm::mat4 model{1};
+    glm::vec4 color{1};  // 0..1
+    std::shared_ptr<const engine::Texture> texture;
+    // The part of the texture the mesh's 0..1 coordinates span (a sprite's rectangle).
+    glm::vec2 uvFrom{0}, uvTo{1};
+    bool lit = true;  // sprites show their picture as it is
+    bool seeThrough = false;
+    int sortingOrder = 0;
+};
+
 namespace {
 
 constexpr float pi = 3.14159265f;
@@ -440,8 +456,7 @@ void addEffects(engine::App& app, const View& view, std::vector<Batch>& batches)
     }
 }
 
-}  // namespace
-
+// The App's visible mesh and sprite renderers.
 std::vector<Drawable> collectDrawables(engine::App& app) {
     std::vector<Drawable> drawables;
     for (const engine::MeshRenderer* mesh : app.findComponents<engine::MeshRenderer>())
@@ -450,6 +465,8 @@ std::vector<Drawable> collectDrawables(engine::App& app) {
         if (sprite->isVisible()) addSprite(drawables, *sprite);
     return drawables;
 }
+
+}  // namespace
 
 WorldPainter::WorldPainter(Display& display) : display_(display) {}
 
