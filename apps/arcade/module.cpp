@@ -12,10 +12,11 @@
 namespace arcade {
 namespace {
 
-// The first IPv4 or IPv6 address of `host`, in numeric form.
+// The first IPv4 address of `host`, in numeric form: the relay listens on IPv4, and a name
+// such as "localhost" may list its IPv6 address first.
 engine::Result<std::string> numericAddress(const std::string& host) {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int failed = getaddrinfo(host.c_str(), nullptr, &hints, &found); failed != 0) {

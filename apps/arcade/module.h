@@ -27,7 +27,7 @@ void registerGameScenes(engine::App& app);
 // scene with the options' services address and --no-host.
 void registerAllScenes(engine::App& app, const frontend::DesktopOptions& options);
 
-// The relay of --relay HOST:PORT (the host resolved to a numeric address), or, without the
+// The relay of --relay HOST:PORT (the host resolved to its IPv4 address), or, without the
 // option, a relay of the program's own on a free loopback port, alive as long as this is.
 class RelayChoice {
 public:
