@@ -57,6 +57,16 @@ struct Labelled {
     Ref<Text> text;
 };
 
+// What a button shows until its screen sets a localized text: a sign for the steppers and
+// the close button, a word for the rest.
+std::string caption(const std::string& value) {
+    if (value == "plus" || value == "oplus") return "+";
+    if (value == "minus" || value == "ominus") return "\u2212";
+    if (value == "close") return "\u00d7";
+    if (value == "share") return "Share";
+    return value;
+}
+
 // A button named after the string it hands to `handler` (or given its own `name`).
 Labelled button(App& app, Transform& parent, const std::string& value, Vec2 position,
                 std::function<void(const std::string&)> handler, Vec2 size = {220, 80},
@@ -64,7 +74,10 @@ Labelled button(App& app, Transform& parent, const std::string& value, Vec2 posi
     GameObject& object = panel(app, name.empty() ? value : name, parent, position, size, kButton);
     auto& made = object.addComponent<engine::Button>();
     made.sendOnClick(std::move(handler), value);
-    Ref<Text> text = label(app, "label", object.transform(), {0, 0}, size - Vec2(16, 8), 28, value);
+    // The signs fill their small square buttons; words keep the usual size.
+    const int fontSize = size.x < 100 ? 52 : 28;
+    Ref<Text> text = label(app, "label", object.transform(), {0, 0}, size - Vec2(16, 8), fontSize,
+                           caption(value));
     return {&object, &made, text};
 }
 
