@@ -15,6 +15,11 @@ using engine::Vec2;
 const Color kPanel = Color::fromBytes(24, 32, 56, 235);
 const Color kButton = Color::fromBytes(255, 176, 32);
 const Color kBlocker = Color::fromBytes(0, 0, 0, 150);
+const Color kSheet = Color::fromBytes(16, 20, 40);
+// The match screen's score rows, and the top of the result screen's sheet just below them.
+constexpr float kScoreRowY = 540;
+constexpr float kScoreRowHeight = 140;
+constexpr float kResultTop = kScoreRowY - kScoreRowHeight / 2 - 8;
 
 GameObject& widget(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size) {
     GameObject& object = engine::createWidget(app, std::move(name), &parent);
@@ -234,16 +239,21 @@ GameObject& resultTemplate(App& app) {
     };
     Transform& at = root.transform();
     root.transform().setLocalPosition({0, -1400, 0});  // slides in when it starts
+    // The match screen's score rows stay in sight above the sheet (y above kResultTop); the
+    // sheet hides the rest of the match screen, whose score card would show through.
+    const float sheetBottom = -kStageWidth;  // below the tallest phone's stage
+    panel(app, "sheet", at, {0, (kResultTop + sheetBottom) / 2},
+          {kStageWidth, kResultTop - sheetBottom}, kSheet);
     ui.coinPrefab = templatePath<G>("coin");
-    GameObject& coins = panel(app, "coinPanel", at, {220, 560}, {220, 70});
+    GameObject& coins = panel(app, "coinPanel", at, {220, 410}, {220, 70});
     ui.userCoins = label(app, "coins", coins.transform(), {0, 0}, {200, 60});
-    ui.coinRef = widget(app, "coinRef", at, {220, 560}, {10, 10});
-    ui.winningTxt = label(app, "winning", at, {0, 420}, {600, 80}, 44);
-    ui.yourScoreLbl = label(app, "yourScore", at, {0, 330}, {400, 50});
+    ui.coinRef = widget(app, "coinRef", at, {220, 410}, {10, 10});
+    ui.winningTxt = label(app, "winning", at, {0, 320}, {600, 80}, 44);
+    ui.yourScoreLbl = label(app, "yourScore", at, {0, 240}, {400, 50});
     for (std::size_t group = 0; group < 3; ++group) {
         const int width = static_cast<int>(group) + 2;
         GameObject& digits =
-            widget(app, "digits" + std::to_string(width), at, {0, 240}, {400, 100});
+            widget(app, "digits" + std::to_string(width), at, {0, 160}, {400, 100});
         scoreDigit entry{digits, {}};
         for (int i = 0; i < width; ++i) {
             const float x = (static_cast<float>(i) - (width - 1) / 2.f) * 70;
@@ -253,24 +263,24 @@ GameObject& resultTemplate(App& app) {
         ui._scores.push_back(std::move(entry));
     }
     if (isQuiz<G>) {
-        ui.scoreTxt = {label(app, "tens", at, {-35, 240}, {60, 90}, 80),
-                       label(app, "units", at, {35, 240}, {60, 90}, 80)};
+        ui.scoreTxt = {label(app, "tens", at, {-35, 160}, {60, 90}, 80),
+                       label(app, "units", at, {35, 160}, {60, 90}, 80)};
     }
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -170.f : 170.f;
         const std::string tag = side == 0 ? "local" : "opponent";
-        ui.pulseEffects.emplace_back(&widget(app, tag + "Pulse", at, {x, 40}, {190, 190}));
-        ui.playerImgs.push_back(picture(app, tag + "Picture", at, {x, 40}));
-        ui.leftObjs.emplace_back(&widget(app, tag + "Left", at, {x, 40}, {150, 40}));
-        ui.playerNames.push_back(label(app, tag + "Name", at, {x, -70}, {250, 50}));
-        ui.playerScores.push_back(label(app, tag + "Score", at, {x, -130}, {250, 50}));
+        ui.pulseEffects.emplace_back(&widget(app, tag + "Pulse", at, {x, -20}, {190, 190}));
+        ui.playerImgs.push_back(picture(app, tag + "Picture", at, {x, -20}));
+        ui.leftObjs.emplace_back(&widget(app, tag + "Left", at, {x, -20}, {150, 40}));
+        ui.playerNames.push_back(label(app, tag + "Name", at, {x, -140}, {250, 50}));
+        ui.playerScores.push_back(label(app, tag + "Score", at, {x, -195}, {250, 50}));
     }
     for (const auto& marker : ui.pulseEffects) marker->setActive(false);
     for (const auto& marker : ui.leftObjs) marker->setActive(false);
-    button(app, at, "share", {0, -260}, click);
-    ui.playAgainBtnLbl = button(app, at, "rematch", {-140, -380}, click).text;
-    ui.goBackBtnLbl = button(app, at, "back", {140, -380}, click).text;
-    ui.backBtn = widget(app, "backArrow", at, {-300, 560}, {70, 70});
+    button(app, at, "share", {0, -300}, click);
+    ui.playAgainBtnLbl = button(app, at, "rematch", {-140, -420}, click).text;
+    ui.goBackBtnLbl = button(app, at, "back", {140, -420}, click).text;
+    ui.backBtn = widget(app, "backArrow", at, {-300, 410}, {70, 70});
     return root;
 }
 
@@ -414,8 +424,8 @@ std::vector<Ref<qPlayer<G>>> buildScoreRows(App& app, Transform& stage) {
     std::vector<Ref<qPlayer<G>>> rows;
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -175.f : 175.f;
-        GameObject& row =
-            panel(app, side == 0 ? "localRow" : "opponentRow", stage, {x, 540}, {330, 140});
+        GameObject& row = panel(app, side == 0 ? "localRow" : "opponentRow", stage, {x, kScoreRowY},
+                                {330, kScoreRowHeight});
         auto& player = row.addComponent<qPlayer<G>>();
         Transform& at = row.transform();
         player.playerImg = picture(app, "picture", at, {-120, 20}, {70, 70});
