@@ -1,6 +1,8 @@
 #include "scenes/cricket/cricket_scenes.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -310,17 +312,69 @@ engine::Animator& buildUmpire(App& app, const ZandorField& f) {
     return animator;
 }
 
+// A white-and-grey picture drawn pixel by pixel, for sprite renderers to tint. `shade` gives a
+// pixel's grey level (0 leaves it transparent).
+template <class Shade>
+std::shared_ptr<const engine::Sprite> paintedSprite(const std::string& name, int width, int height,
+                                                    Shade shade) {
+    auto texture = std::make_shared<engine::Texture>();
+    texture->width = width;
+    texture->height = height;
+    texture->name = name;
+    texture->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto grey = static_cast<std::uint8_t>(shade(x, y));
+            const std::uint8_t alpha = grey ? 255 : 0;
+            texture->rgba.insert(texture->rgba.end(), {grey, grey, grey, alpha});
+        }
+    }
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->rect = {0, 0, width, height};
+    sprite->texture = std::move(texture);
+    sprite->name = name;
+    return sprite;
+}
+
+// A standing spectator, 32 x 64 pixels: round head, shoulders, torso and two legs.
+std::shared_ptr<const engine::Sprite> fanSprite() {
+    return paintedSprite("fan", 32, 64, [](int x, int y) {
+        const int dx = x - 16;
+        if (y < 18) return dx * dx + (y - 9) * (y - 9) <= 49 ? 255 : 0;
+        if (y < 22) return std::abs(dx) <= 6 + (y - 18) * 2 ? 235 : 0;
+        if (y < 44) return std::abs(dx) <= 13 ? 235 : 0;
+        return std::abs(dx) >= 2 && std::abs(dx) <= 10 ? 200 : 0;
+    });
+}
+
+// A flag held up over a spectator, 48 x 24 pixels, framed and striped a shade darker.
+std::shared_ptr<const engine::Sprite> bannerSprite() {
+    return paintedSprite("banner", 48, 24, [](int x, int y) {
+        const bool frame = x < 2 || y < 2 || x >= 46 || y >= 22;
+        return frame || (y >= 10 && y < 14) ? 170 : 255;
+    });
+}
+
 void buildCrowd(App& app, const ZandorField& f, const Ref<cricket_gameUIController>& game) {
     GameObject& stand = thing(app, "crowd", nullptr, {0, 0, f.fieldCentreZ});
     const float radius = f.zones.back().innerRadius + 6;
+    // 40 pixels a unit: a fan 1.6 units tall whose feet touch the ground, a banner above.
+    constexpr float kPixelsPerUnit = 40;
+    const auto fan = fanSprite();
+    const auto banner = bannerSprite();
     for (int i = 0; i < 16; ++i) {
         const float a = kPi * (0.55f + 0.9f * static_cast<float>(i) / 15);  // behind the bowler
         GameObject& figure = thing(app, "fan" + std::to_string(i), &stand.transform(),
-                                   {radius * std::sin(a), 1.2f, radius * std::cos(a)});
-        figure.addComponent<engine::SpriteRenderer>().color = Color::fromBytes(200, 120, 60);
-        thing(app, "banner", &figure.transform(), {0, 1.1f, 0})
-            .addComponent<engine::SpriteRenderer>()
-            .color = Color::fromBytes(255, 220, 0);
+                                   {radius * std::sin(a), 0.8f, radius * std::cos(a)});
+        auto& body = figure.addComponent<engine::SpriteRenderer>();
+        body.sprite = fan;
+        body.pixelsPerUnit = kPixelsPerUnit;
+        body.color = Color::fromBytes(200, 120, 60);
+        auto& flag = thing(app, "banner", &figure.transform(), {0, 1.2f, 0})
+                         .addComponent<engine::SpriteRenderer>();
+        flag.sprite = banner;
+        flag.pixelsPerUnit = kPixelsPerUnit;
+        flag.color = Color::fromBytes(255, 220, 0);
         figure.addComponent<shell::pingPongCHeer>().isCheering = [game] {
             return game && game->isCrowdCheer;
         };
@@ -378,10 +432,11 @@ GameObject& labelTemplate(App& app) {
 }
 
 void buildBoards(App& app, Transform& stage, cricket_gameUIController& game, bool challenge) {
-    GameObject& card = widget(app, "scoreCard", stage, {0, 400}, {660, 150});
+    // Just below the score rows (down to y 470).
+    GameObject& card = widget(app, "scoreCard", stage, {0, 390}, {660, 150});
     card.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 140);
     game.scoreCardRect = card;
-    game.scoreCardRef = widget(app, "scoreCardRef", stage, {0, 400}, {10, 10});
+    game.scoreCardRef = widget(app, "scoreCardRef", stage, {0, 390}, {10, 10});
     Transform& at = card.transform();
     if (challenge) {
         game.ballLbl = label(app, "ballLbl", at, {-210, 40}, {200, 40}, 26);

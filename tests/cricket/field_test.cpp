@@ -1,8 +1,10 @@
 // The field as a level designer tuned it: honest play gives a cricket-like mix of results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "engine/render/render.h"
 #include "games/cricket/sim/scripted_batter.h"
 #include "tests/cricket/fixture.h"
 
@@ -35,6 +37,32 @@ TEST(Field, HonestPlayGivesACricketLikeMixOfResults) {
     EXPECT_LT(share(3), share(1));
     EXPECT_GE(share(7), 3);
     EXPECT_LE(share(7), 20);
+}
+
+// A sprite renderer draws nothing without a picture: every fan and banner needs one with
+// opaque pixels, sized in world units.
+TEST(Field, TheCrowdIsDrawn) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::GameObject* crowd = field.app().find("crowd");
+    ASSERT_NE(crowd, nullptr);
+    int drawn = 0;
+    for (engine::Transform* fan : crowd->transform().children()) {
+        auto* body = fan->gameObject().getComponent<engine::SpriteRenderer>();
+        const engine::Transform* flag = fan->find("banner");
+        ASSERT_TRUE(body && flag);
+        for (const engine::SpriteRenderer* renderer :
+             {body, flag->gameObject().getComponent<engine::SpriteRenderer>()}) {
+            ASSERT_TRUE(renderer && renderer->sprite && renderer->sprite->texture);
+            const auto& rgba = renderer->sprite->texture->rgba;
+            bool opaque = false;
+            for (std::size_t i = 3; i < rgba.size() && !opaque; i += 4) opaque = rgba[i] == 255;
+            EXPECT_TRUE(opaque);
+            EXPECT_GT(std::min(renderer->size().x, renderer->size().y), 0.5f);
+            ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, 32);
 }
 
 }  // namespace
