@@ -5,23 +5,7 @@
 #include <vector>
 
 #include "apps/arcade-sim/sim.h"
-#include "games/cricket/sim/scripted_batter.h"
-#include "scenes/cricket/cricket_scenes.h"
-
-namespace {
-
-// Zandor: its match and challenge scenes, played by a scripted batter swiping through the input.
-sim::GamePlugin zandor() {
-    sim::GamePlugin plugin;
-    plugin.scenes = [](engine::App& app) { scenes::registerCricketScenes(app); };
-    plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions& options, int index) {
-        cricket::attachScriptedBatter(client.app(), {}, options.seed * 7919 + index);
-    };
-    plugin.ballResults = [](sim::Client& client) { return cricket::ballCodes(client.app()); };
-    return plugin;
-}
-
-}  // namespace
+#include "apps/arcade-sim/zandor_plugin.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -32,7 +16,7 @@ int main(int argc, char** argv) {
     }
     // Each game registers its scenes and scripted player here as it lands.
     sim::Runner runner;
-    runner.addGame("cricket", zandor());
+    runner.addGame("cricket", sim::zandorPlugin());
     const engine::Result<sim::Report> report = runner.run(options.value());
     if (!report) {
         std::fprintf(stderr, "arcade-sim: %s\n", report.error().c_str());

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "apps/arcade-sim/session.h"
+#include "apps/arcade-sim/zandor_plugin.h"
 #include "apps/arcade/module.h"
 #include "engine/ui/ui.h"
-#include "games/cricket/sim/scripted_batter.h"
 #include "shell/launch/launch.h"
 
 namespace arcade {
@@ -19,6 +19,11 @@ constexpr double kMenuSeconds = 30;    // virtual seconds allowed for each step 
 constexpr double kMatchSeconds = 600;  // a one-over match takes about a minute
 constexpr double kPayoutSeconds = 3;   // after the result: winnings and the coin animation
 constexpr std::uint64_t kSeed = 1;
+
+const sim::GamePlugin& zandor() {
+    static const sim::GamePlugin plugin = sim::zandorPlugin();
+    return plugin;
+}
 
 std::string describe(const shell::DevHost::Call& call) {
     std::string text = call.method + "(";
@@ -75,7 +80,7 @@ public:
         for (; calls_ < calls.size(); ++calls_) say("host call: " + describe(calls[calls_]));
         const std::vector<std::string> toasts = client_.toasts();
         for (; toasts_ < toasts.size(); ++toasts_) say("toast: \"" + toasts[toasts_] + "\"");
-        const std::vector<int> balls = cricket::ballCodes(client_.app());
+        const std::vector<int> balls = zandor().ballResults(client_);
         for (; balls_ < balls.size(); ++balls_) {
             say("ball " + std::to_string(balls_ + 1) + ": " + ballText(balls[balls_]));
         }
@@ -104,7 +109,9 @@ public:
         engine::App::Scope scope(app);
         Narrator narrator(client);
         narrator.look();
-        cricket::attachScriptedBatter(client.app(), {}, kSeed);
+        sim::MatchOptions match;
+        match.seed = kSeed;
+        zandor().preparePlayer(client, match, 0);
 
         auto until = [&](const std::function<bool()>& done, double seconds) {
             return session_.runUntil(

@@ -1,24 +1,13 @@
 #include "tests/cricket/sim_plugin.h"
 
-#include "games/cricket/sim/scripted_batter.h"
-#include "scenes/cricket/cricket_scenes.h"
+#include "apps/arcade-sim/zandor_plugin.h"
 
 namespace crickettest {
-
-sim::GamePlugin zandorPlugin() {
-    sim::GamePlugin plugin;
-    plugin.scenes = [](engine::App& app) { scenes::registerCricketScenes(app); };
-    plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions& options, int index) {
-        cricket::attachScriptedBatter(client.app(), {}, options.seed * 7919 + index);
-    };
-    plugin.ballResults = [](sim::Client& client) { return cricket::ballCodes(client.app()); };
-    return plugin;
-}
 
 engine::Result<sim::Report> playMatch(sim::Mode mode, int players, std::uint64_t seed,
                                       std::vector<int> overs) {
     sim::Runner runner;
-    runner.addGame("cricket", zandorPlugin());
+    runner.addGame("cricket", sim::zandorPlugin());
     sim::MatchOptions options;
     options.game = match::findProfile("cricket");
     options.mode = mode;

@@ -1,12 +1,9 @@
-// What arcade-sim needs to play Zandor: its scenes, a scripted batter on every client and the
-// clients' ball results. Shared by the match tests and the benchmark.
+// Whole Zandor matches through the runner, shared by the match tests and the benchmark.
 #pragma once
 
 #include "apps/arcade-sim/sim.h"
 
 namespace crickettest {
-
-sim::GamePlugin zandorPlugin();
 
 // One whole match of the runner, or the runner's refusal.
 engine::Result<sim::Report> playMatch(sim::Mode mode, int players, std::uint64_t seed,
