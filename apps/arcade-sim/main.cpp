@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/arcade-sim/sim.h"
-#include "apps/arcade-sim/zandor_plugin.h"
+#include "sim/runner/sim.h"
+#include "sim/zandor/zandor_plugin.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "apps/arcade-sim/session.h"
-#include "apps/arcade-sim/zandor_plugin.h"
+#include "sim/runner/session.h"
+#include "sim/zandor/zandor_plugin.h"
 #include "apps/arcade/module.h"
 #include "engine/ui/ui.h"
 #include "shell/launch/launch.h"

@@ -1,6 +1,6 @@
 #include "tests/cricket/sim_plugin.h"
 
-#include "apps/arcade-sim/zandor_plugin.h"
+#include "sim/zandor/zandor_plugin.h"
 
 namespace crickettest {
 

@@ -1,7 +1,7 @@
 // Whole Zandor matches through the runner, shared by the match tests and the benchmark.
 #pragma once
 
-#include "apps/arcade-sim/sim.h"
+#include "sim/runner/sim.h"
 
 namespace crickettest {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/arcade-sim/session.h"
+#include "sim/runner/session.h"
 #include "apps/arcade/module.h"
 #include "engine/camera/camera.h"
 #include "engine/picture/picture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/arcade-sim/session.h"
+#include "sim/runner/session.h"
 #include "engine/core/app.h"
 #include "match/framework/match.h"
 #include "relay/server/server.h"

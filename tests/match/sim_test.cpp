@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/arcade-sim/sim.h"
+#include "sim/runner/sim.h"
 #include "tests/match/standin.h"
 
 namespace matchtest {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/arcade-sim/session.h"
+#include "sim/runner/session.h"
 #include "engine/core/result.h"
 #include "match/profile/profile.h"
 

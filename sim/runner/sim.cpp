@@ -1,4 +1,4 @@
-#include "apps/arcade-sim/sim.h"
+#include "sim/runner/sim.h"
 
 #include <algorithm>
 #include <charconv>

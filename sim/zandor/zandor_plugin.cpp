@@ -1,4 +1,4 @@
-#include "apps/arcade-sim/zandor_plugin.h"
+#include "sim/zandor/zandor_plugin.h"
 
 #include "games/cricket/sim/scripted_batter.h"
 #include "scenes/cricket/cricket_scenes.h"

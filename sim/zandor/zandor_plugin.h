@@ -3,7 +3,7 @@
 // arcade program's headless demo, the cricket match tests and the benchmark.
 #pragma once
 
-#include "apps/arcade-sim/sim.h"
+#include "sim/runner/sim.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "apps/arcade-sim/session.h"
+#include "sim/runner/session.h"
 
 #include <unistd.h>
 
