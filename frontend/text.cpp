@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/text/utf8.h"
+
 namespace frontend {
 
 namespace {
@@ -23,31 +25,6 @@ enum class AtomKind { Word, Space, Break };
 // Pictures not asked for in this many frames are dropped.
 constexpr std::uint64_t keepFrames = 60;
 
-// Decodes one UTF-8 sequence at `at` and advances past it; a malformed byte comes out as
-// U+FFFD on its own, so bad text never stalls the loop.
-char32_t nextCodepoint(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next >> 6) != 2) {
-            ++at;
-            return 0xFFFD;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    at += length;
-    return code;
-}
 
 Script scriptOf(char32_t code) {
     if ((code >= 0x0900 && code <= 0x097F) || (code >= 0xA8E0 && code <= 0xA8FF) ||
@@ -198,7 +175,7 @@ std::vector<Unit> unitsOf(const std::vector<Span>& spans) {
         std::size_t at = 0;
         while (at < text.size()) {
             const std::size_t begin = at;
-            const char32_t code = nextCodepoint(text, at);
+            const char32_t code = engine::utf8::next(text, at);
             const AtomKind kind = code == '\n'                  ? AtomKind::Break
                                   : code == ' ' || code == '\t' ? AtomKind::Space
                                                                 : AtomKind::Word;
@@ -349,7 +326,7 @@ struct TextRenderer::Impl {
         std::size_t best = 0;
         std::size_t at = 0;
         while (at < text.size()) {
-            nextCodepoint(text, at);
+            engine::utf8::next(text, at);
             if (best > 0 && widthOf(atom, text.substr(0, at)) > room) break;
             best = at;
         }

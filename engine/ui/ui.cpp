@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "engine/text/utf8.h"
 
 namespace engine {
 namespace {
@@ -170,15 +171,7 @@ void InputField::deactivate() {
 
 void InputField::setText(std::string value) {
     if (characterLimit > 0) {
-        // Cut at a character boundary: a UTF-8 continuation byte starts with 10.
-        int characters = 0;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
-            if (++characters > characterLimit) {
-                value.resize(i);
-                break;
-            }
-        }
+        value.resize(utf8::prefixBytes(value, static_cast<std::size_t>(characterLimit)));
     }
     if (value == text) return;
     text = std::move(value);
@@ -196,9 +189,7 @@ void InputField::update() {
     Input& keys = input(app());
     std::string edited = text + keys.inputString();
     if (keys.getKeyDown(Key::Backspace) && !edited.empty()) {
-        std::size_t cut = edited.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(edited[cut]) & 0xC0) == 0x80) --cut;
-        edited.resize(cut);
+        edited.resize(utf8::lastStart(edited));
     }
     setText(std::move(edited));
     if (keys.getKeyDown(Key::Return)) deactivate();

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <set>
 
+#include "engine/text/utf8.h"
+
 #include "services/tambola/tambola.h"
 
 namespace arcade::services {
@@ -42,12 +44,10 @@ std::string isoTime(int64_t unixSeconds) {
 std::string maskedUserCode(const std::string& userCode) {
     constexpr size_t kShown = 4;
     // Counted in characters, not bytes, so a multi-byte character is never cut in two.
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < userCode.size(); ++i)
-        if ((static_cast<unsigned char>(userCode[i]) >> 6) != 0x2) starts.push_back(i);
-    if (starts.size() <= kShown) return std::string(starts.size(), '*');
-    return std::string(starts.size() - kShown, '*') +
-           userCode.substr(starts[starts.size() - kShown]);
+    const size_t characters = engine::utf8::length(userCode);
+    if (characters <= kShown) return std::string(characters, '*');
+    return std::string(characters - kShown, '*') +
+           userCode.substr(engine::utf8::prefixBytes(userCode, characters - kShown));
 }
 
 json gameDetail(const Statement& row, const std::string& mediaBase) {

@@ -1,5 +1,8 @@
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <system_error>
+
+#include "engine/text/utf8.h"
 
 #include "services/tambola/records.h"
 #include "services/tambola/schema.h"
@@ -58,20 +61,11 @@ int64_t ensureUser(Connection& c, const std::string& userCode, const std::string
 // Well-formed UTF-8 without control characters: the code is stored and shown (masked) on
 // leaderboards, where one malformed value would spoil every reply that carries it.
 bool isPlainText(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80           ? 1
-                              : (lead >> 5) == 0x6  ? 2
-                              : (lead >> 4) == 0xE  ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        if (length == 1 && (lead < 0x20 || lead == 0x7F)) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-        i += length;
-    }
-    return true;
+    if (!engine::utf8::isWellFormed(text)) return false;
+    return std::none_of(text.begin(), text.end(), [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 || code == 0x7F;
+    });
 }
 
 void checkUserCode(const std::string& userCode) {

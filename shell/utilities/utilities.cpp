@@ -8,6 +8,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "engine/text/utf8.h"
+
 namespace shell {
 namespace {
 
@@ -48,12 +50,8 @@ std::string FormatNumber(double num) {
 
 std::string trimmedName(std::string_view _name) {
     constexpr int kMaxLetters = 8;
-    int letters = 0;
-    for (std::size_t i = 0; i < _name.size(); ++i) {
-        const bool startsLetter = (static_cast<unsigned char>(_name[i]) & 0xC0) != 0x80;
-        if (startsLetter && letters++ == kMaxLetters) return std::string(_name.substr(0, i)) + ".";
-    }
-    return std::string(_name);
+    if (engine::utf8::length(_name) <= kMaxLetters) return std::string(_name);
+    return std::string(_name.substr(0, engine::utf8::prefixBytes(_name, kMaxLetters))) + ".";
 }
 
 std::string cleanPictureAddress(std::string_view url) {
