@@ -72,44 +72,36 @@ RoutineHandle Scheduler::start(Routine routine, Component* owner) {
     handle.promise().scheduler = this;
     handle.promise().owner = owner;
 
-    std::uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.emplace_back();
-    }
-    slots_[index].handle = handle;
-    const RoutineHandle id{index, slots_[index].generation};
+    const SlotTable::Id slot = slots_.add();
+    const RoutineHandle id{slot.index, slot.generation};
+    slots_[slot.index] = Slot{id, handle};
     order_.push_back(id);
     if (owner) {
         std::erase_if(owner->routines_, [&](RoutineHandle old) { return !isRunning(old); });
         owner->routines_.push_back(id);
     }
-    resume(index);
+    resume(id);
     return id;
 }
 
 bool Scheduler::isRunning(RoutineHandle handle) const {
-    return handle.valid() && handle.slot < slots_.size() &&
-           slots_[handle.slot].generation == handle.generation && slots_[handle.slot].handle;
+    return slots_.find(slotOf(handle)) != nullptr;
 }
 
 void Scheduler::stop(RoutineHandle handle) {
-    if (!isRunning(handle)) return;
-    Slot& slot = slots_[handle.slot];
-    if (slot.running) {
-        slot.doomed = true;
+    Slot* slot = slots_.find(slotOf(handle));
+    if (!slot) return;
+    if (slot->running) {
+        slot->doomed = true;
     } else {
-        finish(handle.slot);
+        finish(handle);
     }
 }
 
 void Scheduler::stopAll() {
-    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i].handle) stop({i, slots_[i].generation});
-    }
+    std::vector<RoutineHandle> running;
+    slots_.forEach([&](std::uint32_t, Slot& slot) { running.push_back(slot.id); });
+    for (const RoutineHandle id : running) stop(id);
 }
 
 void Scheduler::uncount(WaitState& wait) {
@@ -188,11 +180,11 @@ void Scheduler::runPhase(Phase phase) {
     const std::size_t count = order_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const RoutineHandle id = order_[i];
-        if (!isRunning(id) || slots_[id.slot].running) continue;
+        const Slot* slot = slots_.find(slotOf(id));
+        if (!slot || slot->running) continue;
         bool due = false;
-        app_.guarded("routine wait",
-                     [&] { due = ready(slots_[id.slot].handle.promise().wait, phase); });
-        if (due) resume(id.slot);
+        app_.guarded("routine wait", [&] { due = ready(slot->handle.promise().wait, phase); });
+        if (due) resume(id);
     }
     if (orderStale_) {
         std::erase_if(order_, [&](RoutineHandle id) { return !isRunning(id); });
@@ -200,28 +192,24 @@ void Scheduler::runPhase(Phase phase) {
     }
 }
 
-void Scheduler::resume(std::uint32_t index) {
-    Routine::Handle handle = slots_[index].handle;
+void Scheduler::resume(RoutineHandle id) {
+    Slot& slot = slots_[id.slot];  // slots keep their address while the table grows
+    Routine::Handle handle = slot.handle;
     uncount(handle.promise().wait);
-    slots_[index].running = true;
+    slot.running = true;
     {
         App::Scope scope(app_);
         handle.resume();  // exceptions land in the promise, never here
     }
-    Slot& slot = slots_[index];  // the resume may have grown the table
     slot.running = false;
-    if (handle.done() || slot.doomed) finish(index);
+    if (handle.done() || slot.doomed) finish(id);
 }
 
-void Scheduler::finish(std::uint32_t index) {
-    Slot& slot = slots_[index];
-    Routine::Handle handle = slot.handle;
+void Scheduler::finish(RoutineHandle id) {
+    Routine::Handle handle = slots_[id.slot].handle;
     uncount(handle.promise().wait);
     orderStale_ = true;
-    slot.handle = {};
-    slot.doomed = false;
-    slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
-    free_.push_back(index);
+    slots_.remove(slotOf(id));
     std::exception_ptr error = handle.promise().error;
     // The slot is free before the frame goes, so whatever its destructors stop or start sees
     // a consistent table.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "engine/core/slot_table.h"
 
 namespace engine {
 class App;
@@ -29,7 +30,7 @@ public:
     void stop(RoutineHandle handle);
     bool isRunning(RoutineHandle handle) const;
     void stopAll();
-    std::size_t runningCount() const { return slots_.size() - free_.size(); }
+    std::size_t runningCount() const { return slots_.size(); }
 
     void runFixed();
     void runFrame();
@@ -46,8 +47,8 @@ public:
 
 private:
     struct Slot {
+        RoutineHandle id;
         Routine::Handle handle;
-        std::uint32_t generation = 1;
         bool running = false;
         bool doomed = false;  // stopped while on the call stack: destroyed once it suspends
     };
@@ -64,15 +65,16 @@ private:
 
     void runPhase(Phase phase);
     bool ready(const WaitState& wait, Phase phase) const;
-    void resume(std::uint32_t slot);
-    void finish(std::uint32_t slot);
+    using SlotTable = engine::SlotTable<Slot, Scheduler>;
+    static SlotTable::Id slotOf(RoutineHandle handle) { return {handle.slot, handle.generation}; }
+    void resume(RoutineHandle id);
+    void finish(RoutineHandle id);
     double now() const;
     double realNow() const;
     void uncount(WaitState& wait);
 
     App& app_;
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> free_;
+    SlotTable slots_;
     std::vector<RoutineHandle> order_;  // start order; stale entries dropped after each phase
     bool inEndOfFrame_ = false;
     bool orderStale_ = false;  // some routine ended since order_ was last compacted

@@ -102,7 +102,7 @@ private:
 
 struct World::Impl {
     b2World world;
-    physics_common::SlotTable<Body, World> bodies;
+    SlotTable<Body, World> bodies;
     physics_common::TouchingPairs touching;  // several fixture contacts of one pair fold into one
     std::vector<ContactEvent> events;
     std::vector<b2Vec2> velocitiesBefore;  // by slot, as the step began

@@ -17,7 +17,7 @@ namespace engine::physics2d {
 class World;
 
 // Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
-using BodyId = physics_common::SlotId<World>;
+using BodyId = SlotId<World>;
 
 // Box2D only makes contacts where at least one of the two bodies is dynamic: a body that must
 // notice static or kinematic ones (a finger-driven striker, a token) is dynamic, with a gravity

@@ -177,7 +177,7 @@ struct World::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btEmptyShape emptyShape;  // stands in for a body without solid shapes
     glm::vec3 gravity;
-    physics_common::SlotTable<Body, World> bodies;
+    SlotTable<Body, World> bodies;
     physics_common::TouchingPairs touching;  // several manifolds of one pair fold into one
     std::vector<ContactEvent> events;
     std::vector<glm::vec3> velocitiesBefore;  // by slot, as the step began

@@ -18,7 +18,7 @@ namespace engine::physics3d {
 class World;
 
 // Stays valid until its body is destroyed; an id of a destroyed body is refused, never reused.
-using BodyId = physics_common::SlotId<World>;
+using BodyId = SlotId<World>;
 
 // Dynamic: moved by the solver. Kinematic: moved by setPose only, pushes dynamic bodies and is
 // never pushed. Static: never moves on its own.
