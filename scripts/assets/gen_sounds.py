@@ -122,10 +122,10 @@ class Rng:
         return self.gen.uniform(low, high, size)
 
 
-def modes(duration, rate, spec):
+def modes(duration, rate, partials):
     """Struck resonances: (frequency Hz, amplitude, decay tau s) each."""
     out = silence(duration, rate)
-    for freq, amp, tau in spec:
+    for freq, amp, tau in partials:
         out += amp * tone(freq, duration, rate) * decay(duration, tau, rate, attack=0.0005)
     return out
 
