@@ -1,15 +1,14 @@
 #include "engine/storage/storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -36,11 +35,27 @@ Status writeAll(int fd, std::string_view bytes, const std::string& path) {
     return {};
 }
 
+struct ClosedOnExit {
+    int fd;
+    ~ClosedOnExit() { ::close(fd); }
+};
+
 void syncFolder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;  // the rename stands; only its durability on power loss is weaker
     ::fsync(fd);
     ::close(fd);
+}
+
+// The first name of "<file>.corrupt", "<file>.corrupt.2", ... that is free, so that every
+// damaged file stays for inspection.
+std::string freeAsideName(const std::string& file) {
+    std::string aside = file + ".corrupt";
+    std::error_code ec;
+    for (int n = 2; fs::symlink_status(aside, ec).type() != fs::file_type::not_found; ++n) {
+        aside = file + ".corrupt." + std::to_string(n);
+    }
+    return aside;
 }
 
 std::string stem(std::string_view path) {
@@ -54,13 +69,29 @@ std::string stem(std::string_view path) {
 
 // --- files
 
-Result<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot open " + path};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return Error{"cannot read " + path};
-    return bytes.str();
+Result<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+    // Non-blocking, so a FIFO in the file's place cannot hold the caller; the type is checked
+    // on the opened descriptor, so a link swapped in between cannot slip a device past it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+    const ClosedOnExit closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return Error{systemError("stat", path)};
+    if (!S_ISREG(info.st_mode)) return Error{path + " is not a regular file"};
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        return Error{path + " is larger than " + std::to_string(maxBytes) + " bytes"};
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Error{systemError("read", path)};
+        if (got == 0) break;  // shrank while we read: what is there is the file
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
@@ -116,15 +147,17 @@ void StoredSettings::load() {
     if (fs::remove(file + ".tmp", ec)) {
         app_.log().warning("stored settings: dropped an unfinished save");
     }
-    if (!fs::exists(file, ec)) return;
-    Result<std::string> text = readFile(file);
+    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return;
+    Result<std::string> text = readFile(file, kMaxFileBytes);
     const nlohmann::json document =
         text ? nlohmann::json::parse(text.value(), nullptr, false) : nlohmann::json();
     if (!document.is_object()) {
         // Not ours or damaged by something else: keep it aside for inspection, start empty.
-        const std::string aside = file + ".corrupt";
+        const std::string aside = freeAsideName(file);
         fs::rename(file, aside, ec);
-        app_.log().error("stored settings: " + file + " is unreadable; kept as " + aside);
+        app_.log().error("stored settings: " + file + " is unreadable (" +
+                         (text ? std::string("not a JSON object") : text.error()) + "); kept as " +
+                         aside);
         return;
     }
     for (const auto& [key, entry] : document.items()) {

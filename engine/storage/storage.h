@@ -19,7 +19,10 @@
 namespace engine {
 
 // --- files
-Result<std::string> readFile(const std::string& path);
+// Reads a regular file of at most `maxBytes`. Anything else (a device or FIFO, also behind a
+// link; a folder; a larger file) is refused with the reason, without blocking or reading on.
+inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
+Result<std::string> readFile(const std::string& path, std::size_t maxBytes = kDefaultReadLimit);
 // Writes a temporary file beside `path`, flushes it to disk, then renames it over `path`: after
 // a crash at any point the file holds either the old or the new bytes, never a mix.
 Status writeFileAtomically(const std::string& path, std::string_view bytes);
@@ -32,6 +35,8 @@ std::string joinPath(std::string_view folder, std::string_view name);
 class StoredSettings {
 public:
     static constexpr const char* kFileName = "settings.json";
+    // A few hundred keys fit many times over; a larger file is treated as unreadable.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
     explicit StoredSettings(App& app);
     ~StoredSettings();

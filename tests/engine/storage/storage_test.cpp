@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/picture/picture.h"
@@ -90,6 +91,29 @@ TEST(prefs, AnUnreadableFileIsKeptAsideAndSettingsStartEmpty) {
     EXPECT_FALSE(engine::storedSettings(app).hasKey("anything"));
     EXPECT_TRUE(fs::exists(folders.settingsFile().string() + ".corrupt"));
     EXPECT_TRUE(app.log().contains("unreadable"));
+}
+
+// Whatever stands in the file's place, start-up neither blocks nor reads without end, and
+// every damaged file is kept, a second one beside the first.
+TEST(prefs, OnlyABoundedRegularFileIsReadAndEveryCorruptFileIsKept) {
+    Folders folders;
+    const std::string file = folders.settingsFile().string();
+    const auto startsEmpty = [&](const char* what) {
+        App app(folders.config());
+        EXPECT_FALSE(engine::storedSettings(app).hasKey("anything")) << what;
+        EXPECT_TRUE(app.log().contains("unreadable")) << what;
+    };
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    startsEmpty("fifo");
+    fs::create_symlink("/dev/zero", file);
+    startsEmpty("link to /dev/zero");
+    const std::string filler(engine::StoredSettings::kMaxFileBytes, 'x');
+    folders.write(file, "{\"anything\": \"" + filler + "\"}");
+    startsEmpty("too large");
+    EXPECT_EQ(fs::file_size(file + ".corrupt.3"), filler.size() + 16);
+    EXPECT_EQ(fs::symlink_status(file + ".corrupt").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(file + ".corrupt.2"));
+    EXPECT_FALSE(engine::readFile("/dev/zero"));
 }
 
 TEST(prefs, AtomicWriteReplacesWholeFilesAndReportsFailures) {
