@@ -20,7 +20,6 @@ namespace {
 using namespace arcade::services;
 
 constexpr int kTickMilliseconds = 500;
-constexpr int kDemoTopUpTicks = 60;
 
 struct Arguments {
     std::string bind = "127.0.0.1";
@@ -32,12 +31,28 @@ struct Arguments {
     std::string voiceScript = ARCADE_SERVICES_VOICE_SCRIPT;
     std::string publicUrl;
     int threads = 128;
+    int callInterval = 5;
+    int startGameIn = -1;  // seconds; below 0: no such game
+    bool help = false;
 };
 
 const char* kUsage =
     "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
     "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
-    "                       [--threads N]\n";
+    "                       [--threads N] [--call-interval S] [--start-game-in S]\n"
+    "\n"
+    "  --port P            port to listen on (1-65535)\n"
+    "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
+    "  --data DIR          folder of tambola.sqlite and the voice packs\n"
+    "  --mqtt HOST:PORT    broker that receives the live calls\n"
+    "  --demo              seed demo games and keep a live one going\n"
+    "  --assets DIR        questions and pictures (default: the source tree's assets)\n"
+    "  --voice-script PATH records a presenter's voice pack\n"
+    "  --public-url URL    address clients reach this server at, for media addresses\n"
+    "  --threads N         threads that run requests (default 128)\n"
+    "  --call-interval S   seconds between calls in games created from now on (default 5)\n"
+    "  --start-game-in S   also schedule a game starting S seconds from now (default: none)\n"
+    "  --help              this text\n";
 
 bool parseNumber(const char* text, int lowest, int highest, int& out) {
     const char* end = text + std::strlen(text);
@@ -48,8 +63,8 @@ bool parseNumber(const char* text, int lowest, int highest, int& out) {
 bool parseArguments(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--demo") {
-            args.demo = true;
+        if (flag == "--demo" || flag == "--help") {
+            (flag == "--demo" ? args.demo : args.help) = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -58,6 +73,10 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             if (!parseNumber(value, 1, 65535, args.port)) return false;
         } else if (flag == "--threads") {
             if (!parseNumber(value, 1, 4096, args.threads)) return false;
+        } else if (flag == "--call-interval") {
+            if (!parseNumber(value, 1, 60, args.callInterval)) return false;
+        } else if (flag == "--start-game-in") {
+            if (!parseNumber(value, 0, 86400, args.startGameIn)) return false;
         } else if (flag == "--bind") {
             args.bind = value;
         } else if (flag == "--data") {
@@ -75,7 +94,7 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             return false;
         }
     }
-    return args.port != 0 && !args.data.empty();
+    return args.help || (args.port != 0 && !args.data.empty());
 }
 
 // Runs the generator script with arguments passed as they are (no shell); its progress
@@ -99,7 +118,8 @@ void ensureVoicePacks(TambolaService& tambola, const Arguments& args) {
         return;
     }
     for (const Presenter& presenter : *presenters) {
-        if (!presenter.packVersion.empty()) continue;
+        // A presenter without a voice is silent on purpose.
+        if (!presenter.packVersion.empty() || presenter.voice.empty()) continue;
         const std::string version = std::to_string(tambola.now());
         std::printf("arcade-services: recording the voice pack of %s (90 calls)\n",
                     presenter.name.c_str());
@@ -132,6 +152,19 @@ std::unique_ptr<MqttPublisher> connectBroker(const std::string& address) {
     return std::move(*publisher);
 }
 
+// A game for whole-game runs: announced on stdout with its id, so a runner can follow it.
+bool scheduleQuickGame(TambolaService& tambola, int startsIn) {
+    auto game = tambola.createGame(
+        {"Quick Housie", tambola.now() + startsIn, 1000, 3, 1, "thumb_1.png"});
+    if (!game) {
+        std::fprintf(stderr, "arcade-services: %s\n", game.failure().message.c_str());
+        return false;
+    }
+    std::printf("arcade-services: game %lld starts in %d s\n", static_cast<long long>(*game),
+                startsIn);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +172,10 @@ int main(int argc, char** argv) {
     if (!parseArguments(argc, argv, args)) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     // Blocked here, before any thread starts, so that only sigwait below receives them.
     sigset_t stopSignals;
@@ -156,7 +193,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<MqttPublisher> broker;
     if (!args.mqtt.empty() && !(broker = connectBroker(args.mqtt))) return 1;
 
-    auto tambola = TambolaService::open({args.data, {}, 0, {}, broker.get()});
+    auto tambola = TambolaService::open({args.data, {}, 0, {}, broker.get(), args.callInterval});
     if (!tambola) {
         std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
         return 1;
@@ -168,6 +205,7 @@ int main(int argc, char** argv) {
         if (!seeded)
             std::fprintf(stderr, "arcade-services: demo: %s\n", seeded.failure().message.c_str());
     }
+    if (args.startGameIn >= 0 && !scheduleQuickGame(service, args.startGameIn)) return 1;
 
     HttpServer http(*questions, service,
                     {args.bind, args.port, args.threads, args.data / "voice",
@@ -188,12 +226,12 @@ int main(int argc, char** argv) {
     bool stopping = false;
     std::thread scheduler([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        for (int ticks = 0; !stopping; ++ticks) {
+        while (!stopping) {
             lock.unlock();
             if (auto ticked = service.tick(); !ticked)
                 std::fprintf(stderr, "arcade-services: scheduler: %s\n",
                              ticked.failure().message.c_str());
-            if (args.demo && ticks % kDemoTopUpTicks == 0)
+            if (args.demo)
                 if (auto topped = service.topUpDemo(); !topped)
                     std::fprintf(stderr, "arcade-services: demo: %s\n",
                                  topped.failure().message.c_str());

@@ -156,6 +156,11 @@ void print(const char* endpoint, const char* server, const Measurement& m, size_
 int main(int argc, char** argv) {
     int clients = 64;
     double seconds = 5;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help") {
+            std::puts("usage: services_bench [--clients N] [--seconds S]");
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--clients") clients = std::max(1, std::atoi(argv[i + 1]));

@@ -190,7 +190,8 @@ struct HttpServer::Impl {
     static Result<json> withGameAndUser(const Form& form, Body body) {
         auto game = form.integer("game_id", 1, kMaxId);
         if (!game) return game.failure();
-        auto user = form.text("user_code", TambolaService::kMaxUserCodeLength);
+        // Four bytes a character at most; the service counts the characters.
+        auto user = form.text("user_code", 4 * TambolaService::kMaxUserCodeLength);
         if (!user) return user.failure();
         if (user->empty()) return Failure{400, "user_code is required"};
         return body(*game, *user);

@@ -22,19 +22,57 @@ const std::array<const char*, 24> kPlayers = {
     "Aditya", "Zoya", "Krish", "Pooja", "Yash",  "Riya",   "Neel",    "Sneha",
 };
 constexpr int kPictures = 6;
+constexpr int kPresenters = 3;  // the third has no name and no voice pack
+// The user of the built-in default launch record holds tickets in every demo game (one in
+// an upcoming game, so more can be taken; two in one about to start or past), so the live
+// screen always marks something.
+constexpr const char* kGuestCode = "guest";
+constexpr const char* kGuestName = "Guest";
 
 struct DemoCounts {
     int64_t games = 0;
     int64_t live = 0;
     int64_t upcoming = 0;
+    int64_t withinAMinute = 0;
     int64_t soon = 0;  // upcoming within ten minutes
     int64_t latestUpcoming = 0;
 };
 
+GamePlan demoPlan(int k, int64_t startTime) {
+    return {kTitles[k % kTitles.size()],
+            startTime,
+            kPrizes[k % kPrizes.size()],
+            3 + k % 3,
+            1 + k % kPresenters,
+            "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
+}
+
 }  // namespace
 
+Result<int64_t> TambolaService::createDemoGame(int k, int64_t startTime, int players,
+                                               int guestTickets) {
+    auto game = createGame(demoPlan(k, startTime));
+    if (!game) return game;
+    for (int p = 0; p < players; ++p) {
+        const int player = (k * 5 + p) % static_cast<int>(kPlayers.size());
+        for (int t = 0; t < 1 + (k + p) % 3; ++t) {
+            auto added = addTicket(*game, "demo-" + std::to_string(player), kPlayers[player],
+                                   randomTicket());
+            if (!added) return added.failure();
+        }
+    }
+    for (int t = 0; t < guestTickets; ++t) {
+        auto added = addTicket(*game, kGuestCode, kGuestName, randomTicket());
+        if (!added) return added.failure();
+    }
+    return game;
+}
+
 Result<Done> TambolaService::seedDemo() {
-    auto existing = db_->read<int64_t>([](Connection& c) {
+    auto existing = db_->write<int64_t>([](Connection& c) {
+        c.prepare("INSERT OR IGNORE INTO presenters (id, name, voice) VALUES (?, '', '')")
+            .bindAll(kPresenters)
+            .run();
         auto row = c.prepare("SELECT COUNT(*) FROM games");
         row.step();
         return row.integer(0);
@@ -43,36 +81,21 @@ Result<Done> TambolaService::seedDemo() {
     if (*existing > 0) return topUpDemo();
 
     const int64_t start = now();
-    // Completed games are created in the past; the first tick plays them through.
-    const std::array<int64_t, 5> pastStarts = {-2 * kDay, -kDay, -6 * kHour, -3 * kHour, -kHour};
-    const std::array<int64_t, 1> liveStarts = {-90};
+    // Twelve completed games, more than one page of them; the first tick plays them through.
+    std::vector<int64_t> offsets;
+    for (int i = 12; i >= 1; --i) offsets.push_back(-i * 4 * kHour);
+    const size_t liveIndex = offsets.size();
+    offsets.push_back(-90);  // live
     const std::array<int64_t, 12> upcomingStarts = {
         3 * kMinute,      12 * kMinute, 40 * kMinute, 2 * kHour, 5 * kHour, 20 * kHour,
         kDay + 2 * kHour, 2 * kDay,     3 * kDay,     4 * kDay,  6 * kDay,  9 * kDay};
-    std::vector<int64_t> offsets(pastStarts.begin(), pastStarts.end());
-    offsets.insert(offsets.end(), liveStarts.begin(), liveStarts.end());
     offsets.insert(offsets.end(), upcomingStarts.begin(), upcomingStarts.end());
 
     for (size_t i = 0; i < offsets.size(); ++i) {
-        const int k = static_cast<int>(i);
-        GameSpec spec{kTitles[k % kTitles.size()],
-                      start + offsets[i],
-                      kPrizes[k % kPrizes.size()],
-                      3 + k % 3,
-                      1 + k % 2,
-                      "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
         // Tickets are only sold before the start, so past games get theirs first.
-        spec.publishedTime = start + kMinute;
-        auto game = createGame(spec);
+        auto game = createDemoGame(static_cast<int>(i), start + kMinute,
+                                   8 + static_cast<int>(i) % 10, i <= liveIndex ? 2 : 1);
         if (!game) return game.failure();
-        for (int p = 0; p < 8 + k % 10; ++p) {
-            const int player = (k * 5 + p) % static_cast<int>(kPlayers.size());
-            for (int t = 0; t < 1 + (k + p) % 3; ++t) {
-                auto added = addTicket(*game, "demo-" + std::to_string(player), kPlayers[player],
-                                       randomTicket());
-                if (!added) return added.failure();
-            }
-        }
         auto moved = db_->write<Done>([&](Connection& c) {
             c.prepare("UPDATE games SET published_time = ? WHERE id = ?")
                 .bindAll(start + offsets[i], *game)
@@ -92,39 +115,31 @@ Result<Done> TambolaService::topUpDemo() {
             "COALESCE(SUM(status = 'live'), 0), "
             "COALESCE(SUM(status = 'upcoming'), 0), "
             "COALESCE(SUM(status = 'upcoming' AND published_time <= ?), 0), "
+            "COALESCE(SUM(status = 'upcoming' AND published_time <= ?), 0), "
             "COALESCE(MAX(CASE WHEN status = 'upcoming' THEN published_time END), 0) FROM games");
-        row.bindAll(start + 10 * kMinute);
+        row.bindAll(start + kMinute, start + 10 * kMinute);
         row.step();
-        return DemoCounts{row.integer(0), row.integer(1), row.integer(2), row.integer(3),
-                          row.integer(4)};
+        return DemoCounts{row.integer(0), row.integer(1), row.integer(2),
+                          row.integer(3), row.integer(4), row.integer(5)};
     });
     if (!counts) return counts.failure();
 
+    // A game about to start becomes the next live one; a few minutes' one can be ticketed.
+    const bool nextLive = counts->live == 0 && counts->withinAMinute == 0;
     std::vector<int64_t> starts;
-    // A game starting in a few seconds becomes the next live one.
-    if (counts->live == 0 && counts->soon == 0) starts.push_back(start + 10);
     if (counts->soon == 0) starts.push_back(start + 5 * kMinute);
     int64_t last = std::max(counts->latestUpcoming, start);
-    for (int64_t n = counts->upcoming + static_cast<int64_t>(starts.size()); n < kUpcomingWanted;
-         ++n)
+    for (int64_t n = counts->upcoming + static_cast<int64_t>(starts.size()) + nextLive;
+         n < kUpcomingWanted; ++n)
         starts.push_back(last += 6 * kHour);
 
-    for (int64_t startTime : starts) {
-        const int k = static_cast<int>(counts->games++);
-        GameSpec spec{kTitles[k % kTitles.size()],
-                      startTime,
-                      kPrizes[k % kPrizes.size()],
-                      3 + k % 3,
-                      1 + k % 2,
-                      "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
-        auto game = createGame(spec);
+    if (nextLive) {
+        auto game = createDemoGame(static_cast<int>(counts->games++), start + 30, 8, 2);
         if (!game) return game.failure();
-        for (int p = 0; p < 6 + k % 8; ++p) {
-            const int player = (k * 7 + p) % static_cast<int>(kPlayers.size());
-            auto added = addTicket(*game, "demo-" + std::to_string(player), kPlayers[player],
-                                   randomTicket());
-            if (!added) return added.failure();
-        }
+    }
+    for (int64_t startTime : starts) {
+        auto game = createDemoGame(static_cast<int>(counts->games++), startTime, 6, 1);
+        if (!game) return game.failure();
     }
     return Done{};
 }

@@ -5,6 +5,8 @@
 
 #include "engine/text/utf8.h"
 
+#include "services/tambola/draw.h"
+
 #include "services/tambola/tambola.h"
 
 namespace arcade::services {
@@ -53,6 +55,7 @@ std::string maskedUserCode(const std::string& userCode) {
 json gameDetail(const Statement& row, const std::string& mediaBase) {
     const std::string title = row.text(1);
     const std::string prize = formatRupees(row.integer(3));
+    const bool over = row.text(9) == "completed";
     return {
         {"id", row.integer(0)},
         {"title", title},
@@ -66,6 +69,10 @@ json gameDetail(const Statement& row, const std::string& mediaBase) {
                           "! Free tickets in the Tarvio app."},
         {"author_id", std::to_string(row.integer(7))},
         {"author_name", row.text(8)},
+        {"draw_commitment", row.text(10)},
+        // The secret half of the draw stays hidden until the game is over.
+        {"draw_salt", over ? row.text(11) : std::string()},
+        {"draw_order", over ? json(parseOrder(row.text(12))) : json::array()},
     };
 }
 
@@ -102,12 +109,26 @@ json gameEvents(Connection& c, int64_t gameId) {
     return eventsRecord(readEvents(c, gameId));
 }
 
-TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t publishedTime, int64_t userId) {
-    TicketRows rows{gameId, publishedTime, {}, {}, readEvents(c, gameId)};
-    auto calls =
-        c.prepare("SELECT number FROM called_numbers WHERE game_id = ? ORDER BY call_index");
+TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId) {
+    TicketRows rows;
+    rows.gameId = gameId;
+    auto game = c.prepare(
+        "SELECT published_time, status, call_interval, end_msg FROM games WHERE id = ?");
+    game.bindAll(gameId);
+    if (!game.step()) throw Refusal{{404, "Game not found"}};
+    rows.publishedTime = game.integer(0);
+    rows.status = game.text(1);
+    rows.callInterval = game.integer(2);
+    rows.gameOverText = game.text(3);
+    rows.events = readEvents(c, gameId);
+
+    auto calls = c.prepare(
+        "SELECT number, called_time FROM called_numbers WHERE game_id = ? ORDER BY call_index");
     calls.bindAll(gameId);
-    while (calls.step()) rows.called.push_back(calls.integer(0));
+    while (calls.step()) {
+        rows.called.push_back(calls.integer(0));
+        rows.calledTimes.push_back(calls.integer(1));
+    }
 
     auto cells = c.prepare(
         "SELECT t.id, c.id, c.row, c.col, c.value FROM tickets t "
@@ -121,6 +142,8 @@ TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t publishedTime, 
 }
 
 json ticketContent(const TicketRows& rows) {
+    json calledTimes = json::array();  // as published_time: seconds since 1970, a double
+    for (int64_t time : rows.calledTimes) calledTimes.push_back(static_cast<double>(time));
     std::set<int64_t> called(rows.called.begin(), rows.called.end());
     json tickets = json::array();
     json* numbers = nullptr;
@@ -146,7 +169,11 @@ json ticketContent(const TicketRows& rows) {
               {"game_id", rows.gameId},
               {"published_time", static_cast<double>(rows.publishedTime)},
               {"events", eventsRecord(rows.events)},
-              {"called_numbers", rows.called}}}};
+              {"called_numbers", rows.called},
+              {"game_status", rows.status},
+              {"called_times", calledTimes},
+              {"call_interval", rows.callInterval},
+              {"game_over_text", rows.gameOverText}}}};
 }
 
 }  // namespace arcade::services

@@ -11,7 +11,8 @@ namespace arcade::services {
 // Columns every gameDetail query selects, in this order; joins presenters as p.
 inline constexpr const char* kGameColumns =
     "g.id, g.title, g.picture, g.prize_rupees, g.max_tickets_allowed, g.participant_count, "
-    "g.published_time, p.id, p.name FROM games g JOIN presenters p ON p.id = g.presenter_id";
+    "g.published_time, p.id, p.name, g.status, g.draw_commitment, g.draw_salt, g.draw_order "
+    "FROM games g JOIN presenters p ON p.id = g.presenter_id";
 
 nlohmann::json gameDetail(const Statement& row, const std::string& mediaBase);
 nlohmann::json gameList(Statement& rows, const std::string& mediaBase);
@@ -31,12 +32,17 @@ struct TicketRows {
     };
     int64_t gameId = 0;
     int64_t publishedTime = 0;
+    std::string status;  // upcoming, live or completed
+    int64_t callInterval = 0;
+    std::string gameOverText;     // empty until the game is over
     std::vector<int64_t> called;  // in call order
+    std::vector<int64_t> calledTimes;
     std::vector<Cell> cells;      // by ticket, row, column
     std::vector<Event> events;
 };
 
-TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t publishedTime, int64_t userId);
+// Refuses an unknown game.
+TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId);
 nlohmann::json ticketContent(const TicketRows& rows);
 
 // Rupees with Indian digit grouping: 1234567 -> "12,34,567".

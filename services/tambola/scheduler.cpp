@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "services/tambola/draw.h"
 #include "services/tambola/records.h"
 #include "services/tambola/schema.h"
 #include "services/tambola/tambola.h"
@@ -23,6 +24,8 @@ struct Category {
 
 struct LiveGame {
     int64_t publishedTime = 0;
+    int64_t callInterval = 5;
+    std::vector<int> order;  // fixed in advance; empty: drawn call by call
     std::vector<int> called;
     std::vector<Category> categories;
     std::vector<PrizeRule> rules;
@@ -33,10 +36,13 @@ struct LiveGame {
 
 LiveGame loadLiveGame(Connection& c, int64_t gameId) {
     LiveGame game;
-    auto head = c.prepare("SELECT published_time FROM games WHERE id = ?");
+    auto head =
+        c.prepare("SELECT published_time, call_interval, draw_order FROM games WHERE id = ?");
     head.bindAll(gameId);
     head.step();
     game.publishedTime = head.integer(0);
+    game.callInterval = std::max<int64_t>(1, head.integer(1));
+    game.order = parseOrder(head.text(2));
 
     auto calls =
         c.prepare("SELECT number FROM called_numbers WHERE game_id = ? ORDER BY call_index");
@@ -109,11 +115,13 @@ int TambolaService::drawNumber(int64_t gameId, const std::vector<int>& remaining
 Result<Done> TambolaService::tick() {
     std::lock_guard<std::mutex> lock(tickMutex_);
     const int64_t now = options_.clock();
+    bool listingMoved = false;
     auto live = db_->write<std::vector<int64_t>>([&](Connection& c) {
         c.prepare(
              "UPDATE games SET status = 'live' WHERE status = 'upcoming' AND published_time <= ?")
             .bindAll(now)
             .run();
+        listingMoved = c.changes() > 0;
         std::vector<int64_t> ids;
         auto rows = c.prepare("SELECT id FROM games WHERE status = 'live' ORDER BY id");
         while (rows.step()) ids.push_back(rows.integer(0));
@@ -124,21 +132,23 @@ Result<Done> TambolaService::tick() {
     Events events;
     for (int64_t gameId : *live) {
         Events gameEvents;
-        auto advanced = advanceGame(gameId, now, gameEvents);
-        if (!advanced) return advanced.failure();
+        auto ended = advanceGame(gameId, now, gameEvents);
+        if (!ended) return ended.failure();
+        listingMoved = listingMoved || *ended;
         events.insert(events.end(), gameEvents.begin(), gameEvents.end());
     }
+    if (listingMoved) listingChanged();
     if (options_.live)
         for (const auto& [topic, payload] : events) options_.live->publish(topic, payload);
     return db_->checkpoint();
 }
 
-Result<Done> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& events) {
-    return db_->write<Done>([&](Connection& c) {
+Result<bool> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& events) {
+    return db_->write<bool>([&](Connection& c) {
         LiveGame game = loadLiveGame(c, gameId);
         const int64_t due = std::min<int64_t>(
-            kHighestNumber, (now - game.publishedTime) / kCallIntervalSeconds + 1);
-        if (static_cast<int64_t>(game.called.size()) >= due) return Done{};
+            kHighestNumber, (now - game.publishedTime) / game.callInterval + 1);
+        if (static_cast<int64_t>(game.called.size()) >= due) return false;
 
         WinnerJudge judge(game.rules, game.tickets);
         judge.restore(game.called, game.wins);
@@ -149,10 +159,11 @@ Result<Done> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& ev
 
         const std::string topic = liveTopic(gameId);
         for (int64_t index = static_cast<int64_t>(game.called.size()); index < due; ++index) {
-            const int number = drawNumber(gameId, remaining);
+            const int number = game.order.empty() ? drawNumber(gameId, remaining)
+                                                  : game.order[static_cast<size_t>(index)];
             remaining.erase(std::find(remaining.begin(), remaining.end(), number));
             game.called.push_back(number);
-            const int64_t calledTime = game.publishedTime + index * kCallIntervalSeconds;
+            const int64_t calledTime = game.publishedTime + index * game.callInterval;
             c.prepare(
                  "INSERT INTO called_numbers (game_id, call_index, number, called_time) "
                  "VALUES (?, ?, ?, ?)")
@@ -191,6 +202,7 @@ Result<Done> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& ev
                 events.push_back({topic, json{{"type", "live_ball"},
                                               {"game_id", gameId},
                                               {"ball_number", number},
+                                              {"called_time", static_cast<double>(calledTime)},
                                               {"calls_made", index + 1},
                                               {"called_numbers", game.called}}
                                              .dump()});
@@ -211,10 +223,10 @@ Result<Done> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& ev
                     .run();
                 events.push_back(
                     {topic, json{{"type", "game_end"}, {"game_id", gameId}, {"msg", msg}}.dump()});
-                break;
+                return true;
             }
         }
-        return Done{};
+        return false;
     });
 }
 

@@ -77,6 +77,14 @@ CREATE TABLE winners (
 INSERT INTO presenters (id, name, voice) VALUES (1, 'Asha', 'en-gb+Annie');
 INSERT INTO presenters (id, name, voice) VALUES (2, 'Vikram', 'en-us+david');
 )sql",
+        // Each game's own call pace, and its draw fixed in advance with a published
+        // commitment; games from before keep an empty draw and are drawn call by call.
+        R"sql(
+ALTER TABLE games ADD COLUMN call_interval INTEGER NOT NULL DEFAULT 5;
+ALTER TABLE games ADD COLUMN draw_order TEXT NOT NULL DEFAULT '';
+ALTER TABLE games ADD COLUMN draw_salt TEXT NOT NULL DEFAULT '';
+ALTER TABLE games ADD COLUMN draw_commitment TEXT NOT NULL DEFAULT '';
+)sql",
     };
     return steps;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/text/utf8.h"
 
+#include "services/tambola/draw.h"
 #include "services/tambola/records.h"
 #include "services/tambola/schema.h"
 #include "services/tambola/tambola.h"
@@ -70,10 +71,10 @@ bool isPlainText(const std::string& text) {
 
 void checkUserCode(const std::string& userCode) {
     if (userCode.empty()) throw Refusal{{400, "user_code is required"}};
-    if (userCode.size() > TambolaService::kMaxUserCodeLength)
-        throw Refusal{{400, "user_code is too long"}};
     if (!isPlainText(userCode))
         throw Refusal{{400, "user_code holds characters that are not allowed"}};
+    if (engine::utf8::length(userCode) > TambolaService::kMaxUserCodeLength)
+        throw Refusal{{400, "user_code is too long"}};
 }
 
 int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGrid& grid,
@@ -82,14 +83,23 @@ int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGr
         .bindAll(gameId, user, now)
         .run();
     const int64_t ticketId = c.lastInsertId();
+    // All 27 cells in one statement: a ticket is taken on the single writer, where every
+    // statement counts.
+    static const std::string insertCells = [] {
+        std::string sql = "INSERT INTO ticket_cells (ticket_id, row, col, value) VALUES ";
+        for (int cell = 0; cell < kRows * kColumns; ++cell)
+            sql += cell ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+        return sql;
+    }();
+    auto insert = c.prepare(insertCells);
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col) {
-            auto insert = c.prepare(
-                "INSERT INTO ticket_cells (ticket_id, row, col, value) VALUES (?, ?, ?, ?)");
-            insert.bindAll(ticketId, row, col);
-            if (grid[row][col]) insert.bind(4, grid[row][col]);
-            insert.run();
+            const int first = (row * kColumns + col) * 4 + 1;
+            insert.bind(first, ticketId).bind(first + 1, row).bind(first + 2, col);
+            if (grid[row][col]) insert.bind(first + 3, grid[row][col]);
+            else insert.bindNull(first + 3);
         }
+    insert.run();
     return ticketId;
 }
 
@@ -222,8 +232,8 @@ Result<json> TambolaService::getCompletedGames(int page, const std::string& medi
 Result<json> TambolaService::getUserTicket(int64_t gameId, const std::string& userCode) {
     return db_->read<json>([&](Connection& c) {
         checkUserCode(userCode);
-        const GameState game = gameState(c, gameId);
-        return ticketContent(readTicketRows(c, gameId, game.publishedTime, userId(c, userCode)));
+        gameState(c, gameId);
+        return ticketContent(readTicketRows(c, gameId, userId(c, userCode)));
     });
 }
 
@@ -241,9 +251,10 @@ Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& u
         if (ticketCount(c, gameId, user) >= game.maxTickets)
             throw Refusal{{409, "Max. ticket limit reached"}};
         addUserTicket(c, gameId, user, grid, now);
-        return readTicketRows(c, gameId, game.publishedTime, user);
+        return readTicketRows(c, gameId, user);
     });
     if (!rows) return rows.failure();
+    listingChanged();
     return ticketContent(*rows);
 }
 
@@ -280,20 +291,36 @@ Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& cate
     });
 }
 
-Result<int64_t> TambolaService::createGame(const GameSpec& spec) {
-    return db_->write<int64_t>([&](Connection& c) {
-        if (spec.title.empty() || spec.maxTicketsAllowed < 1 || spec.prizeRupees < 0)
+std::vector<int> TambolaService::drawOrder(int64_t gameId) {
+    std::vector<int> remaining(kHighestNumber), order;
+    for (int n = 1; n <= kHighestNumber; ++n) remaining[n - 1] = n;
+    while (!remaining.empty()) {
+        const int number = drawNumber(gameId, remaining);
+        remaining.erase(std::find(remaining.begin(), remaining.end(), number));
+        order.push_back(number);
+    }
+    return order;
+}
+
+Result<int64_t> TambolaService::createGame(const GamePlan& plan) {
+    auto created = db_->write<int64_t>([&](Connection& c) {
+        if (plan.title.empty() || plan.maxTicketsAllowed < 1 || plan.prizeRupees < 0)
             throw Refusal{{400, "A game needs a title, a prize and a ticket limit"}};
         c.prepare(
              "INSERT INTO games (title, picture, prize_rupees, max_tickets_allowed, "
-             "published_time, presenter_id) VALUES (?, ?, ?, ?, ?, ?)")
-            .bindAll(spec.title, spec.picture, spec.prizeRupees, spec.maxTicketsAllowed,
-                     spec.publishedTime, spec.presenterId)
+             "published_time, presenter_id, call_interval) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .bindAll(plan.title, plan.picture, plan.prizeRupees, plan.maxTicketsAllowed,
+                     plan.publishedTime, plan.presenterId, options_.callIntervalSeconds)
             .run();
         const int64_t gameId = c.lastInsertId();
+        const DrawRecord draw = commitTo(drawOrder(gameId), freshSalt());
+        c.prepare(
+             "UPDATE games SET draw_order = ?, draw_salt = ?, draw_commitment = ? WHERE id = ?")
+            .bindAll(joinOrder(draw.order), draw.salt, draw.commitment, gameId)
+            .run();
         int position = 0;
         for (const CategoryPlan& category : categoryPlan()) {
-            const int64_t paise = spec.prizeRupees * 100 * category.sharePercent / 100;
+            const int64_t paise = plan.prizeRupees * 100 * category.sharePercent / 100;
             c.prepare(
                  "INSERT INTO prize_categories (game_id, position, slug, title, is_default, "
                  "total_winner_allowed, prize_paise) VALUES (?, ?, ?, ?, ?, ?, ?)")
@@ -303,16 +330,20 @@ Result<int64_t> TambolaService::createGame(const GameSpec& spec) {
         }
         return gameId;
     });
+    if (created) listingChanged();
+    return created;
 }
 
 Result<int64_t> TambolaService::addTicket(int64_t gameId, const std::string& userCode,
                                           const std::string& name, const TicketGrid& grid) {
-    return db_->write<int64_t>([&](Connection& c) {
+    auto added = db_->write<int64_t>([&](Connection& c) {
         checkUserCode(userCode);
         const int64_t now = options_.clock();
         refuseUnlessOpen(gameState(c, gameId), now);
         return addUserTicket(c, gameId, ensureUser(c, userCode, name), grid, now);
     });
+    if (added) listingChanged();
+    return added;
 }
 
 Result<std::vector<Presenter>> TambolaService::presenters() {

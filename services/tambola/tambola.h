@@ -3,6 +3,7 @@
 // service over SQLite that schedules games (upcoming -> live -> completed), calls their
 // numbers and answers the six endpoints with the `data` record of each reply.
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
@@ -111,9 +112,11 @@ struct TambolaOptions {
     uint64_t seed = 0;              // tickets and draws; 0: seeded from the OS
     NumberDraw draw;                // empty: uniform among the remaining numbers
     LiveSink* live = nullptr;       // not owned; may be null
+    // Seconds between two calls of the games created from now on; each game keeps its own.
+    int64_t callIntervalSeconds = 5;
 };
 
-struct GameSpec {
+struct GamePlan {
     std::string title;
     int64_t publishedTime = 0;  // start, seconds since 1970 UTC
     int64_t prizeRupees = 0;    // split over the categories
@@ -131,10 +134,9 @@ struct Presenter {
 
 class TambolaService {
 public:
-    static constexpr int64_t kCallIntervalSeconds = 5;
     static constexpr int kPageSize = 10;
     static constexpr int kCompletedOnFirstPage = 3;
-    static constexpr int kMaxUserCodeLength = 64;
+    static constexpr int kMaxUserCodeLength = 64;  // characters, not bytes
 
     static Result<std::unique_ptr<TambolaService>> open(TambolaOptions options);
     ~TambolaService();
@@ -150,13 +152,15 @@ public:
     Result<nlohmann::json> leaderBoard(int64_t gameId, const std::string& category);
 
     // Brings every game to the clock's present: starts the games whose time has come and
-    // makes the calls that fell due (one at the start, then one every 5 seconds), deciding
+    // makes the calls that fell due (one at the start, then one every call interval), deciding
     // winners and completing games; then moves committed pages into the database file.
     // Meant to be called about every second from a thread of its own.
     Result<Done> tick();
 
     // Set-up for operators, the demo and tests.
-    Result<int64_t> createGame(const GameSpec& spec);
+    // The game's whole call order is drawn here, and only its commitment is shown until
+    // the game is over.
+    Result<int64_t> createGame(const GamePlan& plan);
     // A ticket outside the per-user limit (demo players, crafted test tickets).
     Result<int64_t> addTicket(int64_t gameId, const std::string& userCode, const std::string& name,
                               const TicketGrid& grid);
@@ -166,25 +170,37 @@ public:
     // makes clients fetch the pack again.
     Result<Done> registerVoicePack(int presenterId, const std::string& version);
 
-    // Demo data: games upcoming in minutes and in days, one live, several completed with
-    // winners, over more than one listing page. topUpDemo keeps that picture going.
+    // Demo data: games upcoming in minutes and in days, one live, twelve completed with
+    // winners, over more than one page; the user "guest" holds tickets in the live game,
+    // and one presenter has neither a name nor a voice pack. topUpDemo keeps that picture
+    // going (a live game in play or starting within a minute), called after every tick.
     Result<Done> seedDemo();
     Result<Done> topUpDemo();
 
     int64_t now() const { return options_.clock(); }
 
+    // Grows after every committed change that the game listings show (a game created or
+    // moved on, a ticket taken), so a reply built before may be kept until it moves.
+    uint64_t listingGeneration() const { return listingGeneration_.load(); }
+
 private:
     TambolaService(TambolaOptions options, std::unique_ptr<Database> db);
-    Result<Done> advanceGame(int64_t gameId, int64_t now,
+    // True when the game completed.
+    Result<bool> advanceGame(int64_t gameId, int64_t now,
                              std::vector<std::pair<std::string, std::string>>& events);
     int drawNumber(int64_t gameId, const std::vector<int>& remaining);
+    std::vector<int> drawOrder(int64_t gameId);
+    void listingChanged() { ++listingGeneration_; }
     TicketGrid randomTicket();
+    // Demo game number k with its players' tickets and the guest's.
+    Result<int64_t> createDemoGame(int k, int64_t startTime, int players, int guestTickets);
 
     TambolaOptions options_;
     std::unique_ptr<Database> db_;
     std::mutex randomMutex_;
     std::mt19937_64 random_;
     std::mutex tickMutex_;
+    std::atomic<uint64_t> listingGeneration_{0};
 };
 
 // The live-data topic of a game; every message on it is one JSON object with `type`.

@@ -104,6 +104,24 @@ TEST(BadInput, EveryBadRequestGetsAClearFailureAndChangesNothing) {
                     .empty());
 }
 
+TEST(BadInput, UserCodesAreLimitedInCharactersNotBytes) {
+    ServicesFixture services;
+    const std::string game = std::to_string(services.createGame(3600, 3));
+    auto letters = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "\u0915";  // Devanagari KA, three bytes
+        return text;
+    };
+    for (int count : {22, 64})
+        EXPECT_EQ(services.post("generateTicket",
+                                {{"game_id", game}, {"user_code", letters(count)}})["status"],
+                  "success")
+            << count << " letters";
+    EXPECT_EQ(services.post("generateTicket",
+                            {{"game_id", game}, {"user_code", letters(65)}})["message"],
+              "user_code is too long");
+}
+
 TEST(BadInput, MultipartFormsAreReadLikeUrlEncodedOnes) {
     ServicesFixture services;
     const std::string game = std::to_string(services.createGame(3600));

@@ -27,6 +27,7 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     tambola.seed = 42;
     tambola.draw = options.draw;
     tambola.live = options.live;
+    tambola.callIntervalSeconds = options.callInterval;
     auto opened = TambolaService::open(tambola);
     if (!opened) throw std::runtime_error(opened.failure().message);
     tambola_ = std::move(*opened);

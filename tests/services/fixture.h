@@ -35,6 +35,7 @@ struct ServerOptions {
     NumberDraw draw;
     LiveSink* live = nullptr;
     bool voicePack = true;  // presenter 1 gets a pack of tiny stand-in files
+    int64_t callInterval = 5;
 };
 
 class ServicesFixture {

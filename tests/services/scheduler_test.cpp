@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "services/tambola/draw.h"
 #include "tests/services/fixture.h"
 #include "tests/services/winners_test.h"
 
@@ -179,12 +180,18 @@ TEST(Scheduler, ARestartedServerGoesOnWithTheSameGameAndNoRepeats) {
     EXPECT_EQ(std::set<int>(called.begin(), called.end()).size(), 90u);
 }
 
+// The guest's tickets in a game, read over HTTP as the client does.
+size_t guestTickets(ServicesFixture& services, const json& game) {
+    return content(services, game["id"].get<int64_t>(), "guest")["tickets"].size();
+}
+
 TEST(Scheduler, TheDemoShowsEveryStateAndKeepsGoing) {
     ServicesFixture services;
     ASSERT_TRUE(services.tambola().seedDemo());
     const json first = successData(services.post("getListing", {{"page", "1"}}));
     EXPECT_EQ(first["completed_games"].size(), 3u);
-    EXPECT_EQ(first["live_games"].size(), 1u);
+    ASSERT_EQ(first["live_games"].size(), 1u);
+    EXPECT_GT(guestTickets(services, first["live_games"][0]), 0u);
     EXPECT_EQ(first["upcoming_games"].size(), 10u);
     ASSERT_EQ(first["next_page_number"], 2);
     EXPECT_FALSE(
@@ -198,17 +205,92 @@ TEST(Scheduler, TheDemoShowsEveryStateAndKeepsGoing) {
             services.post("leaderBoard", {{"game_id", std::to_string(game["id"].get<int>())}}));
         EXPECT_FALSE(board["leaderboard"]["users"].empty()) << game["title"];
     }
+    const json completed = successData(services.post("getCompletedGames", {{"page", "1"}}));
+    EXPECT_EQ(completed["next_page_number"], 2) << "completed games over two pages";
 
-    // Six hours later, topped up every minute as the app does, there is still a game to
-    // watch now or within minutes.
-    for (int minute = 0; minute < 6 * 60; ++minute) {
-        services.advance(60);
+    // A presenter with neither a name nor a voice pack: an empty host label, silent calls.
+    bool namelessListed = false;
+    for (const json& game : first["upcoming_games"])
+        namelessListed = namelessListed || game["author_name"] == "";
+    EXPECT_TRUE(namelessListed);
+    for (const json& pack : successData(services.post("downloadBallMedia", {})))
+        EXPECT_NE(pack["id"], 3) << "the nameless presenter has no voice pack";
+
+    // Two hours on, topped up after every tick as the app does: at every moment a game is
+    // live or starts within a minute, and the guest holds tickets in each live one.
+    for (int step = 0; step < 2 * 3600 / 5; ++step) {
+        services.advance(5);
         ASSERT_TRUE(services.tambola().topUpDemo());
+        const json now = successData(services.post("getListing", {{"page", "1"}}));
+        if (now["live_games"].empty()) {
+            const double next = now["upcoming_games"][0]["published_time"];
+            ASSERT_LE(next - services.now(), 60) << "nothing to watch at step " << step;
+        }
+        for (const json& game : now["live_games"])
+            ASSERT_GT(guestTickets(services, game), 0u) << game["title"];
     }
     const json later = successData(services.post("getListing", {{"page", "1"}}));
-    const double next = later["upcoming_games"][0]["published_time"];
-    EXPECT_TRUE(!later["live_games"].empty() || next - services.now() <= 600);
     EXPECT_EQ(later["next_page_number"], 2);
+}
+
+TEST(Scheduler, TheTicketLookupAloneCanDriveTheLiveScreen) {
+    ServerOptions options;
+    options.callInterval = 2;
+    ServicesFixture services(options);
+    const int64_t game = services.createGame(10);
+    const json before = content(services, game);
+    EXPECT_EQ(before["game_status"], "upcoming");
+    EXPECT_EQ(before["call_interval"], 2);
+    EXPECT_TRUE(before["called_times"].empty());
+    EXPECT_EQ(before["game_over_text"], "");
+
+    services.advance(10 + 2 * 2 + 1);  // calls at 0, 2 and 4 s after the start
+    const json live = content(services, game);
+    EXPECT_EQ(live["game_status"], "live");
+    const double start = live["published_time"];
+    EXPECT_EQ(live["called_times"], json::array({start, start + 2, start + 4}));
+    EXPECT_EQ(live["called_numbers"].size(), 3u);
+    EXPECT_EQ(live["game_over_text"], "");
+
+    services.advance(90 * 2);
+    const json over = content(services, game);
+    EXPECT_EQ(over["game_status"], "completed");
+    EXPECT_EQ(over["called_times"].size(), over["called_numbers"].size());
+    EXPECT_EQ(over["game_over_text"], "Game over!\\nAll 90 numbers have been called.");
+}
+
+TEST(Scheduler, TheDrawIsCommittedBeforeTheStartAndRevealedAtTheEnd) {
+    ASSERT_EQ(sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ServicesFixture services;
+    const int64_t game = services.createGame(10);
+    auto listed = [&](const char* endpoint, const char* list) {
+        const json data = successData(services.post(endpoint, {{"page", "1"}}));
+        for (const json& g : data[list])
+            if (g["id"] == game) return g;
+        return json();
+    };
+    const json upcoming = listed("getListing", "upcoming_games");
+    const std::string commitment = upcoming["draw_commitment"];
+    EXPECT_EQ(commitment.size(), 64u);
+    EXPECT_EQ(upcoming["draw_salt"], "");
+    EXPECT_TRUE(upcoming["draw_order"].empty());
+
+    services.advance(10 + 30);
+    const json live = listed("getListing", "live_games");
+    EXPECT_EQ(live["draw_commitment"], commitment);
+    EXPECT_EQ(live["draw_salt"], "") << "the salt stays secret while the game is played";
+    const json called = content(services, game)["called_numbers"];
+
+    services.advance(90 * 5);
+    const json done = listed("getCompletedGames", "games");
+    ASSERT_TRUE(done.is_object());
+    const std::vector<int> order = done["draw_order"];
+    ASSERT_EQ(order.size(), 90u);
+    EXPECT_EQ(std::set<int>(order.begin(), order.end()).size(), 90u);
+    EXPECT_EQ(sha256Hex(commitmentText(order, done["draw_salt"])), commitment);
+    // The calls seen while live follow the revealed order.
+    for (size_t i = 0; i < called.size(); ++i) EXPECT_EQ(called[i], order[i]) << i;
 }
 
 }  // namespace
