@@ -27,10 +27,6 @@ glm::mat4 localMatrix(const Transform& t) {
            glm::scale(glm::mat4(1), t.localScale());
 }
 
-glm::mat4 worldMatrix(const Transform& t) {
-    return t.parent() ? worldMatrix(*t.parent()) * localMatrix(t) : localMatrix(t);
-}
-
 bool invertible(const glm::mat4& m) {
     return std::abs(glm::determinant(m)) > 1e-12f;
 }
@@ -39,42 +35,61 @@ bool invertible(const glm::mat4& m) {
 
 // --- Transform
 
+const Transform::World& Transform::world() const {
+    if (!worldDirty_) return world_;
+    if (parent_) {
+        const World& above = parent_->world();
+        world_ = {above.matrix * localMatrix(*this), above.rotation * localRotation_,
+                  above.scale * localScale_};
+    } else {
+        world_ = {localMatrix(*this), localRotation_, localScale_};
+    }
+    worldDirty_ = false;
+    return world_;
+}
+
+void Transform::invalidate() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Transform* child : children_) child->invalidate();
+}
+
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(worldMatrix(*parent_) * glm::vec4(localPosition_, 1)) : localPosition_;
+    return parent_ ? Vec3(parent_->world().matrix * glm::vec4(localPosition_, 1)) : localPosition_;
 }
 
 void Transform::setPosition(Vec3 position) {
     if (!parent_) {
-        localPosition_ = position;
+        setLocalPosition(position);
         return;
     }
     // Under a parent scaled to zero every world point is the parent's: keep the local one.
-    const glm::mat4 parentWorld = worldMatrix(*parent_);
+    const glm::mat4& parentWorld = parent_->world().matrix;
     if (invertible(parentWorld)) {
-        localPosition_ = Vec3(glm::inverse(parentWorld) * glm::vec4(position, 1));
+        setLocalPosition(Vec3(glm::inverse(parentWorld) * glm::vec4(position, 1)));
     }
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    return parent_ ? parent_->world().rotation * localRotation_ : localRotation_;
 }
 
 void Transform::setRotation(Quat rotation) {
-    localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation;
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation);
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    return parent_ ? parent_->world().scale * localScale_ : localScale_;
 }
 
 Vec3 Transform::transformPoint(Vec3 localPoint) const {
-    return Vec3(worldMatrix(*this) * glm::vec4(localPoint, 1));
+    return Vec3(world().matrix * glm::vec4(localPoint, 1));
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 worldPoint) const {
-    const glm::mat4 world = worldMatrix(*this);
-    if (!invertible(world)) return Vec3(0);
-    return Vec3(glm::inverse(world) * glm::vec4(worldPoint, 1));
+    const glm::mat4& matrix = world().matrix;
+    if (!invertible(matrix)) return Vec3(0);
+    return Vec3(glm::inverse(matrix) * glm::vec4(worldPoint, 1));
 }
 
 void Transform::lookAt(Vec3 worldPoint, Vec3 up) {
@@ -113,6 +128,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     std::erase(siblings(), this);
     parent_ = parent;
     siblings().push_back(this);
+    invalidate();
 
     if (worldPositionStays) {
         setPosition(worldPosition);
@@ -126,6 +142,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         } else {
             localScale_ = worldScale;
         }
+        invalidate();
     }
     object_->app().refreshActive(*object_);
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -35,13 +37,22 @@ public:
     GameObject& gameObject() const { return *object_; }
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 position) { localPosition_ = position; }
+    void setLocalPosition(Vec3 position) {
+        localPosition_ = position;
+        invalidate();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat rotation) { localRotation_ = rotation; }
+    void setLocalRotation(Quat rotation) {
+        localRotation_ = rotation;
+        invalidate();
+    }
     Vec3 localEulerAngles() const { return toEuler(localRotation_); }
-    void setLocalEulerAngles(Vec3 degrees) { localRotation_ = fromEuler(degrees); }
+    void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(fromEuler(degrees)); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 scale) { localScale_ = scale; }
+    void setLocalScale(Vec3 scale) {
+        localScale_ = scale;
+        invalidate();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 position);
@@ -61,7 +72,7 @@ public:
 
     void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
     // Turns about the object's own axes by Euler degrees.
-    void rotate(Vec3 degrees) { localRotation_ = localRotation_ * fromEuler(degrees); }
+    void rotate(Vec3 degrees) { setLocalRotation(localRotation_ * fromEuler(degrees)); }
     void lookAt(Vec3 worldPoint, Vec3 up = kUp);
 
     Transform* parent() const { return parent_; }
@@ -87,6 +98,18 @@ private:
     friend class App;
     explicit Transform(GameObject& object) : object_(&object) {}
     std::vector<Transform*>& siblings() const;
+    // The world pose, worked out from the parent's on first use after a change of this
+    // transform or of any ancestor: each step of the chain multiplies exactly as a fresh walk
+    // up the parents would, so cached and fresh values are the same to the bit.
+    struct World {
+        glm::mat4 matrix{1};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1};
+    };
+    const World& world() const;
+    // Marks this transform and every descendant for recomputation. A dirty transform's
+    // descendants are all dirty (a clean one needs a clean parent), so marking stops there.
+    void invalidate();
 
     GameObject* object_;
     Transform* parent_ = nullptr;
@@ -94,6 +117,8 @@ private:
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
+    mutable World world_;
+    mutable bool worldDirty_ = true;
 };
 
 class GameObject : public Object {

@@ -132,6 +132,14 @@ void VerticalLayoutGroup::layout() {
     }
 }
 
+void VerticalLayoutGroup::onEnable() {
+    uiEvents(app()).layoutGroups_.push_back(this);
+}
+
+void VerticalLayoutGroup::onDisable() {
+    std::erase(uiEvents(app()).layoutGroups_, this);
+}
+
 // --- widgets
 
 void Button::sendOnClick(std::function<void(const std::string&)> handler, std::string value) {
@@ -258,9 +266,7 @@ void UiEvents::dispatch() {
 }
 
 void UiEvents::layout() {
-    for (VerticalLayoutGroup* group : app_.findComponents<VerticalLayoutGroup>()) {
-        if (group->enabled()) group->layout();
-    }
+    for (VerticalLayoutGroup* group : layoutGroups_) group->layout();
 }
 
 void UiEvents::press(Vec2 position) {

@@ -162,6 +162,10 @@ public:
     float paddingTop = 0;
     float paddingLeft = 0;
     void layout();
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
 };
 
 struct PointerEvent {
@@ -244,6 +248,7 @@ public:
 
 private:
     friend class InputField;
+    friend class VerticalLayoutGroup;
     void dispatch();
     void layout();
     void press(Vec2 position);
@@ -259,6 +264,10 @@ private:
     bool pressing_ = false;
     bool dragging_ = false;
     PointerEvent current_;
+    // The groups that are enabled in an active tree, kept by the groups themselves so that
+    // layout never walks the scene. Their order does not matter: a group places its children
+    // from their sizes alone.
+    std::vector<VerticalLayoutGroup*> layoutGroups_;
 };
 
 inline UiEvents& uiEvents(App& app) {
