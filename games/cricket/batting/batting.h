@@ -1,9 +1,9 @@
-// The batting core of the two swipe cricket games (Zandor now, Pogwick later): swipe input, the
+// The batting core of the two swipe cricket games (Zandor and Pogwick): swipe input, the
 // shot record, bowling with its countdown, run-up and release, the ball's flight up to the hit,
 // stumps, fielders, the bowler's kit, and the per-App log of ball results.
 //
-// A game plugs its own rules in by deriving from DeliveryManager and BallFlight and by
-// implementing BattingInnings on its match controller; nothing here knows a game's scoring.
+// A game plugs its own rules in by deriving from DeliveryManager and BallFlight and its match
+// controller from BattingMatchController (innings.h); nothing here knows a game's scoring.
 //
 // World convention of the batting scenes: the bowler runs in along +z, the ball travels
 // towards +z, the batter stands at the high-z end and the batting camera looks back down the
@@ -216,8 +216,12 @@ public:
     // At each release: counts the ball, switches the gesture on, refreshes the board.
     virtual void UpdateBall() = 0;
     virtual void StopAnimation() = 0;
-    // Shows a result or countdown label.
-    virtual void AnimateWithTxt(const std::string& text) = 0;
+    // Shows a result or countdown label for `dismissTime` seconds.
+    virtual void AnimateWithTxt(const std::string& text, double dismissTime) = 0;
+    // The lifetime of countdown and miss labels.
+    virtual double labelSeconds() const = 0;
+    // The celebration of a four or a six.
+    virtual void FireworkAnimation(bool is6) = 0;
     virtual Vec3 getmarkerPoint() = 0;
     // The delivery's result routines: a miss or wicket, and a counted hit.
     virtual void missRUN() = 0;
@@ -262,11 +266,12 @@ public:
     // The follow view after a hit, the batting view for the next delivery (no cameras: no-op).
     void useFollowCamera(bool follow);
 
+    virtual BattingInnings* innings() const = 0;
+
 protected:
     void awake() override;
     void start() override;
 
-    virtual BattingInnings* innings() const = 0;
     virtual BallFlight* ball() const = 0;
     virtual std::string_view hintKey() const = 0;
     // The game settings exist (only then is the first-game hint shown).

@@ -57,11 +57,14 @@ void DeliveryManager::onResume() {
 void DeliveryManager::Countdown() {
     BattingInnings* game = innings();
     if (RoundStart == -1) {
-        if (game) game->AnimateWithTxt("GO");
+        if (game) game->AnimateWithTxt("GO", game->labelSeconds());
         OnNewBallBowl();
         return;
     }
-    if (game) game->AnimateWithTxt(RoundStart == 0 ? "START" : std::to_string(RoundStart));
+    if (game) {
+        game->AnimateWithTxt(RoundStart == 0 ? "START" : std::to_string(RoundStart),
+                             game->labelSeconds());
+    }
     RoundStart -= 1;
     invoke("Countdown", 1, [this] { Countdown(); });
 }

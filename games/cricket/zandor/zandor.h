@@ -11,6 +11,7 @@
 #include "engine/core/app.h"
 #include "engine/ui/ui.h"
 #include "games/cricket/batting/batting.h"
+#include "games/cricket/batting/innings.h"
 #include "match/framework/match.h"
 
 namespace cricket {
@@ -90,95 +91,43 @@ protected:
 };
 
 // The big label of a result or a countdown step.
-class cricket_animateLbl : public engine::Component {
+class cricket_animateLbl : public ResultLabel {
 public:
     // scene: "0", "1", "2", "3", "4", "6", "START", "GO", "OUT", "CAUGHT"
-    std::vector<Ref<engine::GameObject>> lblObjs;
-    static constexpr float kGrowTo = 1.3f;
     static constexpr double kSeconds = 0.9;
 
-    // Which of lblObjs shows `text`; -1 for none.
-    static int labelIndex(const std::string& text);
-    void Init(const std::string& text);
+    int labelIndex(const std::string& text) const override;
 };
 
-// The intro overlay; its animation calls the three events.
-class cricket_animatorInterface : public engine::Component {
+// The intro overlay, with its texts.
+class cricket_animatorInterface : public IntroOverlay {
 public:
     Ref<engine::Text> ballIndicatorTxt, yourInformationTxt, oppInformationTxt, swipeMsgTxt,
         ballSpeedTxt, readyMsgTxt;
 
-    void OnAnimationStart();
-    void OnAnimationFinished();
-    void OnAnimationResume();
-
 protected:
     void start() override;
 };
 
-class cricket_gameUIController : public match::cricket_MatchController, public BattingInnings {
+class cricket_gameUIController : public BattingMatchController<Cricket> {
 public:
     static inline const engine::Instance<cricket_gameUIController> Inst{};
 
-    // scene (the framework's _gamePlayers, winPrefab and resultParent too)
-    std::string challengeWinPrefab, animatePrefab;
+    // scene
     Ref<engine::Animator> _umpireAnimator;  // optional: "out", "four", "six"
-    Ref<engine::Transform> animateScoreParent;
-    Ref<engine::GameObject> _FlickObj;  // the gesture object (HitShot)
     std::vector<shotUtility> shotDetails;
-    Ref<engine::GameObject> bowlerMeshObject;
-    std::vector<Ref<engine::ParticleSystem>> _fountainSystem;
-    Ref<engine::GameObject> scoreCardRect, scoreCardRef;
-    Ref<engine::Text> overLbl, overTxt, ballLbl, targetLbl, wicketLbl, ballTxt, targetTxt,
-        wicketTxt;
-    Ref<engine::GameObject> backBtn;
-    Ref<engine::GameObject> controlHintObj;
-    Ref<engine::Text> controlHintLbl;
 
-    bool isCrowdCheer = false;  // the celebration plays; the crowd figures read it
-    float _AngleOfHit = 45;
-    shotUtility shot_details;
-    std::vector<Ref<engine::BoxCollider>> _bowlerColliders;
-    shell::Challenge _curretChallenge;
-    std::string ballingType = "spin";  // used when no settings object exists
-
-    // --- BattingInnings
-    void CheckBallStatus() override;
-    bool isContinueNextBall() override;
-    void UpdateBall() override;
-    void StopAnimation() override;
-    void AnimateWithTxt(const std::string& text) override;
+    double labelSeconds() const override { return cricket_animateLbl::kSeconds; }
+    // A pitching box drawn from shotDetails.
     Vec3 getmarkerPoint() override;
-    void missRUN() override;
-    void showRUN(int runs) override;
-    Flick* gesture() override;
-    shotUtility& currentShot() override { return shot_details; }
-    void setBowlerColliders(bool enabled) override;
-    engine::GameObject* controlHint() override { return controlHintObj.get(); }
-    const std::string& bowlingType() const override;
-    bool isChallengeMode() const override;
-    bool resultScreenOpen() const override;
-
-    void FireworkAnimation(bool is6);
     // Offered to scene controls: play the named shot ("offside...", "legside...").
     void onHitTheBallClick(const std::string& name);
-    void ExitGame() override;
-    void updateChallengeUI();
-    void updateScorecardUI();
-    int totalBall() const;
 
 protected:
     void awake() override;
-    void start() override;
-    void update() override;
-
-private:
-    engine::Routine missRun();
-    engine::Routine showRun(int runs);
-    void endInnings();
-    void report(int code, const std::string& text, bool hit);
-    void nextDelivery();
-    int overDrawnAt_ = -1;  // ballLaunch at which the over's redraw was made
+    // Without an umpire to signal it, a catch reads "OUT".
+    std::string wicketText(const BallFlight& ball) override;
+    void announceRuns(int runs) override;
 };
 
 }  // namespace cricket
