@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+
+#include <glm/common.hpp>
 #include <unordered_map>
 #include <vector>
 
@@ -114,9 +116,12 @@ struct Display::Impl {
 
     glm::vec2 toPixels(glm::vec2 canvas) const { return offset + canvas * scale; }
 
+    // Edges on whole pixels: the renderer truncates position and size apart, which would
+    // open one-pixel seams between pieces that meet (the slices of a rounded panel).
     SDL_FRect toPixels(const SDL_FRect& rect) const {
-        const glm::vec2 corner = toPixels(glm::vec2{rect.x, rect.y});
-        return {corner.x, corner.y, rect.w * scale, rect.h * scale};
+        const glm::vec2 corner = glm::round(toPixels(glm::vec2{rect.x, rect.y}));
+        const glm::vec2 end = glm::round(toPixels(glm::vec2{rect.x + rect.w, rect.y + rect.h}));
+        return {corner.x, corner.y, end.x - corner.x, end.y - corner.y};
     }
 
     void applyClip() {

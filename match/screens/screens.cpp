@@ -1,7 +1,12 @@
 #include "match/screens/screens.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "engine/input/input.h"
 #include "engine/media/media.h"
+#include "shell/kit/kit.h"
+#include "shell/launch/launch.h"
 #include "shell/pictures/pictures.h"
 
 namespace match::screens {
@@ -11,56 +16,63 @@ using engine::App;
 using engine::Color;
 using engine::Transform;
 using engine::Vec2;
+namespace kit = shell::kit;
+using kit::Surface;
+using kit::TextStyle;
+using kit::Tone;
 
-const Color kPanel = Color::fromBytes(24, 32, 56, 235);
-const Color kButton = Color::fromBytes(255, 176, 32);
-const Color kBlocker = Color::fromBytes(0, 0, 0, 150);
-const Color kSheet = Color::fromBytes(16, 20, 40);
 // The match screen's score rows, and the top of the result screen's sheet just below them.
 constexpr float kScoreRowY = 540;
 constexpr float kScoreRowHeight = 140;
 constexpr float kResultTop = kScoreRowY - kScoreRowHeight / 2 - 8;
+const Vec2 kCloseSize{72, 72};
+const Vec2 kWideButton{340, 100};
+const Vec2 kStepper{84, 84};
 
-GameObject& widget(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size) {
-    GameObject& object = engine::createWidget(app, std::move(name), &parent);
-    auto& rect = *object.getComponent<engine::RectTransform>();
-    rect.setSize(size);
-    rect.setAnchoredPosition(position);
-    return object;
-}
+// Keeps a label showing what `read` gives, in the current language's font; empty keeps the
+// label as it is. Read every frame, so a stake chosen on another screen shows at once.
+class LiveLabel : public engine::Component {
+public:
+    std::function<std::string()> read;
+    Ref<Text> text;
 
-GameObject& panel(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
-                  Color colour = kPanel) {
-    GameObject& object = widget(app, std::move(name), parent, position, size);
-    object.addComponent<engine::Image>().color = colour;
-    return object;
-}
+protected:
+    void start() override { refresh(); }
+    void update() override { refresh(); }
 
-// A full-size child that catches every press beneath a popup.
-GameObject& blocker(App& app, Transform& parent) {
-    GameObject& object = engine::createWidget(app, "blocker", &parent);
-    object.getComponent<engine::RectTransform>()->stretch();
-    object.addComponent<engine::Image>().color = kBlocker;
-    return object;
-}
+private:
+    void refresh() {
+        if (!read || !text) return;
+        std::string value = read();
+        if (value.empty() || value == shown_) return;
+        shown_ = value;
+        if (shell::game_utility* launcher = shell::game_utility::Inst) {
+            launcher->localizeText(*text, value, false);
+        } else {
+            text->text = value;
+        }
+    }
+    std::string shown_;
+};
 
-Ref<Text> label(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
-                int fontSize = 30, std::string text = {}) {
-    GameObject& object = widget(app, std::move(name), parent, position, size);
-    Text& made = object.addComponent<Text>();
-    made.fontSize = fontSize;
-    made.resizeTextForBestFit = true;
-    made.resizeTextMaxSize = fontSize;
-    made.raycastTarget = false;
-    made.text = std::move(text);
+Text& liveLabel(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
+                TextStyle style, std::function<std::string()> read) {
+    Text& made = kit::label(app, std::move(name), parent, position, size, style);
+    auto& live = made.gameObject().addComponent<LiveLabel>();
+    live.read = std::move(read);
+    live.text = made;
     return made;
 }
 
-struct Labelled {
-    GameObject* object;
-    engine::Button* button;
-    Ref<Text> text;
-};
+std::string localText(std::string shell::LocalizationData::*key) {
+    shell::game_utility* launcher = shell::game_utility::Inst;
+    return launcher ? launcher->_localData.*key : std::string();
+}
+
+bool hindi() {
+    shell::game_utility* launcher = shell::game_utility::Inst;
+    return launcher && launcher->gameLanguage == "hi";
+}
 
 // What a button shows until its screen sets a localized text: a sign for the steppers and
 // the close button, a word for the rest.
@@ -72,47 +84,181 @@ std::string caption(const std::string& value) {
     return value;
 }
 
-// A button named after the string it hands to `handler` (or given its own `name`).
-Labelled button(App& app, Transform& parent, const std::string& value, Vec2 position,
-                std::function<void(const std::string&)> handler, Vec2 size = {220, 80},
-                const std::string& name = {}) {
-    GameObject& object = panel(app, name.empty() ? value : name, parent, position, size, kButton);
-    auto& made = object.addComponent<engine::Button>();
-    made.sendOnClick(std::move(handler), value);
-    // The signs fill their small square buttons; words keep the usual size.
-    const int fontSize = size.x < 100 ? 52 : 28;
-    Ref<Text> text = label(app, "label", object.transform(), {0, 0}, size - Vec2(16, 8), fontSize,
-                           caption(value));
-    return {&object, &made, text};
+Tone toneOf(const std::string& value) {
+    if (value == "close") return Tone::Danger;
+    if (value == "plus" || value == "minus" || value == "oplus" || value == "ominus") {
+        return Tone::Gold;
+    }
+    if (value == "no" || value == "nothanks" || value == "back") return Tone::Neutral;
+    if (value == "join" || value == "share" || value == "nextlevel") return Tone::Choice;
+    return Tone::Go;
 }
 
+// A button named after the string it hands to `handler` (or given its own `name`).
+kit::ButtonParts button(App& app, Transform& parent, const std::string& value, Vec2 position,
+                        std::function<void(const std::string&)> handler,
+                        Vec2 size = {240, 88}, const std::string& name = {}) {
+    kit::ButtonParts made = kit::button(app, name.empty() ? value : name, parent, position, size,
+                                        toneOf(value), caption(value));
+    made.button->sendOnClick(std::move(handler), value);
+    return made;
+}
+
+// A profile picture in a round gold frame.
 Ref<GameObject> picture(App& app, std::string name, Transform& parent, Vec2 position,
-                        Vec2 size = {150, 150}) {
-    GameObject& object = widget(app, std::move(name), parent, position, size);
-    auto& image = object.addComponent<engine::RawImage>();
+                        float size = 150) {
+    static const engine::Sprite frame =
+        kit::Painter(64, 64)
+            .circle({32, 32}, 31, Color::fromBytes(255, 226, 120), Color::fromBytes(214, 140, 20))
+            .circle({32, 32}, 27.5f, Color::fromBytes(10, 14, 40))
+            .sprite("screens.pictureFrame");
+    GameObject& ring = kit::widget(app, name + "Frame", parent, position, Vec2(size * 1.16f));
+    auto& image = ring.addComponent<engine::Image>();
+    image.sprite = frame;
+    image.raycastTarget = false;
+    GameObject& object = kit::widget(app, std::move(name), parent, position, Vec2(size));
+    auto& shown = object.addComponent<engine::RawImage>();
+    shown.color = Color::fromBytes(60, 70, 120);  // until the picture arrives
+    shown.raycastTarget = false;
     auto& loader = object.addComponent<shell::IMGLoader>();
-    loader.icon = image;
+    loader.icon = shown;
     return object;
 }
 
-// The root of a popup: the stage's size and scale, over a blocker.
+// A chosen value in a sunken well, with a coin before it when it is an amount of coins.
+Ref<Text> valueWell(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
+                    bool coins) {
+    GameObject& well = kit::panel(app, std::move(name) + "Well", parent, position, size,
+                                  Surface::Inset);
+    const float coin = coins ? size.y * 0.62f : 0;
+    if (coins) {
+        kit::coinIcon(app, "coinIcon", well.transform(), {-size.x / 2 + coin / 2 + 16, 0}, coin);
+    }
+    Text& value = kit::label(app, "value", well.transform(), {coin / 2 + (coins ? 6 : 0), 0},
+                             {size.x - coin - 34, size.y - 14}, TextStyle::Value);
+    return value;
+}
+
+// The root of a popup: the stage's size and scale.
 GameObject& popupRoot(App& app, std::string name) {
     GameObject& root = engine::createWidget(app, std::move(name), nullptr);
     auto& rect = *root.getComponent<engine::RectTransform>();
     const float scale = static_cast<float>(app.screenWidth()) / kStageWidth;
     rect.setSize({kStageWidth, static_cast<float>(app.screenHeight()) / scale});
     root.transform().setLocalScale(engine::Vec3(scale, scale, 1));
-    blocker(app, root.transform());
     return root;
 }
 
 GameObject& coinTemplate(App& app) {
     GameObject& coin = engine::createWidget(app, "coin", nullptr);
-    coin.getComponent<engine::RectTransform>()->setSize({40, 40});
+    coin.getComponent<engine::RectTransform>()->setSize({46, 46});
     auto& image = coin.addComponent<engine::Image>();
-    image.color = Color::fromBytes(255, 215, 0);
+    image.sprite = kit::coinSprite();
     image.raycastTarget = false;
     return coin;
+}
+
+// The searching animation: rings that swell and fade from the centre, a sweeping beam and a
+// magnifier, on real time so it moves under any time scale.
+class RadarMotion : public engine::Component {
+public:
+    std::vector<Ref<GameObject>> rings;
+    Ref<GameObject> beam;
+
+protected:
+    void update() override {
+        const double t = app().time().unscaledTime();
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            if (!rings[i]) continue;
+            const float phase =
+                static_cast<float>(std::fmod(t * 0.6 + static_cast<double>(i) / rings.size(), 1.0));
+            rings[i]->transform().setLocalScale(engine::Vec3(0.25f + 0.75f * phase));
+            rings[i]->getComponent<engine::Image>()->color.a = 1 - phase;
+        }
+        if (beam) {
+            beam->transform().setLocalEulerAngles({0, 0, static_cast<float>(-std::fmod(t * 180, 360.0))});
+        }
+    }
+};
+
+void radar(App& app, GameObject& host) {
+    static const engine::Sprite ring =
+        kit::Painter(128, 128).ring({64, 64}, 60, 4, Color::fromBytes(120, 200, 255)).sprite("screens.ring");
+    static const engine::Sprite beam = [] {
+        kit::Painter face(128, 128);
+        for (int i = 0; i < 12; ++i) {
+            const float a0 = std::numbers::pi_v<float> * (0.5f + i * 0.03f);
+            const float a1 = a0 + 0.05f;
+            face.polygon({{64, 64},
+                          {64 + 62 * std::cos(a0), 64 - 62 * std::sin(a0)},
+                          {64 + 62 * std::cos(a1), 64 - 62 * std::sin(a1)}},
+                         Color::fromBytes(120, 220, 255, 18 + i * 9));
+        }
+        return face.sprite("screens.beam");
+    }();
+    static const engine::Sprite lens = kit::Painter(96, 96)
+                                          .line({60, 60}, {86, 86}, 12, Color::fromBytes(250, 200, 70))
+                                          .circle({42, 42}, 30, Color::fromBytes(250, 200, 70))
+                                          .circle({42, 42}, 22, Color::fromBytes(40, 90, 170),
+                                                  Color::fromBytes(20, 40, 100))
+                                          .circle({34, 34}, 7, Color::fromBytes(255, 255, 255, 120))
+                                          .sprite("screens.lens");
+    auto& motion = host.addComponent<RadarMotion>();
+    auto picture = [&](const char* name, const engine::Sprite& sprite, float size) -> GameObject& {
+        GameObject& object = kit::widget(app, name, host.transform(), {0, 0}, {size, size});
+        auto& image = object.addComponent<engine::Image>();
+        image.sprite = sprite;
+        image.raycastTarget = false;
+        return object;
+    };
+    motion.beam = picture("beam", beam, 250);
+    for (const char* name : {"ring0", "ring1", "ring2"}) motion.rings.emplace_back(&picture(name, ring, 260));
+    picture("lens", lens, 110);
+}
+
+// The loading overlay's spinner: a ring of dots turning on real time.
+class SpinMotion : public engine::Component {
+protected:
+    void update() override {
+        const float turn = static_cast<float>(std::fmod(app().time().unscaledTime() * 8, 8.0));
+        transform().setLocalEulerAngles({0, 0, -45.f * std::floor(turn)});
+    }
+};
+
+void spinner(App& app, Transform& parent, Vec2 position, float size) {
+    static const engine::Sprite dots = [] {
+        kit::Painter face(96, 96);
+        for (int i = 0; i < 8; ++i) {
+            const float angle = std::numbers::pi_v<float> * i / 4;
+            face.circle({48 + 36 * std::sin(angle), 48 - 36 * std::cos(angle)}, 4 + i * 0.9f,
+                        Color::fromBytes(255, 208, 64, 60 + i * 27));
+        }
+        return face.sprite("screens.spinner");
+    }();
+    GameObject& object = kit::widget(app, "spinner", parent, position, {size, size});
+    auto& image = object.addComponent<engine::Image>();
+    image.sprite = dots;
+    image.raycastTarget = false;
+    object.addComponent<SpinMotion>();
+}
+
+// "VS" on a fiery round badge between the two players.
+void versusBadge(App& app, Transform& parent, Vec2 position) {
+    static const engine::Sprite badge = [] {
+        kit::Painter face(128, 128);
+        face.polygon(kit::starPoints({64, 64}, 63, 46, 12), Color::fromBytes(255, 200, 60),
+                     Color::fromBytes(230, 90, 20));
+        face.circle({64, 64}, 44, Color::fromBytes(236, 60, 50), Color::fromBytes(150, 20, 40));
+        face.ring({64, 64}, 44, 3, Color::fromBytes(255, 230, 150));
+        return face.sprite("screens.versus");
+    }();
+    GameObject& object = kit::widget(app, "versusBadge", parent, position, {150, 150});
+    auto& image = object.addComponent<engine::Image>();
+    image.sprite = badge;
+    image.raycastTarget = false;
+    Text& vs = kit::label(app, "text", object.transform(), {0, 2}, {100, 80}, TextStyle::Title, "VS");
+    vs.fontSize = vs.resizeTextMaxSize = 52;
+    vs.fontStyle = engine::FontStyle::BoldAndItalic;
 }
 
 template <class G>
@@ -123,27 +269,47 @@ GameObject& alertTemplate(App& app) {
     auto click = [self](const std::string& value) {
         if (self) self->OnBtnClick(value);
     };
-    GameObject& box = panel(app, "alertPanel", root.transform(), {0, 0}, {600, 420});
+    GameObject& box = kit::panel(app, "alertPanel", root.transform(), {0, 0}, {600, 440});
+    kit::backdrop(app, root.transform(), &box);
     alert.alertPanel = box;
-    alert.alertTitle = label(app, "title", box.transform(), {0, 150}, {540, 60}, 36);
-    alert.alertMsg = label(app, "message", box.transform(), {0, 40}, {540, 140});
+    alert.alertTitle = kit::label(app, "title", box.transform(), {0, 158}, {520, 64},
+                                  TextStyle::Title);
+    alert.alertMsg = kit::label(app, "message", box.transform(), {0, 42}, {520, 150});
     // Watching the advert is the reward alert's "yes".
     const struct {
         const char* name;
         const char* value;
         Vec2 position;
-    } buttons[] = {{"yes", "yes", {-140, -140}},
-                   {"no", "no", {140, -140}},
+    } buttons[] = {{"yes", "yes", {-135, -140}},
+                   {"no", "no", {135, -140}},
                    {"okay", "okay", {0, -140}},
-                   {"watch", "yes", {-140, -140}},
-                   {"nothanks", "nothanks", {140, -140}}};
+                   {"watch", "yes", {-135, -140}},
+                   {"nothanks", "nothanks", {135, -140}}};
     for (const auto& entry : buttons) {
-        Labelled made =
-            button(app, box.transform(), entry.value, entry.position, click, {220, 80}, entry.name);
+        kit::ButtonParts made = button(app, box.transform(), entry.value, entry.position, click,
+                                       {240, 92}, entry.name);
+        if (std::string_view(entry.name) == "watch") {
+            made.object->getComponent<engine::Image>()->color = Color::fromBytes(242, 160, 22);
+        }
         alert.Btns.emplace_back(made.object);
-        alert.btnTxts.push_back(made.text);
+        alert.btnTxts.push_back(made.caption);
     }
     return root;
+}
+
+// A stake and an over count chooser row: minus, the value in its well, plus.
+struct Stepper {
+    Ref<Text> value;
+    engine::Button* minus;
+    engine::Button* plus;
+};
+Stepper stepper(App& app, Transform& parent, float y, const char* minus, const char* plus,
+                std::function<void(const std::string&)> handler, const char* well, bool coins) {
+    Stepper made;
+    made.minus = button(app, parent, minus, {-200, y}, handler, kStepper).button;
+    made.plus = button(app, parent, plus, {200, y}, handler, kStepper).button;
+    made.value = valueWell(app, well, parent, {0, y}, {250, 84}, coins);
+    return made;
 }
 
 template <class G>
@@ -155,56 +321,72 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
     Ref<privateUI<G>> self(ui);
     Transform& top = root.transform();
 
-    GameObject& first = panel(app, "firstPanel", top, {0, 0}, {620, 640});
+    GameObject& first = kit::panel(app, "firstPanel", top, {0, 0}, {620, 640});
+    kit::backdrop(app, top, &first);
     ui.firstPanel = first;
-    ui.privateTitleTxt = label(app, "title", first.transform(), {0, 250}, {560, 60}, 36);
-    ui.privateMsgTxt = label(app, "message", first.transform(), {0, 150}, {560, 120});
+    ui.privateTitleTxt = kit::label(app, "title", first.transform(), {0, 245}, {480, 64},
+                                    TextStyle::Title);
+    ui.privateMsgTxt = kit::label(app, "message", first.transform(), {0, 140}, {540, 120});
     auto firstClick = [self](const std::string& v) {
         if (self) self->onFirstPanelBtnClick(v);
     };
-    ui.createBtnTxt = button(app, first.transform(), "create", {0, 0}, firstClick).text;
-    ui.joinBtnTxt = button(app, first.transform(), "join", {0, -120}, firstClick).text;
-    button(app, first.transform(), "close", {250, 270}, firstClick, {70, 70});
+    ui.createBtnTxt = button(app, first.transform(), "create", {0, -5}, firstClick, kWideButton)
+                          .caption;
+    ui.joinBtnTxt = button(app, first.transform(), "join", {0, -140}, firstClick, kWideButton)
+                        .caption;
+    button(app, first.transform(), "close", {262, 272}, firstClick, kCloseSize);
 
-    GameObject& second = panel(app, "secondPanel", top, {0, 0}, {620, 760});
+    GameObject& second = kit::panel(app, "secondPanel", top, {0, 0}, {620, 780});
+    kit::backdrop(app, top, &second);
     ui.secondPanel = second;
     Transform& create = second.transform();
     auto secondClick = [self](const std::string& v) {
         if (self) self->onSecondPanelBtnClick(v);
     };
-    ui.createTitleTxt = label(app, "title", create, {0, 320}, {560, 60}, 36);
-    ui.createMsgTxt = label(app, "message", create, {0, 240}, {560, 80});
-    ui.entryCoinTxt = label(app, "entryCoin", create, {0, 160}, {560, 50});
-    ui.betAmountTxt = label(app, "stake", create, {0, 90}, {200, 60}, 40);
-    ui.minusBtn = *button(app, create, "minus", {-200, 90}, secondClick, {80, 80}).button;
-    ui.plusBtn = *button(app, create, "plus", {200, 90}, secondClick, {80, 80}).button;
-    if (G::profile().usesOvers()) {
-        ui.chooseOverTxt = label(app, "chooseOver", create, {0, 10}, {560, 50});
-        ui.overTxt = label(app, "overs", create, {0, -60}, {200, 60}, 40);
-        ui.overminusBtn = *button(app, create, "ominus", {-200, -60}, secondClick, {80, 80}).button;
-        ui.overplusBtn = *button(app, create, "oplus", {200, -60}, secondClick, {80, 80}).button;
+    const bool overs = G::profile().usesOvers();
+    ui.createTitleTxt = kit::label(app, "title", create, {0, 318}, {480, 64}, TextStyle::Title);
+    ui.createMsgTxt = kit::label(app, "message", create, {0, 232}, {540, 96});
+    ui.entryCoinTxt = kit::label(app, "entryCoin", create, {0, 150}, {540, 48},
+                                 TextStyle::Heading);
+    Stepper stake = stepper(app, create, 85, "minus", "plus", secondClick, "stake", true);
+    ui.betAmountTxt = stake.value;
+    ui.minusBtn = *stake.minus;
+    ui.plusBtn = *stake.plus;
+    if (overs) {
+        ui.chooseOverTxt = kit::label(app, "chooseOver", create, {0, -5}, {540, 48},
+                                      TextStyle::Heading);
+        Stepper over = stepper(app, create, -70, "ominus", "oplus", secondClick, "overs", false);
+        ui.overTxt = over.value;
+        ui.overminusBtn = *over.minus;
+        ui.overplusBtn = *over.plus;
     }
-    ui.createBtnTxt1 = button(app, create, "create", {0, -220}, secondClick).text;
-    button(app, create, "close", {250, 330}, secondClick, {70, 70});
+    ui.createBtnTxt1 =
+        button(app, create, "create", {0, overs ? -240.f : -120.f}, secondClick, kWideButton)
+            .caption;
+    button(app, create, "close", {262, 342}, secondClick, kCloseSize);
 
-    GameObject& third = panel(app, "thirdPanel", top, {0, 0}, {620, 640});
+    GameObject& third = kit::panel(app, "thirdPanel", top, {0, 0}, {620, 640});
+    kit::backdrop(app, top, &third);
     ui.thirdPanel = third;
     Transform& join = third.transform();
     auto thirdClick = [self](const std::string& v) {
         if (self) self->onThirdPanelBtnClick(v);
     };
-    ui.joinTitleTxt = label(app, "title", join, {0, 250}, {560, 60}, 36);
-    ui.joinMsgTxt = label(app, "message", join, {0, 160}, {560, 100});
-    GameObject& field = panel(app, "codeField", join, {0, 40}, {360, 80}, Color::white());
-    auto& input = field.addComponent<engine::InputField>();
-    input.characterLimit = 3;
-    input.textComponent = label(app, "text", field.transform(), {0, 0}, {340, 70}, 36).get();
-    ui.fieldPlaceHolderTxt = label(app, "placeholder", field.transform(), {0, 0}, {340, 70});
-    input.placeholder = ui.fieldPlaceHolderTxt.get();
-    ui.joinPrivateField = input;
-    ui.joinBtnTxt1 = button(app, join, "join", {0, -120}, thirdClick).text;
-    button(app, join, "close", {250, 270}, thirdClick, {70, 70});
+    ui.joinTitleTxt = kit::label(app, "title", join, {0, 245}, {480, 64}, TextStyle::Title);
+    ui.joinMsgTxt = kit::label(app, "message", join, {0, 150}, {540, 100});
+    kit::FieldParts field = kit::inputField(app, "codeField", join, {0, 25}, {380, 100}, 3);
+    ui.fieldPlaceHolderTxt = field.placeholder;
+    ui.joinPrivateField = field.field;
+    ui.joinBtnTxt1 = button(app, join, "join", {0, -140}, thirdClick, kWideButton).caption;
+    button(app, join, "close", {262, 272}, thirdClick, kCloseSize);
     return root;
+}
+
+// The stake of the batting game whose menu is open (the public-match panel serves both).
+std::string battingStake() {
+    if (menuUI<Cricket>::Inst && GS<Cricket>::Inst) return std::to_string(GS<Cricket>::Inst->betAmount);
+    if (menuUI<Pogwick>::Inst && GS<Pogwick>::Inst) return std::to_string(GS<Pogwick>::Inst->betAmount);
+    return {};
 }
 
 GameObject& globalTemplate(App& app, std::vector<int> overs) {
@@ -214,19 +396,51 @@ GameObject& globalTemplate(App& app, std::vector<int> overs) {
     auto click = [self](const std::string& v) {
         if (self) self->onUIClick(v);
     };
-    GameObject& box = panel(app, "panel", root.transform(), {0, 0}, {620, 620});
+    GameObject& box = kit::panel(app, "panel", root.transform(), {0, 0}, {620, 760});
+    kit::backdrop(app, root.transform(), &box);
     Transform& at = box.transform();
     ui._Panel = box;
     ui.gameOverList = std::move(overs);
-    ui.titleTxt = label(app, "title", at, {0, 240}, {560, 60}, 36);
-    ui.msgTxt = label(app, "message", at, {0, 150}, {560, 100});
-    ui.chooseOverTxt = label(app, "chooseOver", at, {0, 60}, {560, 50});
-    ui.overTxt = label(app, "overs", at, {0, -20}, {200, 60}, 40);
-    ui.overminusBtn = *button(app, at, "ominus", {-200, -20}, click, {80, 80}).button;
-    ui.overplusBtn = *button(app, at, "oplus", {200, -20}, click, {80, 80}).button;
-    ui.playBtnTxt = button(app, at, "play", {0, -180}, click).text;
-    button(app, at, "close", {250, 260}, click, {70, 70});
+    ui.titleTxt = kit::label(app, "title", at, {0, 318}, {480, 64}, TextStyle::Title);
+    ui.msgTxt = kit::label(app, "message", at, {0, 225}, {540, 110});
+    liveLabel(app, "entryCoin", at, {0, 140}, {540, 48}, TextStyle::Heading,
+              [] { return localText(&shell::LocalizationData::entryCoinMsg); });
+    Ref<Text> stake = valueWell(app, "stake", at, {0, 75}, {250, 84}, true);
+    auto& live = stake->gameObject().addComponent<LiveLabel>();
+    live.read = battingStake;
+    live.text = stake;
+    ui.chooseOverTxt = kit::label(app, "chooseOver", at, {0, -10}, {540, 48}, TextStyle::Heading);
+    Stepper over = stepper(app, at, -85, "ominus", "oplus", click, "overs", false);
+    ui.overTxt = over.value;
+    ui.overminusBtn = *over.minus;
+    ui.overplusBtn = *over.plus;
+    ui.playBtnTxt = button(app, at, "play", {0, -250}, click, kWideButton).caption;
+    button(app, at, "close", {262, 342}, click, kCloseSize);
     return root;
+}
+
+// Marks the opponent as gone: a tag across its picture, and a line under the result saying
+// why the match was won.
+GameObject& leftMarker(App& app, Transform& at, Vec2 picture) {
+    GameObject& marker = kit::widget(app, "opponentLeft", at, {0, 0}, {kStageWidth, 10});
+    GameObject& tag = kit::panel(app, "tag", marker.transform(), picture + Vec2(0, -50),
+                                 {190, 52}, Surface::Card);
+    tag.getComponent<engine::Image>()->color = Color::fromBytes(255, 110, 100);
+    Text& word = kit::label(app, "text", tag.transform(), {0, 0}, {170, 44}, TextStyle::Caption);
+    Text& why = kit::label(app, "reason", marker.transform(), {0, 282}, {600, 44},
+                           TextStyle::Body);
+    why.color = kit::palette::kWin;
+    const bool inHindi = hindi();
+    word.text = inHindi ? "\u0916\u0947\u0932 \u091b\u094b\u0921\u093c\u093e" : "Left";
+    why.text = inHindi ? "\u0935\u093f\u0930\u094b\u0927\u0940 \u0916\u093f\u0932\u093e"
+                         "\u0921\u093c\u0940 \u0916\u0947\u0932 \u091b\u094b\u0921\u093c "
+                         "\u0917\u092f\u093e!"
+                       : "Opponent left the game!";
+    word.color = kit::palette::kInk;
+    if (inHindi) {
+        for (Text* text : {&word, &why}) shell::game_utility::Inst->localizeText(*text, text->text, false);
+    }
+    return marker;
 }
 
 template <class G>
@@ -242,45 +456,65 @@ GameObject& resultTemplate(App& app) {
     // The match screen's score rows stay in sight above the sheet (y above kResultTop); the
     // sheet hides the rest of the match screen, whose score card would show through.
     const float sheetBottom = -kStageWidth;  // below the tallest phone's stage
-    panel(app, "sheet", at, {0, (kResultTop + sheetBottom) / 2},
-          {kStageWidth, kResultTop - sheetBottom}, kSheet);
+    kit::panel(app, "sheet", at, {0, (kResultTop + sheetBottom) / 2},
+               {kStageWidth, kResultTop - sheetBottom}, Surface::Sheet);
     ui.coinPrefab = templatePath<G>("coin");
-    GameObject& coins = panel(app, "coinPanel", at, {220, 410}, {220, 70});
-    ui.userCoins = label(app, "coins", coins.transform(), {0, 0}, {200, 60});
-    ui.coinRef = widget(app, "coinRef", at, {220, 410}, {10, 10});
-    ui.winningTxt = label(app, "winning", at, {0, 320}, {600, 80}, 44);
-    ui.yourScoreLbl = label(app, "yourScore", at, {0, 240}, {400, 50});
+    kit::CoinBadgeParts coins = kit::coinBadge(app, "coinPanel", at, {215, 415}, {230, 64});
+    ui.userCoins = coins.amount;
+    ui.coinRef = kit::widget(app, "coinRef", at, {140, 415}, {10, 10});
+    ui.winningTxt = kit::label(app, "winning", at, {0, 340}, {620, 72}, TextStyle::Heading);
+    ui.winningTxt->fontSize = ui.winningTxt->resizeTextMaxSize = 44;
+    ui.yourScoreLbl = kit::label(app, "yourScore", at, {0, 238}, {400, 44}, TextStyle::Caption);
     for (std::size_t group = 0; group < 3; ++group) {
         const int width = static_cast<int>(group) + 2;
         GameObject& digits =
-            widget(app, "digits" + std::to_string(width), at, {0, 160}, {400, 100});
+            kit::widget(app, "digits" + std::to_string(width), at, {0, 158}, {400, 110});
         scoreDigit entry{digits, {}};
         for (int i = 0; i < width; ++i) {
-            const float x = (static_cast<float>(i) - (width - 1) / 2.f) * 70;
-            entry._scoreList.push_back(
-                label(app, "digit" + std::to_string(i), digits.transform(), {x, 0}, {60, 90}, 80));
+            const float x = (static_cast<float>(i) - (width - 1) / 2.f) * 76;
+            GameObject& tile = kit::panel(app, "tile" + std::to_string(i), digits.transform(),
+                                          {x, 0}, {68, 100}, Surface::Inset);
+            entry._scoreList.push_back(&kit::label(app, "digit", tile.transform(), {0, 0},
+                                                   {60, 92}, TextStyle::Digit));
         }
         ui._scores.push_back(std::move(entry));
     }
     if (isQuiz<G>) {
-        ui.scoreTxt = {label(app, "tens", at, {-35, 160}, {60, 90}, 80),
-                       label(app, "units", at, {35, 160}, {60, 90}, 80)};
+        ui.scoreTxt = {&kit::label(app, "tens", at, {-38, 158}, {60, 92}, TextStyle::Digit),
+                       &kit::label(app, "units", at, {38, 158}, {60, 92}, TextStyle::Digit)};
     }
+    static const engine::Sprite glow = [] {
+        kit::Painter face(64, 64);
+        for (int i = 0; i < 8; ++i) {
+            face.circle({32, 32}, 32.f - i * 2.5f, Color::fromBytes(255, 220, 90, 28));
+        }
+        return face.sprite("screens.winnerGlow");
+    }();
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -170.f : 170.f;
         const std::string tag = side == 0 ? "local" : "opponent";
-        ui.pulseEffects.emplace_back(&widget(app, tag + "Pulse", at, {x, -20}, {190, 190}));
+        GameObject& pulse = kit::widget(app, tag + "Pulse", at, {x, -20}, {250, 250});
+        auto& shine = pulse.addComponent<engine::Image>();
+        shine.sprite = glow;
+        shine.raycastTarget = false;
+        ui.pulseEffects.emplace_back(&pulse);
         ui.playerImgs.push_back(picture(app, tag + "Picture", at, {x, -20}));
-        ui.leftObjs.emplace_back(&widget(app, tag + "Left", at, {x, -20}, {150, 40}));
-        ui.playerNames.push_back(label(app, tag + "Name", at, {x, -140}, {250, 50}));
-        ui.playerScores.push_back(label(app, tag + "Score", at, {x, -195}, {250, 50}));
+        GameObject& plate = kit::panel(app, tag + "Plate", at, {x, -168}, {270, 110},
+                                       Surface::Card);
+        ui.playerNames.push_back(&kit::label(app, tag + "Name", plate.transform(), {0, 22},
+                                             {250, 44}, TextStyle::Body));
+        ui.playerScores.push_back(&kit::label(app, tag + "Score", plate.transform(), {0, -24},
+                                              {250, 44}, TextStyle::Value));
+        ui.playerScores.back()->fontSize = ui.playerScores.back()->resizeTextMaxSize = 32;
     }
+    ui.leftObjs.emplace_back(&kit::widget(app, "localLeft", at, {-170, -20}, {150, 40}));
+    ui.leftObjs.emplace_back(&leftMarker(app, at, {170, -20}));
     for (const auto& marker : ui.pulseEffects) marker->setActive(false);
     for (const auto& marker : ui.leftObjs) marker->setActive(false);
-    button(app, at, "share", {0, -300}, click);
-    ui.playAgainBtnLbl = button(app, at, "rematch", {-140, -420}, click).text;
-    ui.goBackBtnLbl = button(app, at, "back", {140, -420}, click).text;
-    ui.backBtn = widget(app, "backArrow", at, {-300, 410}, {70, 70});
+    button(app, at, "share", {0, -300}, click, {240, 84});
+    ui.playAgainBtnLbl = button(app, at, "rematch", {-150, -420}, click, {270, 96}).caption;
+    ui.goBackBtnLbl = button(app, at, "back", {150, -420}, click, {270, 96}).caption;
+    ui.backBtn = kit::widget(app, "backArrow", at, {-300, 415}, {70, 70});
     return root;
 }
 
@@ -292,17 +526,25 @@ GameObject& challengeResultTemplate(App& app) {
     auto click = [self](const std::string& v) {
         if (self) self->onUIBtnClick(v);
     };
-    Transform& at = root.transform();
+    Transform& top = root.transform();
     root.transform().setLocalPosition({0, -1400, 0});
-    ui.resultTxt = label(app, "result", at, {0, 300}, {600, 90}, 48);
-    ui.btnTxts.push_back(button(app, at, "playagain", {0, 60}, click).text);
-    Labelled next = button(app, at, "nextlevel", {0, -60}, click);
+    // Below the score rows, like the result screen, so the match's own parts stay apart.
+    kit::backdrop(app, top);
+    GameObject& box = kit::panel(app, "panel", top, {0, -40}, {620, 640});
+    Transform& at = box.transform();
+    ui.resultTxt = kit::label(app, "result", at, {0, 220}, {560, 110}, TextStyle::Heading);
+    ui.resultTxt->fontSize = ui.resultTxt->resizeTextMaxSize = 46;
+    ui.btnTxts.push_back(button(app, at, "playagain", {0, 60}, click, kWideButton).caption);
+    kit::ButtonParts next = button(app, at, "nextlevel", {0, -70}, click, kWideButton);
     ui.nextBtn = *next.button;
-    ui.btnTxts.push_back(next.text);
-    ui.nextDisableObj = panel(app, "nextDisabled", next.object->transform(), {0, 0}, {220, 80},
-                              Color::fromBytes(60, 60, 60, 180));
-    ui.btnTxts.push_back(button(app, at, "back", {0, -180}, click).text);
-    ui.backBtn = widget(app, "backArrow", at, {-300, 560}, {70, 70});
+    ui.btnTxts.push_back(next.caption);
+    GameObject& disabled =
+        kit::widget(app, "nextDisabled", next.object->transform(), {0, 0}, kWideButton);
+    ui.nextDisableObj = disabled;
+    auto& veil = disabled.addComponent<engine::Image>();
+    veil.color = Color::fromBytes(20, 24, 50, 170);
+    ui.btnTxts.push_back(button(app, at, "back", {0, -200}, click, kWideButton).caption);
+    ui.backBtn = kit::widget(app, "backArrow", top, {-300, 560}, {70, 70});
     return root;
 }
 
@@ -370,71 +612,106 @@ preloader<G>& buildPreloader(App& app) {
     GameObject& canvas = engine::createCanvas(app, "OverlayCanvas", 100);
     GameObject& stage = popupRoot(app, "OverlayStage");
     stage.transform().setParent(&canvas.transform(), false);
-    // The stage itself must not block: only the overlay, while shown.
-    stage.transform().find("blocker")->gameObject().setActive(false);
     GameObject& overlay = engine::createWidget(app, "preloader", &stage.transform());
     overlay.getComponent<engine::RectTransform>()->stretch();
-    overlay.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 200);
+    overlay.addComponent<engine::Image>().color = Color::fromBytes(4, 6, 20, 215);
     auto& loader = overlay.addComponent<preloader<G>>();
-    loader.loadTxt = label(app, "text", overlay.transform(), {0, 0}, {600, 120}, 36);
+    spinner(app, overlay.transform(), {0, 110}, 120);
+    loader.loadTxt = &kit::label(app, "text", overlay.transform(), {0, -10}, {600, 110},
+                                 TextStyle::Heading);
     return loader;
 }
 
 template <class G>
 waitingUI<G>& buildWaitingScreen(App& app, Transform& stage) {
-    GameObject& screen = panel(app, "waitingScreen", stage, {-kStageWidth, 0}, {kStageWidth, 1244},
-                               Color::fromBytes(16, 20, 40));
+    GameObject& screen = kit::panel(app, "waitingScreen", stage, {-kStageWidth, 0},
+                                    {kStageWidth, 1244}, Surface::Sheet);
     auto& ui = screen.addComponent<waitingUI<G>>();
     Ref<waitingUI<G>> self(ui);
     Transform& at = screen.transform();
     ui.coinPrefab = templatePath<G>("coin");
-    ui.localPlayerImg = picture(app, "localPicture", at, {-170, 150});
-    ui.oppPlayerImg = picture(app, "opponentPicture", at, {170, 150});
-    ui.localPlayerName = label(app, "localName", at, {-170, 30}, {250, 50});
-    ui.oppPlayerName = label(app, "opponentName", at, {170, 30}, {250, 50});
-    ui._vsCenterRef = widget(app, "versus", at, {0, 150}, {10, 10});
-    GameObject& share = panel(app, "sharePanel", at, {0, -200}, {500, 260});
+    constexpr float faces = 210;
+    ui.localPlayerImg = picture(app, "localPicture", at, {-190, faces}, 170);
+    ui.oppPlayerImg = picture(app, "opponentPicture", at, {190, faces}, 170);
+    GameObject& localPlate = kit::panel(app, "localPlate", at, {-190, faces - 140}, {250, 60},
+                                        Surface::Card);
+    GameObject& oppPlate = kit::panel(app, "opponentPlate", at, {190, faces - 140}, {250, 60},
+                                      Surface::Card);
+    ui.localPlayerName = &kit::label(app, "localName", localPlate.transform(), {0, 0},
+                                     {230, 48}, TextStyle::Body);
+    ui.oppPlayerName = &kit::label(app, "opponentName", oppPlate.transform(), {0, 0}, {230, 48},
+                                   TextStyle::Body);
+    versusBadge(app, at, {0, faces});
+    ui._vsCenterRef = kit::widget(app, "versus", at, {0, faces}, {10, 10});
+    liveLabel(app, "entryCoin", at, {0, -20}, {400, 44}, TextStyle::Caption,
+              [] { return localText(&shell::LocalizationData::entryCoinMsg); });
+    Ref<Text> stake = valueWell(app, "stake", at, {0, -85}, {240, 80}, true);
+    auto& live = stake->gameObject().addComponent<LiveLabel>();
+    live.read = [] { return GS<G>::Inst ? std::to_string(GS<G>::Inst->betAmount) : std::string(); };
+    live.text = stake;
+
+    GameObject& share = kit::panel(app, "sharePanel", at, {0, -330}, {540, 290}, Surface::Card);
     ui.sharePanel = share;
-    ui.privateRoomMsgTxt = label(app, "message", share.transform(), {0, 80}, {460, 60});
-    ui.privateRoomCodeTxt = label(app, "code", share.transform(), {0, 10}, {460, 60}, 40);
-    button(app, share.transform(), "share", {0, -80}, [self](const std::string&) {
+    ui.privateRoomMsgTxt = &kit::label(app, "message", share.transform(), {0, 95}, {500, 60},
+                                       TextStyle::Caption);
+    GameObject& code = kit::panel(app, "codeWell", share.transform(), {0, 15}, {420, 84},
+                                  Surface::Inset);
+    ui.privateRoomCodeTxt = &kit::label(app, "code", code.transform(), {0, 0}, {400, 72},
+                                        TextStyle::Value);
+    button(app, share.transform(), "share", {0, -90}, [self](const std::string&) {
         if (self) self->SharePrivateCode();
     });
     share.setActive(false);
-    GameObject& searching = widget(app, "searching", at, {0, -200}, {300, 300});
+    GameObject& searching = kit::widget(app, "searching", at, {0, -360}, {260, 260});
     auto& animator = searching.addComponent<engine::Animator>();
     for (const char* clip : {"clip1", "clip2"}) {
         animator.addClip({clip, 1.0, true, {}, {}});
         animator.addTransition(clip, clip);
     }
+    radar(app, searching);
     searching.setActive(false);
     ui.newSearchingObj = searching;
     if (G::profile().searchingTexts) {
-        ui._newSearchLbl1 =
-            label(app, "searchingTitle", searching.transform(), {0, 100}, {460, 50});
-        ui._newSearchLbl2 =
-            label(app, "searchingBottom", searching.transform(), {0, -100}, {460, 50});
+        ui._newSearchLbl1 = &kit::label(app, "searchingTitle", searching.transform(), {0, 170},
+                                        {560, 50}, TextStyle::Body);
+        ui._newSearchLbl2 = &kit::label(app, "searchingBottom", searching.transform(),
+                                        {0, -170}, {560, 44}, TextStyle::Caption);
     }
-    ui._backBtn = widget(app, "backArrow", at, {-300, 560}, {70, 70});
+    ui._backBtn = kit::widget(app, "backArrow", at, {-300, 560}, {70, 70});
     return ui;
 }
 
 template <class G>
 std::vector<Ref<qPlayer<G>>> buildScoreRows(App& app, Transform& stage) {
+    static const engine::Sprite chip =
+        kit::Painter(32, 32)
+            .circle({16, 16}, 15.5f, Color::fromBytes(96, 112, 200))
+            .circle({16, 16}, 13.5f, Color::fromBytes(10, 14, 44))
+            .sprite("screens.ballChip");
     std::vector<Ref<qPlayer<G>>> rows;
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -175.f : 175.f;
-        GameObject& row = panel(app, side == 0 ? "localRow" : "opponentRow", stage, {x, kScoreRowY},
-                                {330, kScoreRowHeight});
+        GameObject& row = kit::panel(app, side == 0 ? "localRow" : "opponentRow", stage,
+                                     {x, kScoreRowY}, {336, kScoreRowHeight}, Surface::Card);
         auto& player = row.addComponent<qPlayer<G>>();
         Transform& at = row.transform();
-        player.playerImg = picture(app, "picture", at, {-120, 20}, {70, 70});
-        player.playerName = label(app, "name", at, {40, 40}, {220, 40});
-        player.playerScore = label(app, "score", at, {40, -5}, {220, 40});
+        player.playerImg = picture(app, "picture", at, {-122, 22}, 68);
+        player.playerName = &kit::label(app, "name", at, {40, 42}, {220, 40}, TextStyle::Body);
+        player.playerScore = &kit::label(app, "score", at, {40, 2}, {220, 40}, TextStyle::Value);
+        player.playerScore->fontSize = player.playerScore->resizeTextMaxSize = 30;
         if constexpr (!isQuiz<G>) {
             for (int ball = 0; ball < 6; ++ball) {
-                player._6ballScore.push_back(label(app, "ball" + std::to_string(ball), at,
-                                                   {-125.f + 50.f * ball, -50}, {44, 36}, 24));
+                const Vec2 spot{-125.f + 50.f * ball, -46};
+                GameObject& back = kit::widget(app, "chip" + std::to_string(ball), at, spot,
+                                               {42, 42});
+                auto& image = back.addComponent<engine::Image>();
+                image.sprite = chip;
+                image.raycastTarget = false;
+                Text& runs = kit::label(app, "ball" + std::to_string(ball), at, spot, {40, 34},
+                                        TextStyle::Caption);
+                runs.fontStyle = engine::FontStyle::Bold;
+                runs.color = kit::palette::kInk;
+                player._6ballScore.push_back(&runs);
             }
         }
         rows.emplace_back(&player);

@@ -1,9 +1,13 @@
 #include "scenes/menus/menus.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "engine/core/app.h"
 #include "engine/ui/ui.h"
 #include "match/framework/match.h"
 #include "match/screens/screens.h"
+#include "shell/kit/kit.h"
 #include "scenes/cricket/cricket_scenes.h"
 
 namespace scenes {
@@ -28,22 +32,98 @@ std::vector<Challenge> bounceChallenges() {
     };
 }
 
-GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 position, Vec2 size) {
-    GameObject& object = engine::createWidget(app, name, &parent);
-    auto& rect = *object.getComponent<engine::RectTransform>();
-    rect.setSize(size);
-    rect.setAnchoredPosition(position);
-    return object;
+namespace kit = shell::kit;
+
+// Each game's emblem over its title, drawn in code.
+engine::Sprite batAndBall() {
+    kit::Painter face(160, 160);
+    const Color wood = Color::fromBytes(240, 200, 120), woodDark = Color::fromBytes(190, 130, 60);
+    face.line({40, 132}, {58, 114}, 12, Color::fromBytes(60, 40, 30));  // handle
+    face.polygon({{56, 104}, {70, 118}, {132, 40}, {118, 26}}, wood, woodDark);
+    face.line({62, 110}, {124, 34}, 2, Color::fromBytes(255, 240, 200, 160));
+    for (int i = 0; i < 4; ++i) {
+        face.circle({36.f - i * 5, 62.f + i * 7}, 3, Color::fromBytes(255, 255, 255, 70 + i * 40));
+    }
+    face.circle({44, 48}, 24, Color::fromBytes(236, 60, 50), Color::fromBytes(160, 20, 30));
+    face.line({30, 36}, {58, 60}, 2.5f, Color::fromBytes(255, 235, 230));
+    face.circle({37, 40}, 6, Color::fromBytes(255, 255, 255, 110));
+    return face.sprite("menu.zandor");
 }
 
-engine::Text& text(App& app, const std::string& name, Transform& parent, Vec2 position, Vec2 size,
-                   int fontSize) {
-    auto& made = widget(app, name, parent, position, size).addComponent<engine::Text>();
-    made.fontSize = fontSize;
-    made.resizeTextForBestFit = true;
-    made.resizeTextMaxSize = fontSize;
-    made.raycastTarget = false;
-    return made;
+engine::Sprite bouncingBall() {
+    kit::Painter face(160, 160);
+    face.rect({20, 122}, {140, 142}, 10, Color::fromBytes(120, 230, 120),
+              Color::fromBytes(30, 150, 70));
+    for (int i = 0; i < 6; ++i) {
+        const float x = 30 + i * 14.f;
+        face.circle({x, 118 - std::abs(60.f - (x - 30) * 1.4f) * 0.8f + 10}, 3,
+                    Color::fromBytes(255, 255, 255, 90 + i * 25));
+    }
+    face.circle({112, 58}, 26, Color::fromBytes(255, 230, 90), Color::fromBytes(240, 140, 20));
+    face.ring({112, 58}, 18, 3, Color::fromBytes(255, 250, 220, 180));
+    face.circle({103, 48}, 7, Color::fromBytes(255, 255, 255, 130));
+    return face.sprite("menu.pogwick");
+}
+
+engine::Sprite timingDial() {
+    kit::Painter face(160, 160);
+    const Vec2 c{80, 86};
+    face.rect({70, 8}, {90, 24}, 4, Color::fromBytes(230, 230, 240));
+    face.circle(c, 66, Color::fromBytes(240, 240, 255), Color::fromBytes(170, 170, 200));
+    face.circle(c, 56, Color::fromBytes(40, 30, 90), Color::fromBytes(20, 16, 60));
+    const Color tiles[] = {Color::fromBytes(230, 70, 70), Color::fromBytes(250, 200, 60),
+                           Color::fromBytes(90, 210, 100), Color::fromBytes(250, 200, 60),
+                           Color::fromBytes(230, 70, 70)};
+    for (int i = 0; i < 5; ++i) {
+        const float a0 = std::numbers::pi_v<float> * (1.15f + i * 0.14f);
+        const float a1 = a0 + 0.12f;
+        face.polygon({c + Vec2(std::cos(a0), std::sin(a0)) * 30.f,
+                      c + Vec2(std::cos(a0), std::sin(a0)) * 52.f,
+                      c + Vec2(std::cos(a1), std::sin(a1)) * 52.f,
+                      c + Vec2(std::cos(a1), std::sin(a1)) * 30.f},
+                     tiles[i]);
+    }
+    face.line(c, c + Vec2(22, -40), 6, Color::fromBytes(255, 255, 255));
+    face.circle(c, 8, Color::fromBytes(255, 208, 64));
+    return face.sprite("menu.ovrin");
+}
+
+engine::Sprite thinkingBulb() {
+    kit::Painter face(160, 160);
+    const Vec2 c{80, 66};
+    for (int i = 0; i < 8; ++i) {
+        const float a = std::numbers::pi_v<float> * (i / 4.f);
+        face.line(c + Vec2(std::cos(a), std::sin(a)) * 54.f, c + Vec2(std::cos(a), std::sin(a)) * 70.f,
+                  6, Color::fromBytes(255, 230, 120, 200));
+    }
+    face.circle(c, 44, Color::fromBytes(255, 250, 190), Color::fromBytes(250, 190, 40));
+    face.rect({62, 100}, {98, 120}, 4, Color::fromBytes(255, 220, 90));
+    face.rect({60, 118}, {100, 146}, 8, Color::fromBytes(190, 200, 220), Color::fromBytes(110, 120, 150));
+    face.line({64, 128}, {96, 128}, 3, Color::fromBytes(80, 90, 120));
+    face.line({64, 137}, {96, 137}, 3, Color::fromBytes(80, 90, 120));
+    face.circle({66, 50}, 10, Color::fromBytes(255, 255, 255, 150));
+    return face.sprite("menu.mindvale");
+}
+
+kit::TitleArt titleArtOf(const match::GameProfile& game) {
+    kit::TitleArt art;
+    art.title = std::string(game.title);
+    if (game.key == "cricket") {
+        art.emblem = batAndBall();
+        art.ribbon = Color::fromBytes(206, 36, 56);
+    } else if (game.key == "pogwick") {
+        art.emblem = bouncingBall();
+        art.ribbon = Color::fromBytes(30, 156, 84);
+        art.letters = Color::fromBytes(255, 250, 210);
+    } else if (game.key == "superover") {
+        art.emblem = timingDial();
+        art.ribbon = Color::fromBytes(124, 56, 200);
+    } else {
+        art.emblem = thinkingBulb();
+        art.ribbon = Color::fromBytes(18, 146, 176);
+        art.letters = Color::fromBytes(255, 255, 255);
+    }
+    return art;
 }
 
 // The value a mode button hands over, and the button's name: what the string-argument games
@@ -75,38 +155,38 @@ void buildMenu(App& app, const MenuSceneValues& values) {
 
     GameObject& stage = screens::buildStage(app);
     Transform& at = stage.transform();
-    stage.addComponent<engine::Image>().color = Color::fromBytes(10, 60, 90);
-    text(app, "title", at, {0, 480}, {600, 120}, 72).text = std::string(game.title);
+    kit::screenGradient(stage);
+    kit::titleArt(app, "title", at, {0, 360}, {620, 380}, titleArtOf(game));
 
-    GameObject& coins = widget(app, "coinPanel", at, {220, 580}, {220, 70});
-    coins.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 120);
-    engine::Text& coinText = text(app, "coins", coins.transform(), {0, 0}, {200, 60}, 32);
-    coins.setActive(false);
+    kit::CoinBadgeParts coins = kit::coinBadge(app, "coinPanel", at, {215, 570}, {230, 64});
+    coins.object->setActive(false);
 
     GameObject& menuObject = app.createObject(std::string(game.prefix) + "menuUI");
     auto& menu = menuObject.addComponent<menuUI<G>>();
     Ref<menuUI<G>> self(menu);
     menu.GSUtility = screens::templatePath<G>("GS");
-    menu.userCoins = coinText;
+    menu.userCoins = coins.amount;
 
-    GameObject& back = widget(app, "back", at, {-300, 580}, {70, 70});
-    back.addComponent<engine::Image>().color = Color::fromBytes(255, 255, 255, 200);
-    back.addComponent<engine::Button>().onClick = [self] {
+    kit::ButtonParts back =
+        kit::button(app, "back", at, {-295, 570}, {76, 76}, kit::Tone::Neutral, "\u2190");
+    back.button->onClick = [self] {
         if (self) self->onExitApp();
     };
-    back.setActive(false);
-    menu.backBtn = back;
+    back.object->setActive(false);
+    menu.backBtn = back.object;
 
     const Mode modes[] = {
         {"private", shell::MyGameMode::playWithFriend},
         {"playwatch", shell::MyGameMode::playWithTarvioFriend},
         {game.hasChallenge() ? "challenge" : "tutorial", shell::MyGameMode::challengeMode}};
-    float y = 150;
-    for (const Mode& mode : modes) {
-        GameObject& button = widget(app, mode.value, at, {0, y}, {420, 110});
-        button.addComponent<engine::Image>().color = Color::fromBytes(255, 176, 32);
+    const kit::Tone tones[] = {kit::Tone::Choice, kit::Tone::Go, kit::Tone::Gold};
+    float y = 20;
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        const Mode& mode = modes[i];
+        kit::ButtonParts button =
+            kit::button(app, mode.value, at, {0, y}, {460, 118}, tones[i]);
         const bool numeric = game.numericModeArgument;
-        button.addComponent<engine::Button>().onClick = [self, mode, numeric] {
+        button.button->onClick = [self, mode, numeric] {
             if (!self) return;
             if (numeric) {
                 self->OnDashboardBtnClick(static_cast<int>(mode.number));
@@ -114,14 +194,14 @@ void buildMenu(App& app, const MenuSceneValues& values) {
                 self->OnDashboardBtnClick(std::string(mode.value));
             }
         };
-        button.transform().setLocalScale(engine::Vec3(0));  // they grow in after the login
-        menu.menuBtns.emplace_back(&button);
-        menu.menuBtnTxts.emplace_back(
-            &text(app, "label", button.transform(), {0, 0}, {400, 100}, 36));
+        button.caption->fontSize = button.caption->resizeTextMaxSize = 36;
+        button.object->transform().setLocalScale(engine::Vec3(0));  // they grow in after the login
+        menu.menuBtns.emplace_back(button.object);
+        menu.menuBtnTxts.emplace_back(button.caption);
         y -= 150;
     }
     if (game.bottomLine) {
-        menu.bottomMsgTxt = text(app, "bottomLine", at, {0, -560}, {640, 60}, 28);
+        menu.bottomMsgTxt = &kit::label(app, "bottomLine", at, {0, -500}, {620, 80});
     }
     menu._waitingUI = screens::buildWaitingScreen<G>(app, at);
     screens::buildPreloader<G>(app);

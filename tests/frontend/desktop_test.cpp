@@ -589,7 +589,9 @@ TEST(DesktopLauncher, WatchingAnAdvertPaysTheWalletWithoutAModuleCall) {
     config.persistentDataFolder = testing::TempDir() + "/frontend-launcher";
     engine::App app(config);
     engine::App::Scope scope(app);
-    auto owned = std::make_unique<shell::DevHost>(app, shell::DevHostOptions{.rewardCoins = 40});
+    shell::DevHostOptions options;
+    options.rewardCoins = 40;
+    auto owned = std::make_unique<shell::DevHost>(app, options);
     shell::DevHost& host = *owned;
     engine::platform(app).setHost(std::move(owned));
     frontend::WindowConfig window;

@@ -112,12 +112,12 @@ int channel(const engine::Texture& shot, engine::Vec2 window, int c) {
 TEST_F(CricketMenu, DrawsAfterLaunchCricketAndAModeButtonReachesTheMenu) {
     openMenu("en");
     const engine::Texture menu = shot("cricket-menu-en.png");
-    // The mode button's orange at its left end, beside its label.
+    // The public-match button's green at its left end, beside its label.
     const engine::ScreenRect button =
         app->find("playwatch")->getComponent<engine::RectTransform>()->screenRect();
-    const engine::Vec2 edge = desktop->screenToWindow({button.min.x + 8, button.center().y});
-    EXPECT_EQ(channel(menu, edge, 0), 255);
-    EXPECT_EQ(channel(menu, edge, 1), 176);
+    const engine::Vec2 edge = desktop->screenToWindow({button.min.x + 24, button.center().y});
+    EXPECT_GT(channel(menu, edge, 1), channel(menu, edge, 0) + 60);
+    EXPECT_GT(channel(menu, edge, 1), channel(menu, edge, 2) + 60);
 
     EXPECT_EQ(app->find("globalPanel"), nullptr);
     click(centreOf("playwatch"));
