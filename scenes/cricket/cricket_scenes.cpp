@@ -1,16 +1,9 @@
 #include "scenes/cricket/cricket_scenes.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "engine/render/render.h"
-#include "engine/sound/sound.h"
-#include "engine/ui/ui.h"
 #include "games/cricket/zandor/zandor.h"
-#include "match/screens/screens.h"
 
 namespace scenes {
 namespace {
@@ -19,9 +12,7 @@ using cricket::cricket_gameUIController;
 using engine::App;
 using engine::Color;
 using engine::GameObject;
-using engine::MeshShape;
 using engine::Transform;
-using engine::Vec2;
 using engine::Vec3;
 using shell::Challenge;
 using shell::ChallengeType;
@@ -31,125 +22,6 @@ using Ref = engine::Ref<T>;
 
 constexpr const char* kLabelTemplate = "cricket_animateLbl";
 constexpr float kPi = 3.14159265f;
-
-// --- world pieces
-
-GameObject& thing(App& app, const std::string& name, Transform* parent, Vec3 position) {
-    GameObject& object = app.createObject(name, parent);
-    object.transform().setLocalPosition(position);
-    return object;
-}
-
-// A visible primitive on its own child, so that the body's scale never stretches it.
-engine::MeshRenderer& look(App& app, GameObject& owner, MeshShape shape, Vec3 size, Color color,
-                           Vec3 offset = Vec3(0)) {
-    GameObject& mesh = thing(app, "mesh", &owner.transform(), offset);
-    mesh.transform().setLocalScale(size);
-    auto& renderer = mesh.addComponent<engine::MeshRenderer>();
-    renderer.shape = shape;
-    renderer.color = color;
-    return renderer;
-}
-
-template <class C>
-C& collider(GameObject& object, const std::string& tag, bool trigger) {
-    object.setTag(tag);
-    C& made = object.addComponent<C>();
-    made.isTrigger = trigger;
-    return made;
-}
-
-// --- the clips, read once per App
-
-struct ZandorClips {
-    explicit ZandorClips(App& app) : folder(app.config().assetsFolder) {}
-    std::shared_ptr<const engine::AudioClip> get(const std::string& name) {
-        if (folder.empty()) return nullptr;
-        for (const auto& [known, clip] : loaded) {
-            if (known == name) return clip;
-        }
-        engine::sound::Probed probed = engine::sound::load(folder + "/sounds/" + name);
-        auto clip = probed.ok() ? std::make_shared<const engine::AudioClip>(std::move(probed.clip))
-                                : nullptr;
-        loaded.emplace_back(name, clip);
-        return clip;
-    }
-    std::string folder;
-    std::vector<std::pair<std::string, std::shared_ptr<const engine::AudioClip>>> loaded;
-};
-
-void buildSounds(App& app) {
-    ZandorClips& clips = app.extension<ZandorClips>();
-    GameObject& object = app.createObject("audioManager");
-    auto& player = object.addComponent<shell::audioManager>();
-    auto source = [&](const char* clip, bool loop) {
-        auto& made = thing(app, std::string(clip), &object.transform(), Vec3(0))
-                         .addComponent<engine::AudioSource>();
-        made.clip = clips.get(clip);
-        made.loop = loop;
-        return Ref<engine::AudioSource>(made);
-    };
-    player.bgAudioSource = source("music_game.ogg", true);
-    player.bgAudioSource->playOnAwake = true;
-    player.bounceAudioSource = source("bounce_ground.wav", false);
-    player.batHitAudioSource = source("bat_hit.wav", false);
-    player.wicketAudioSource = source("stumps_1.wav", false);
-    player.applauseAudioSource = source("applause_short.wav", false);
-    player.bounceClips = {clips.get("bounce_ground.wav"), clips.get("bounce_soft.wav"),
-                          clips.get("bounce_pad_1.wav")};
-    player.wicketClips = {clips.get("stumps_1.wav"), clips.get("catch.wav")};
-    player.applauseClips = {clips.get("applause_short.wav"), clips.get("applause_medium.wav"),
-                            clips.get("applause_big.wav")};
-}
-
-// --- the field
-
-void buildGround(App& app, const ZandorField& f) {
-    GameObject& ground = thing(app, "ground", nullptr, Vec3(0));
-    collider<engine::PlaneCollider>(ground, "Ground", false).material = {0.6f, f.ballBounciness};
-    look(app, ground, MeshShape::Plane, {200, 1, 200}, Color::fromBytes(88, 150, 70));
-    const float length = f.batterStumpsZ - f.bowlerStumpsZ + 2.5f;
-    look(app, ground, MeshShape::Plane, {f.pitchWidth, 1, length}, Color::fromBytes(196, 180, 130),
-         {0, 0.005f, f.fieldCentreZ});
-    // The boundary rope: where the outermost zone begins.
-    const float rope = f.zones.back().innerRadius;
-    const int pieces = f.ropeSegments;
-    for (int i = 0; i < pieces; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(pieces);
-        look(app, ground, MeshShape::Box,
-             {0.2f, 0.15f, 2 * kPi * rope / static_cast<float>(pieces)},
-             Color::fromBytes(240, 240, 240),
-             {rope * std::sin(a), 0.07f, f.fieldCentreZ + rope * std::cos(a)})
-            .gameObject()
-            .transform()
-            .setLocalEulerAngles({0, a * 180 / kPi, 0});
-    }
-}
-
-cricket::stumpsController& buildStumps(App& app, const ZandorField& f) {
-    GameObject& set = thing(app, "stumps", nullptr, Vec3(0));
-    auto& controller = set.addComponent<cricket::stumpsController>();
-    for (int i = -1; i <= 1; ++i) {
-        GameObject& stump = thing(app, "stump", &set.transform(),
-                                  {static_cast<float>(i) * f.stumpGap, 0, f.batterStumpsZ});
-        auto& box = collider<engine::BoxCollider>(stump, "Stump", false);
-        box.size = {f.stumpThickness, f.stumpHeight, f.stumpThickness};
-        box.center = {0, f.stumpHeight / 2, 0};
-        stump.addComponent<engine::RigidBody>().mass = 0.25f;
-        look(app, stump, MeshShape::Cylinder, {f.stumpThickness, f.stumpHeight, f.stumpThickness},
-             Color::fromBytes(250, 235, 200), {0, f.stumpHeight / 2, 0});
-        controller.stumps.emplace_back(stump);
-    }
-    // The bowler's end: for the eye only.
-    for (int i = -1; i <= 1; ++i) {
-        GameObject& far =
-            thing(app, "farStump", &set.transform(),
-                  {static_cast<float>(i) * f.stumpGap, f.stumpHeight / 2, f.bowlerStumpsZ});
-        look(app, far, MeshShape::Cylinder, {f.stumpThickness, f.stumpHeight, f.stumpThickness},
-             Color::fromBytes(250, 235, 200));
-    }
-    return controller;
-}
 
 void buildZones(App& app, const ZandorField& f) {
     GameObject& zones = thing(app, "scoringZones", nullptr, {0, 0, f.fieldCentreZ});
@@ -169,289 +41,6 @@ void buildZones(App& app, const ZandorField& f) {
     }
 }
 
-GameObject& buildFielder(App& app, const ZandorField& f, const std::string& name, Transform* parent,
-                         Vec3 at) {
-    GameObject& root = thing(app, name, parent, at);
-    GameObject& body = thing(app, "body", &root.transform(), Vec3(0));
-    auto& capsule = collider<engine::CapsuleCollider>(body, "Fielder", false);
-    capsule.radius = f.fielderBodyRadius;
-    capsule.height = f.fielderHeight;
-    capsule.center = {0, f.fielderHeight / 2, 0};
-    look(app, body, MeshShape::Capsule,
-         {2 * f.fielderBodyRadius, f.fielderHeight, 2 * f.fielderBodyRadius},
-         Color::fromBytes(230, 230, 240), {0, f.fielderHeight / 2, 0});
-    GameObject& reach = thing(app, "catch", &root.transform(), Vec3(0));
-    auto& sphere = collider<engine::SphereCollider>(reach, "Fielder", true);
-    sphere.radius = f.fielderCatchRadius;
-    sphere.center = {0, f.fielderChestHeight, 0};
-    GameObject& bubble =
-        thing(app, "caoughtOutBuble", &root.transform(), {0, f.fielderHeight + 0.8f, 0});
-    look(app, bubble, MeshShape::Quad, {1.2f, 0.8f, 1}, Color::white());
-    bubble.transform().setLocalScale(Vec3(0));
-    return root;
-}
-
-Vec3 placeOf(const ZandorField& f, FielderSpot spot) {
-    const float bearing = spot.bearing * kPi / 180;
-    return {spot.radius * std::sin(bearing), 0, f.fieldCentreZ - spot.radius * std::cos(bearing)};
-}
-
-cricket::cricket_groundFielder& buildFielders(App& app, const ZandorField& f) {
-    GameObject& team = thing(app, "fielders", nullptr, Vec3(0));
-    auto& fielders = team.addComponent<cricket::cricket_groundFielder>();
-    fielders._fielderPos.resize(f.layouts.size() + 1);
-    const auto& first = f.layouts.front();
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        GameObject& fielder = buildFielder(app, f, "fielder" + std::to_string(i), &team.transform(),
-                                           placeOf(f, first[i]));
-        fielders._fielderPos[0]._pos.emplace_back(fielder.transform());
-    }
-    for (std::size_t k = 0; k < f.layouts.size(); ++k) {
-        GameObject& layout =
-            thing(app, "layout" + std::to_string(k + 1), &team.transform(), Vec3(0));
-        for (const FielderSpot& spot : f.layouts[k]) {
-            fielders._fielderPos[k + 1]._pos.emplace_back(
-                thing(app, "spot", &layout.transform(), placeOf(f, spot)).transform());
-        }
-    }
-    GameObject& keeper =
-        thing(app, "keeper", &team.transform(), {0, 0, f.batterStumpsZ + f.keeperBehindStumps});
-    auto& crouch = collider<engine::CapsuleCollider>(keeper, "Keeper", false);
-    crouch.radius = 0.4f;
-    crouch.height = 1.2f;
-    crouch.center = {0, 0.6f, 0};
-    look(app, keeper, MeshShape::Capsule, {0.8f, 1.2f, 0.8f}, Color::fromBytes(230, 230, 240),
-         {0, 0.6f, 0});
-    return fielders;
-}
-
-engine::AnimationClip bowlingClip(const std::string& name, double release,
-                                  const Ref<cricket::bowlerReleaseBall>& bowler) {
-    engine::AnimationClip clip;
-    clip.name = name;
-    clip.length = release + 0.6;
-    clip.next = "idle";
-    clip.events.push_back({release, [bowler] {
-                               if (bowler) bowler->BallRelease();
-                           }});
-    return clip;
-}
-
-GameObject& buildBowler(App& app, const ZandorField& f) {
-    GameObject& bowler = thing(app, "bowler", nullptr, {f.bowlerSide, 0, f.spin.initPosZ});
-    auto& release = bowler.addComponent<cricket::bowlerReleaseBall>();
-    release._skinCloths = f.kits;
-    auto& animator = bowler.addComponent<engine::Animator>();
-    animator.addClip({"idle", 1, true, {}, ""});
-    const Ref<cricket::bowlerReleaseBall> self(release);
-    for (const char* type : {"spin", "fast"}) {
-        const double at = std::string(type) == "spin" ? f.spinReleaseSeconds : f.fastReleaseSeconds;
-        for (const char* variant : {"1", "2"}) {
-            const std::string name = std::string(type) + variant;
-            animator.addClip(bowlingClip(name, at, self));
-            animator.addTransition(name, name);
-        }
-    }
-    // Collider 0 is the bowler's body, 1 the reach in which a straight hit is caught.
-    GameObject& body = thing(app, "bowlerBody", &bowler.transform(), Vec3(0));
-    auto& box = collider<engine::BoxCollider>(body, "Fielder", false);
-    box.size = f.bowlerBody;
-    box.center = {0, f.bowlerBody.y / 2, 0};
-    auto& mesh = body.addComponent<cricket::SkinnedMeshRenderer>();
-    release._skinMeshes.emplace_back(mesh);
-    look(app, body, MeshShape::Capsule, f.bowlerBody, Color::fromBytes(40, 90, 200), box.center);
-    GameObject& reach = thing(app, "bowlerCatch", &bowler.transform(), Vec3(0));
-    auto& zone = collider<engine::BoxCollider>(reach, "Fielder", true);
-    zone.size = f.bowlerReach;
-    zone.center = {0, f.bowlerReach.y / 2, 0};
-    GameObject& bubble =
-        thing(app, "caoughtOutBuble", &bowler.transform(), {0, f.bowlerBody.y + 0.8f, 0});
-    look(app, bubble, MeshShape::Quad, {1.2f, 0.8f, 1}, Color::white());
-    bubble.transform().setLocalScale(Vec3(0));
-    return bowler;
-}
-
-cricket::cricket_ballController& buildBall(App& app, const ZandorField& f) {
-    GameObject& ball = thing(app, "ball", nullptr, f.releasePoint);
-    auto& sphere = ball.addComponent<engine::SphereCollider>();
-    sphere.radius = f.ballRadius;
-    sphere.material = {0.6f, f.ballBounciness};
-    auto& body = ball.addComponent<engine::RigidBody>();
-    body.useGravity = false;
-    body.canSleep = false;
-    body.continuousCollision = true;
-    body.drag = f.ballDrag;
-    auto& trail = ball.addComponent<engine::TrailRenderer>();
-    trail.time = 0.3;
-    look(app, ball, MeshShape::Sphere, Vec3(2 * f.ballRadius), Color::fromBytes(200, 30, 30));
-    auto& controller = ball.addComponent<cricket::cricket_ballController>();
-    controller.ballTrail = trail;
-    controller.rb = body;
-    controller.defaultPosition = f.releasePoint;
-    controller.ballSpeed = f.ballSpeed;
-    controller.bounceScalar = f.bounceScalar;
-    controller.reachMinLimit = f.swingStartZ;
-    controller.reachMaxLimit = f.hitLineZ;
-    GameObject& marker = thing(app, "marker", nullptr, Vec3(0));
-    look(app, marker, MeshShape::Cylinder, {0.3f, 0.01f, 0.3f},
-         Color::fromBytes(255, 255, 255, 120));
-    controller.marker = marker;
-    return controller;
-}
-
-engine::Animator& buildUmpire(App& app, const ZandorField& f) {
-    GameObject& umpire = thing(app, "umpire", nullptr, {-1.4f, 0, f.bowlerStumpsZ - 1.5f});
-    look(app, umpire, MeshShape::Capsule, {0.6f, 1.8f, 0.6f}, Color::fromBytes(20, 20, 20),
-         {0, 0.9f, 0});
-    auto& animator = umpire.addComponent<engine::Animator>();
-    animator.addClip({"idle", 1, true, {}, ""});
-    for (const char* signal : {"out", "four", "six"}) {
-        animator.addClip({signal, 1.5, false, {}, "idle"});
-        animator.addTransition(signal, signal);
-    }
-    return animator;
-}
-
-// A white-and-grey picture drawn pixel by pixel, for sprite renderers to tint. `shade` gives a
-// pixel's grey level (0 leaves it transparent).
-template <class Shade>
-std::shared_ptr<const engine::Sprite> paintedSprite(const std::string& name, int width, int height,
-                                                    Shade shade) {
-    auto texture = std::make_shared<engine::Texture>();
-    texture->width = width;
-    texture->height = height;
-    texture->name = name;
-    texture->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const auto grey = static_cast<std::uint8_t>(shade(x, y));
-            const std::uint8_t alpha = grey ? 255 : 0;
-            texture->rgba.insert(texture->rgba.end(), {grey, grey, grey, alpha});
-        }
-    }
-    auto sprite = std::make_shared<engine::Sprite>();
-    sprite->rect = {0, 0, width, height};
-    sprite->texture = std::move(texture);
-    sprite->name = name;
-    return sprite;
-}
-
-// A standing spectator, 32 x 64 pixels: round head, shoulders, torso and two legs.
-std::shared_ptr<const engine::Sprite> fanSprite() {
-    return paintedSprite("fan", 32, 64, [](int x, int y) {
-        const int dx = x - 16;
-        if (y < 18) return dx * dx + (y - 9) * (y - 9) <= 49 ? 255 : 0;
-        if (y < 22) return std::abs(dx) <= 6 + (y - 18) * 2 ? 235 : 0;
-        if (y < 44) return std::abs(dx) <= 13 ? 235 : 0;
-        return std::abs(dx) >= 2 && std::abs(dx) <= 10 ? 200 : 0;
-    });
-}
-
-// A flag held up over a spectator, 48 x 24 pixels, framed and striped a shade darker.
-std::shared_ptr<const engine::Sprite> bannerSprite() {
-    return paintedSprite("banner", 48, 24, [](int x, int y) {
-        const bool frame = x < 2 || y < 2 || x >= 46 || y >= 22;
-        return frame || (y >= 10 && y < 14) ? 170 : 255;
-    });
-}
-
-void buildCrowd(App& app, const ZandorField& f, const Ref<cricket_gameUIController>& game) {
-    GameObject& stand = thing(app, "crowd", nullptr, {0, 0, f.fieldCentreZ});
-    const float radius = f.zones.back().innerRadius + 6;
-    // 40 pixels a unit: a fan 1.6 units tall whose feet touch the ground, a banner above.
-    constexpr float kPixelsPerUnit = 40;
-    const auto fan = fanSprite();
-    const auto banner = bannerSprite();
-    for (int i = 0; i < 16; ++i) {
-        const float a = kPi * (0.55f + 0.9f * static_cast<float>(i) / 15);  // behind the bowler
-        GameObject& figure = thing(app, "fan" + std::to_string(i), &stand.transform(),
-                                   {radius * std::sin(a), 0.8f, radius * std::cos(a)});
-        auto& body = figure.addComponent<engine::SpriteRenderer>();
-        body.sprite = fan;
-        body.pixelsPerUnit = kPixelsPerUnit;
-        body.color = Color::fromBytes(200, 120, 60);
-        auto& flag = thing(app, "banner", &figure.transform(), {0, 1.2f, 0})
-                         .addComponent<engine::SpriteRenderer>();
-        flag.sprite = banner;
-        flag.pixelsPerUnit = kPixelsPerUnit;
-        flag.color = Color::fromBytes(255, 220, 0);
-        figure.addComponent<shell::pingPongCHeer>().isCheering = [game] {
-            return game && game->isCrowdCheer;
-        };
-    }
-}
-
-struct Cameras {
-    Ref<engine::Camera> batting, follow;
-};
-
-Cameras buildCameras(App& app, const ZandorField& f, GameObject& ball) {
-    GameObject& batting = thing(app, "battingCam", nullptr, f.battingCamPosition);
-    batting.setTag(engine::Camera::kMainCameraTag);
-    batting.transform().lookAt(f.battingCamTarget);
-    auto& battingCam = batting.addComponent<engine::Camera>();
-    battingCam.fieldOfView = f.battingFieldOfView;
-    GameObject& follow = thing(app, "followCam", nullptr, f.followCamPosition);
-    follow.transform().lookAt({0, 0, f.fieldCentreZ});
-    auto& followCam = follow.addComponent<engine::Camera>();
-    followCam.fieldOfView = f.followFieldOfView;
-    followCam.setEnabled(false);
-    follow.addComponent<shell::SmoothFollow>().target = ball.transform();
-    return {battingCam, followCam};
-}
-
-// --- the screen
-
-GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size) {
-    GameObject& made = engine::createWidget(app, name, &parent);
-    made.getComponent<engine::RectTransform>()->sizeDelta = size;
-    made.transform().setLocalPosition({at.x, at.y, 0});
-    return made;
-}
-
-engine::Text& label(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
-                    int fontSize, const std::string& text = {}) {
-    auto& made = widget(app, name, parent, at, size).addComponent<engine::Text>();
-    made.fontSize = fontSize;
-    made.text = text;
-    made.raycastTarget = false;
-    return made;
-}
-
-GameObject& labelTemplate(App& app) {
-    GameObject& root = engine::createWidget(app, "animateLbl", nullptr);
-    root.getComponent<engine::RectTransform>()->sizeDelta = {500, 220};
-    auto& animate = root.addComponent<cricket::cricket_animateLbl>();
-    for (const char* text : {"0", "1", "2", "3", "4", "6", "START", "GO", "OUT", "CAUGHT"}) {
-        engine::Text& shown = label(app, text, root.transform(), {0, 0}, {500, 220}, 110, text);
-        shown.color = Color::fromBytes(255, 214, 0);
-        shown.gameObject().setActive(false);
-        animate.lblObjs.emplace_back(shown.gameObject());
-    }
-    return root;
-}
-
-void buildBoards(App& app, Transform& stage, cricket_gameUIController& game, bool challenge) {
-    // Just below the score rows (down to y 470).
-    GameObject& card = widget(app, "scoreCard", stage, {0, 390}, {660, 150});
-    card.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 140);
-    game.scoreCardRect = card;
-    game.scoreCardRef = widget(app, "scoreCardRef", stage, {0, 390}, {10, 10});
-    Transform& at = card.transform();
-    if (challenge) {
-        game.ballLbl = label(app, "ballLbl", at, {-210, 40}, {200, 40}, 26);
-        game.ballTxt = label(app, "ballTxt", at, {-210, -10}, {200, 50}, 36);
-        game.targetLbl = label(app, "targetLbl", at, {0, 40}, {200, 40}, 26);
-        game.targetTxt = label(app, "targetTxt", at, {0, -10}, {220, 50}, 36);
-        game.wicketLbl = label(app, "wicketLbl", at, {210, 40}, {200, 40}, 26);
-        game.wicketTxt = label(app, "wicketTxt", at, {210, -10}, {200, 50}, 36);
-    } else {
-        game.overLbl = label(app, "overLbl", at, {-120, 0}, {240, 50}, 30);
-        game.overTxt = label(app, "overTxt", at, {120, 0}, {240, 60}, 40);
-        game._gamePlayers = match::screens::buildScoreRows<cricket::Cricket>(app, stage);
-    }
-}
-
 void buildIntro(App& app, Transform& stage) {
     GameObject& overlay = widget(app, "introOverlay", stage, {0, 0}, {700, 1400});
     overlay.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 170);
@@ -463,93 +52,36 @@ void buildIntro(App& app, Transform& stage) {
     intro.swipeMsgTxt = label(app, "swipeMsg", at, {0, -20}, {600, 80}, 30);
     intro.ballSpeedTxt = label(app, "ballSpeed", at, {0, -120}, {600, 60}, 28);
     intro.readyMsgTxt = label(app, "readyMsg", at, {0, -260}, {600, 80}, 44);
-    auto& animator = overlay.addComponent<engine::Animator>();
-    animator.updateMode = engine::Animator::UpdateMode::UnscaledTime;
-    const Ref<cricket::cricket_animatorInterface> self(intro);
-    animator.addClip({"intro",
-                      2.5,
-                      false,
-                      {{0.0,
-                        [self] {
-                            if (self) self->OnAnimationStart();
-                        }},
-                       {2.5,
-                        [self] {
-                            if (self) self->OnAnimationFinished();
-                        }}},
-                      ""});
+    playIntro(overlay, intro);
 }
 
-void buildScene(App& app, const ZandorField& f, bool challenge) {
-    GameObject& stage = match::screens::buildStage(app);
-    Transform& at = stage.transform();
+class ZandorScene : public BattingScene<match::Cricket> {
+public:
+    explicit ZandorScene(const ZandorField& field) : BattingScene(field), zandor_(field) {}
 
-    GameObject& controllerObject = app.createObject("gameUIController");
-    auto& game = controllerObject.addComponent<cricket_gameUIController>();
-    const Ref<cricket_gameUIController> gameRef(game);
-
-    buildSounds(app);
-    buildGround(app, f);
-    buildStumps(app, f);
-    buildZones(app, f);
-    buildFielders(app, f);
-    GameObject& bowler = buildBowler(app, f);
-    cricket::cricket_ballController& ball = buildBall(app, f);
-    const Cameras cameras = buildCameras(app, f, ball.gameObject());
-    game._umpireAnimator = buildUmpire(app, f);
-    buildCrowd(app, f, gameRef);
-    for (float side : {-1.0f, 1.0f}) {
-        GameObject& fountain = thing(app, "fountain", nullptr,
-                                     {side * 14, 0, f.fieldCentreZ - f.zones.back().innerRadius});
-        auto& sparks = fountain.addComponent<engine::ParticleSystem>();
-        sparks.emissionRate = 60;
-        game._fountainSystem.emplace_back(sparks);
+protected:
+    cricket::BattingMatchController<match::Cricket>& addController(GameObject& object) override {
+        game_ = &object.addComponent<cricket_gameUIController>();
+        return *game_;
+    }
+    void buildScoring(App& app) override { buildZones(app, zandor_); }
+    cricket::BallFlight& addBallController(GameObject& ball) override {
+        return ball.addComponent<cricket::cricket_ballController>();
+    }
+    cricket::DeliveryManager& addDeliveryManager(GameObject& object) override {
+        return object.addComponent<cricket::cricket_UIManager>();
+    }
+    std::string labelTemplate() const override { return kLabelTemplate; }
+    void finish(App& app, const FieldParts& parts, bool challenge) override {
+        game_->_umpireAnimator = parts.umpire;
+        game_->shotDetails = zandor_.pitchingBoxes;
+        if (!challenge) buildIntro(app, *parts.stage);
     }
 
-    GameObject& sampler = app.createObject("inputManager");
-    sampler.addComponent<cricket::InputManager>().mainCam = cameras.batting;
-    GameObject& swipeTrail = thing(app, "swipeTrail", nullptr, Vec3(0));
-    swipeTrail.addComponent<engine::TrailRenderer>().time = 0.25;
-    GameObject& flick = app.createObject("flick");
-    auto& gesture = flick.addComponent<cricket::HitShot>();
-    gesture._Force.Max = f.swipeForceMax;
-    gesture._TrailParticle = swipeTrail;
-    flick.addComponent<engine::LineRenderer>();
-    flick.setActive(false);
-
-    GameObject& managerObject = app.createObject("uiManager");
-    auto& manager = managerObject.addComponent<cricket::cricket_UIManager>();
-    manager.bowlerPlayer = bowler;
-    manager.bowlerballObj = &look(app, bowler, MeshShape::Sphere, Vec3(2.6f * f.ballRadius),
-                                  Color::fromBytes(200, 30, 30), {-0.25f, 2.0f, 0.5f})
-                                 .gameObject();
-    manager.ballObj = ball.gameObject();
-    manager.ballingEnums = {f.spin, f.fast};
-    manager.gameCam = {cameras.batting, cameras.follow};
-    manager.RoundStart = f.roundStart;
-
-    game.winPrefab = match::screens::templatePath<cricket::Cricket>("winUI");
-    game.challengeWinPrefab = match::screens::templatePath<cricket::Cricket>("challengeWinUI");
-    game.animatePrefab = kLabelTemplate;
-    game._FlickObj = flick;
-    game.shotDetails = f.pitchingBoxes;
-    game.bowlerMeshObject = bowler;
-    buildBoards(app, at, game, challenge);
-    game.animateScoreParent = widget(app, "labels", at, {0, 120}, {500, 220}).transform();
-    GameObject& back = widget(app, "back", at, {-300, 580}, {70, 70});
-    back.addComponent<engine::Image>().color = Color::fromBytes(255, 255, 255, 200);
-    back.addComponent<engine::Button>().onClick = [gameRef] {
-        if (gameRef) gameRef->ExitGame();
-    };
-    game.backBtn = back;
-    GameObject& hint = widget(app, "controlHint", at, {0, -260}, {620, 220});
-    hint.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 180);
-    game.controlHintLbl = label(app, "hintText", hint.transform(), {0, 0}, {580, 200}, 34);
-    game.controlHintObj = hint;
-    hint.setActive(false);
-    if (!challenge) buildIntro(app, at);
-    match::screens::buildPreloader<cricket::Cricket>(app);
-}
+private:
+    const ZandorField& zandor_;
+    cricket_gameUIController* game_ = nullptr;
+};
 
 }  // namespace
 
@@ -575,9 +107,15 @@ std::vector<Challenge> zandorChallengeLevels() {
 }
 
 void registerCricketScenes(App& app, const ZandorField& field) {
-    if (!app.hasTemplate(kLabelTemplate)) app.registerTemplate(kLabelTemplate, labelTemplate);
-    app.registerScene("swipecricketGame", [field](App& a) { buildScene(a, field, false); });
-    app.registerScene("swipecricketChallenge", [field](App& a) { buildScene(a, field, true); });
+    if (!app.hasTemplate(kLabelTemplate)) {
+        app.registerTemplate(kLabelTemplate, [](App& a) -> GameObject& {
+            return resultLabelTemplate<cricket::cricket_animateLbl>(
+                a, {"0", "1", "2", "3", "4", "6", "START", "GO", "OUT", "CAUGHT"});
+        });
+    }
+    app.registerScene("swipecricketGame", [field](App& a) { ZandorScene(field).build(a, false); });
+    app.registerScene("swipecricketChallenge",
+                      [field](App& a) { ZandorScene(field).build(a, true); });
 }
 
 }  // namespace scenes

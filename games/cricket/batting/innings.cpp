@@ -110,8 +110,7 @@ template <class G>
 void BattingMatchController<G>::updateScorecardUI() {
     char board[48];
     const int launched = this->ballLaunch;
-    std::snprintf(board, sizeof board, "%d.%d/%.1f", launched / 6, launched % 6,
-                  totalBall() / 6.0);
+    std::snprintf(board, sizeof board, "%d.%d/%.1f", launched / 6, launched % 6, totalBall() / 6.0);
     setText(overTxt, board);
 }
 
