@@ -27,23 +27,31 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-template <class T>
-T* firstEnabled(const GameObject& object) {
-    for (T* part : object.getComponents<T>())
-        if (part->isActiveAndEnabled()) return part;
-    return nullptr;
-}
-
-std::vector<const Collider*> enabledColliders(const GameObject& object) {
+// The object's enabled parts. Parts join and leave through their onEnable and onDisable, so
+// the lists are gathered again only then, never per step.
+struct EnabledParts {
+    const RigidBody* rigidBody = nullptr;
     std::vector<const Collider*> colliders;
-    for (const Collider* c : object.getComponents<Collider>())
-        if (c->isActiveAndEnabled()) colliders.push_back(c);
-    return colliders;
-}
+    bool stale = true;
 
-Settings settingsOf(const GameObject& object) {
+    void gather(const GameObject& object) {
+        rigidBody = nullptr;
+        colliders.clear();
+        for (const auto& component : object.components()) {
+            if (!component->isActiveAndEnabled()) continue;
+            if (const auto* c = dynamic_cast<const Collider*>(component.get())) {
+                colliders.push_back(c);
+            } else if (const auto* rb = dynamic_cast<const RigidBody*>(component.get())) {
+                if (!rigidBody) rigidBody = rb;
+            }
+        }
+        stale = false;
+    }
+};
+
+Settings settingsOf(const EnabledParts& enabled) {
     Settings s;
-    if (const RigidBody* rb = firstEnabled<RigidBody>(object)) {
+    if (const RigidBody* rb = enabled.rigidBody) {
         s.type = rb->isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
         s.mass = rb->mass;
         s.useGravity = rb->useGravity;
@@ -52,7 +60,7 @@ Settings settingsOf(const GameObject& object) {
         s.drag = rb->drag;
         s.angularDrag = rb->angularDrag;
     }
-    for (const Collider* c : enabledColliders(object))
+    for (const Collider* c : enabled.colliders)
         if (!c->isTrigger) {
             s.material = c->material;
             break;
@@ -60,18 +68,19 @@ Settings settingsOf(const GameObject& object) {
     return s;
 }
 
-std::vector<Shape> shapesOf(const GameObject& object) {
+// Into `shapes`, reusing its storage: most steps change nothing.
+void shapesOf(const GameObject& object, const EnabledParts& enabled, std::vector<Shape>& shapes) {
+    shapes.clear();
     Vec3 scale = object.transform().lossyScale();
-    std::vector<Shape> shapes;
-    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return shapes;
-    for (const Collider* c : enabledColliders(object)) shapes.push_back(c->shape(scale));
-    return shapes;
+    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return;
+    for (const Collider* c : enabled.colliders) shapes.push_back(c->shape(scale));
 }
 
 }  // namespace
 
 struct Physics3D::Entry : physics_common::BodyOwner {
     BodyId body;
+    EnabledParts enabled;
     Settings settings;
     std::vector<Shape> shapes;
     Vec3 position{0.0f};
@@ -198,11 +207,16 @@ void Physics3D::join(GameObject& object) {
         desc.userData = entry.userData();
         entry.body = world_.createBody(desc, {});
     }
+    entry.enabled.stale = true;
     refresh(entry);
 }
 
 void Physics3D::leave(GameObject& object) {
-    if (std::unique_ptr<Entry> gone = bodies_.leave(object)) world_.destroyBody(gone->body);
+    if (std::unique_ptr<Entry> gone = bodies_.leave(object)) {
+        world_.destroyBody(gone->body);
+    } else if (Entry* stays = bodies_.find(object)) {
+        stays->enabled.stale = true;
+    }
 }
 
 BodyId Physics3D::refresh(GameObject& object) {
@@ -214,7 +228,8 @@ BodyId Physics3D::refresh(GameObject& object) {
 
 void Physics3D::refresh(Entry& entry) {
     const GameObject& object = *entry.object;
-    Settings now = settingsOf(object);
+    if (entry.enabled.stale) entry.enabled.gather(object);
+    Settings now = settingsOf(entry.enabled);
     Settings& was = entry.settings;
     if (now != was) {
         if (now.type != was.type) world_.setType(entry.body, now.type);
@@ -227,10 +242,10 @@ void Physics3D::refresh(Entry& entry) {
         world_.setMaterial(entry.body, now.material.friction, now.material.bounciness);
         was = now;
     }
-    std::vector<Shape> shapes = shapesOf(object);
-    if (shapes != entry.shapes) {
-        world_.setShapes(entry.body, shapes);
-        entry.shapes = std::move(shapes);
+    shapesOf(object, entry.enabled, scratchShapes_);
+    if (scratchShapes_ != entry.shapes) {
+        world_.setShapes(entry.body, scratchShapes_);
+        std::swap(entry.shapes, scratchShapes_);
     }
     Vec3 position = object.transform().position();
     Quat rotation = object.transform().rotation();

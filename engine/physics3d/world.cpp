@@ -186,6 +186,9 @@ struct World::Impl {
         gCalculateCombinedFrictionCallback = combineFriction;
         gCalculateCombinedRestitutionCallback = combineRestitution;
         world.setGravity(toBt(g));
+        // Only moving bodies need their bounds brought up to date each step; a static body's
+        // bounds change only when it is placed (setPose does it then).
+        world.setForceUpdateAllAabbs(false);
     }
 
     ~Impl() {
@@ -241,13 +244,17 @@ struct World::Impl {
             b.sensor = std::make_unique<btCollisionObject>();
             b.sensor->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                         btCollisionObject::CF_STATIC_OBJECT);
-            b.sensor->forceActivationState(DISABLE_DEACTIVATION);
             b.sensor->setIgnoreCollisionCheck(b.rigid.get(), true);
             b.sensor->setUserIndex(b.rigid->getUserIndex());
             b.sensor->setUserIndex2(1);
         }
         b.sensor->setCollisionShape(b.triggers->root);
         b.sensor->setWorldTransform(b.transform());
+        // A sensor follows its body: awake when the body moves, asleep (its bounds left alone
+        // by the step) on a static body. Pairs with a moving body are still tested, since
+        // Bullet skips a pair only when both sides sleep.
+        b.sensor->forceActivationState(b.type == BodyType::Static ? ISLAND_SLEEPING
+                                                                  : DISABLE_DEACTIVATION);
     }
 
     // Bullet wants a body out of the world while its shape, mass or kind changes.
@@ -437,6 +444,10 @@ void World::setPose(BodyId id, const Pose& pose) {
     b->rigid->setWorldTransform(t);
     b->rigid->setInterpolationWorldTransform(t);
     impl_->world.updateSingleAabb(b->rigid.get());
+    if (b->sensor) {
+        b->sensor->setWorldTransform(t);
+        impl_->world.updateSingleAabb(b->sensor.get());
+    }
     if (b->type == BodyType::Dynamic) b->rigid->activate(true);
 }
 
