@@ -1,0 +1,501 @@
+#include "scenes/superover/superover_scenes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/picture/texture.h"
+#include "engine/sound/sound.h"
+#include "engine/ui/ui.h"
+#include "games/superover/superover.h"
+#include "match/screens/screens.h"
+#include "shell/launch/launch.h"
+
+namespace scenes {
+namespace {
+
+using engine::App;
+using engine::Color;
+using engine::GameObject;
+using engine::Transform;
+using engine::Vec2;
+using engine::Vec3;
+using superover::superover_gameUIController;
+using superover::superover_playUI;
+
+template <class T>
+using Ref = engine::Ref<T>;
+
+constexpr const char* kLabelTemplate = "superover_animateLbl";
+
+const Color kOutfield = Color::fromBytes(46, 125, 50);
+const Color kStripe = Color::fromBytes(56, 142, 60);
+const Color kPitch = Color::fromBytes(214, 192, 142);
+const Color kChalk = Color::fromBytes(250, 250, 245);
+const Color kWood = Color::fromBytes(236, 205, 150);
+const Color kCard = Color::fromBytes(16, 24, 48, 215);
+
+// --- pictures painted in code
+
+// A white picture whose alpha `coverage` gives (0..1) per pixel centre, for images to tint.
+template <class Coverage>
+engine::Sprite painted(const std::string& name, int width, int height, Coverage coverage) {
+    auto texture = std::make_shared<engine::Texture>();
+    texture->width = width;
+    texture->height = height;
+    texture->name = name;
+    texture->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float a = std::clamp(coverage(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
+            texture->rgba.insert(texture->rgba.end(),
+                                 {255, 255, 255, static_cast<std::uint8_t>(a * 255)});
+        }
+    }
+    engine::Sprite sprite;
+    sprite.rect = {0, 0, width, height};
+    sprite.texture = std::move(texture);
+    sprite.name = name;
+    return sprite;
+}
+
+// A disc with a soft one-pixel edge.
+const engine::Sprite& discSprite() {
+    static const engine::Sprite disc = painted("disc", 64, 64, [](float x, float y) {
+        return 32.0f - std::hypot(x - 32, y - 32);
+    });
+    return disc;
+}
+
+// A rounded square for nine-slice panels: corners of 16 pixels.
+const engine::Sprite& roundedSprite() {
+    static const engine::Sprite rounded = painted("rounded", 48, 48, [](float x, float y) {
+        const float dx = std::max({16.0f - x, x - 32.0f, 0.0f});
+        const float dy = std::max({16.0f - y, y - 32.0f, 0.0f});
+        return 16.0f - std::hypot(dx, dy);
+    });
+    return rounded;
+}
+
+// --- widgets
+
+GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size) {
+    GameObject& made = engine::createWidget(app, name, &parent);
+    made.getComponent<engine::RectTransform>()->sizeDelta = size;
+    made.transform().setLocalPosition({at.x, at.y, 0});
+    return made;
+}
+
+engine::Image& box(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                   Color colour) {
+    auto& image = widget(app, name, parent, at, size).addComponent<engine::Image>();
+    image.color = colour;
+    image.raycastTarget = false;
+    return image;
+}
+
+engine::Image& rounded(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                       Color colour) {
+    engine::Image& image = box(app, name, parent, at, size, colour);
+    image.sprite = roundedSprite();
+    image.borderLeft = image.borderRight = image.borderTop = image.borderBottom = 16;
+    return image;
+}
+
+engine::Image& disc(App& app, const std::string& name, Transform& parent, Vec2 at, float size,
+                    Color colour) {
+    engine::Image& image = box(app, name, parent, at, {size, size}, colour);
+    image.sprite = discSprite();
+    return image;
+}
+
+engine::Text& label(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                    int fontSize, const std::string& text = {}) {
+    auto& made = widget(app, name, parent, at, size).addComponent<engine::Text>();
+    made.fontSize = fontSize;
+    made.resizeTextForBestFit = true;
+    made.resizeTextMaxSize = fontSize;
+    made.text = text;
+    made.raycastTarget = false;
+    return made;
+}
+
+Ref<Transform> point(App& app, const std::string& name, Transform& parent, Vec2 at) {
+    return widget(app, name, parent, at, {1, 1}).transform();
+}
+
+// --- looks that follow the game's animators
+
+// Legs that step in turn while the figure's animator float "moving" is above 0.
+class Stride : public engine::Component {
+public:
+    Ref<engine::Animator> animator;
+    std::vector<Ref<Transform>> legs;
+    float restY = -28;
+
+protected:
+    void update() override {
+        const bool moving = animator && animator->getFloat("moving") > 0;
+        const auto step = static_cast<float>(std::sin(app().time().time() * 18) * 8);
+        for (std::size_t i = 0; i < legs.size(); ++i) {
+            if (!legs[i]) continue;
+            const float side = i % 2 == 0 ? 1.0f : -1.0f;
+            const Vec3 at = legs[i]->localPosition();
+            legs[i]->setLocalPosition({at.x, restY + (moving ? side * step : 0), 0});
+        }
+    }
+};
+
+// Stumps standing for "idle", scattered with the bails off for "out".
+class StumpsPose : public engine::Component {
+public:
+    Ref<engine::Animator> animator;
+    std::vector<Ref<Transform>> stumps;
+    std::vector<Ref<Transform>> bails;
+
+protected:
+    void update() override {
+        const bool out = animator && animator->currentClip() == "out";
+        // Knocked back: the stumps spread and lean away (drawn shorter), the bails fly off.
+        for (std::size_t i = 0; i < stumps.size(); ++i) {
+            if (!stumps[i]) continue;
+            const float x = (static_cast<float>(i) - 1) * (out ? 20.0f : 11.0f);
+            stumps[i]->setLocalPosition({x, out ? 6.0f : 0.0f, 0});
+            stumps[i]->setLocalScale({1, out ? 0.6f : 1.0f, 1});
+        }
+        for (std::size_t i = 0; i < bails.size(); ++i) {
+            if (!bails[i]) continue;
+            const float side = i == 0 ? -1.0f : 1.0f;
+            bails[i]->setLocalPosition({side * (out ? 34.0f : 6.0f), out ? 48.0f : 26.0f, 0});
+        }
+    }
+};
+
+engine::Animator& movingAnimator(GameObject& figure) {
+    auto& animator = figure.addComponent<engine::Animator>();
+    animator.addClip({"idle", 1, true, {}, ""});
+    animator.setFloat("moving", 0);
+    return animator;
+}
+
+// A figure seen from above and a little behind: two legs, body, head.
+GameObject& figure(App& app, const std::string& name, Transform& parent, Vec2 at, Color shirt,
+                   Color head) {
+    GameObject& root = widget(app, name, parent, at, {60, 90});
+    auto& stride = root.addComponent<Stride>();
+    stride.animator = movingAnimator(root);
+    for (float side : {-1.0f, 1.0f}) {
+        stride.legs.emplace_back(
+            box(app, "leg", root.transform(), {side * 10, stride.restY}, {12, 30}, kChalk)
+                .transform());
+    }
+    rounded(app, "body", root.transform(), {0, 6}, {46, 44}, shirt);
+    disc(app, "head", root.transform(), {0, 32}, 28, head);
+    return root;
+}
+
+// --- the clips, read once per App
+
+struct OvrinClips {
+    explicit OvrinClips(App& app) : folder(app.config().assetsFolder) {}
+    std::shared_ptr<const engine::AudioClip> get(const std::string& name) {
+        if (folder.empty()) return nullptr;
+        auto& clip = loaded[name];
+        if (!clip) {
+            engine::sound::Probed probed = engine::sound::load(folder + "/sounds/" + name);
+            if (probed.ok()) clip = std::make_shared<const engine::AudioClip>(std::move(probed.clip));
+        }
+        return clip;
+    }
+    std::string folder;
+    std::map<std::string, std::shared_ptr<const engine::AudioClip>> loaded;
+};
+
+void buildSounds(App& app) {
+    OvrinClips& clips = app.extension<OvrinClips>();
+    GameObject& object = app.createObject("audioManager");
+    auto& player = object.addComponent<shell::audioManager>();
+    auto source = [&](const char* clip, bool loop) {
+        auto& made =
+            app.createObject(clip, &object.transform()).addComponent<engine::AudioSource>();
+        made.clip = clips.get(clip);
+        made.loop = loop;
+        return Ref<engine::AudioSource>(made);
+    };
+    player.bgAudioSource = source("music_game.ogg", true);
+    player.bgAudioSource->playOnAwake = true;
+    player.batHitAudioSource = source("bat_hit.wav", false);
+    player.wicketAudioSource = source("stumps_1.wav", false);
+    player.applauseAudioSource = source("applause_short.wav", false);
+    player.wicketClips = {clips.get("stumps_1.wav"), clips.get("stumps_2.wav")};
+    player.applauseClips = {clips.get("applause_short.wav"), clips.get("applause_medium.wav"),
+                            clips.get("applause_big.wav")};
+}
+
+// --- the play screen
+
+Color tileColour(const std::string& outcome) {
+    if (outcome == "DOT") return Color::fromBytes(96, 110, 124);
+    if (outcome == "1") return Color::fromBytes(41, 128, 205);
+    if (outcome == "2") return Color::fromBytes(0, 150, 136);
+    if (outcome == "3") return Color::fromBytes(123, 84, 190);
+    if (outcome == "4") return Color::fromBytes(245, 148, 20);
+    if (outcome == "6") return Color::fromBytes(226, 36, 98);
+    return Color::fromBytes(160, 20, 20);  // "W"
+}
+
+// The canvas of the play screen, below the framework's "Canvas": its transform scale makes one
+// world unit `stageUnitsPerWorldUnit` stage units (the canvas still covers the whole screen).
+GameObject& buildPlayStage(App& app, const OvrinField& f) {
+    GameObject& canvas = engine::createCanvas(app, "PlayCanvas", -1);
+    const float stageScale = static_cast<float>(app.screenWidth()) / match::screens::kStageWidth;
+    canvas.transform().setLocalScale(Vec3(1 / (stageScale * f.stageUnitsPerWorldUnit)));
+    GameObject& stage = engine::createWidget(app, "PlayStage", &canvas.transform());
+    auto& rect = *stage.getComponent<engine::RectTransform>();
+    rect.setSize({match::screens::kStageWidth, static_cast<float>(app.screenHeight()) / stageScale});
+    stage.transform().setLocalScale(Vec3(stageScale, stageScale, 1));
+    return stage;
+}
+
+void buildGround(App& app, const OvrinField& f, Transform& area) {
+    const float height = area.gameObject().getComponent<engine::RectTransform>()->size().y;
+    box(app, "outfield", area, {0, 0}, {match::screens::kStageWidth, height}, kOutfield);
+    for (int band = -5; band <= 5; band += 2) {
+        box(app, "stripe", area, {0, static_cast<float>(band) * 110}, {700, 110}, kStripe);
+    }
+    const float middle = (f.pitchTop + f.pitchBottom) / 2;
+    rounded(app, "pitch", area, {0, middle}, {f.pitchWidth, f.pitchTop - f.pitchBottom}, kPitch);
+    for (float y : {f.battingCreaseY, f.bowlingCreaseY}) {
+        box(app, "crease", area, {0, y}, {f.pitchWidth + 40, 4}, kChalk);
+    }
+    // The bowler's stumps at the far end of the pitch, for the eye.
+    for (int i = -1; i <= 1; ++i) {
+        box(app, "farStump", area, {static_cast<float>(i) * 9, f.bowlingCreaseY - 16}, {5, 18},
+            kWood);
+    }
+}
+
+void buildStumps(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    GameObject& set = widget(app, "stumps", area, {0, f.stumpsY}, {40, 60});
+    auto& animator = set.addComponent<engine::Animator>();
+    animator.addClip({"idle", 1, true, {}, ""});
+    animator.addClip({"out", 1, false, {}, ""});
+    animator.addTransition("idle", "idle");
+    animator.addTransition("out", "out");
+    auto& pose = set.addComponent<StumpsPose>();
+    pose.animator = animator;
+    for (int i = -1; i <= 1; ++i) {
+        pose.stumps.emplace_back(
+            box(app, "stump", set.transform(), {static_cast<float>(i) * 11, 0}, {6, 48}, kWood)
+                .transform());
+    }
+    for (float side : {-1.0f, 1.0f}) {
+        pose.bails.emplace_back(box(app, "bail", set.transform(), {side * 6, 26}, {12, 4},
+                                    Color::fromBytes(200, 150, 90))
+                                    .transform());
+    }
+    play.batsmanStumpAnimator = animator;
+}
+
+void buildPeople(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    GameObject& bowler =
+        figure(app, "bowler", area, f.bowlerStart, Color::fromBytes(25, 80, 170),
+               Color::fromBytes(140, 90, 60));
+    play.bowlerTrans = {bowler.transform(), point(app, "releasePoint", area, f.bowlerRelease)};
+
+    GameObject& batsman = figure(app, "batsman", area, f.batsmanCrease,
+                                 Color::fromBytes(235, 235, 240), Color::fromBytes(20, 50, 120));
+    // The bat, held down in front of the batsman towards the bowler.
+    box(app, "blade", batsman.transform(), {-26, -30}, {10, 36}, kWood);
+    box(app, "handle", batsman.transform(), {-26, -6}, {4, 12}, Color::fromBytes(40, 40, 40));
+    play.batsmanTrans = {batsman.transform(), point(app, "afterShot", area, f.batsmanAfterShot),
+                         point(app, "farCrease", area, f.batsmanFarCrease),
+                         point(app, "nearEnd", area, f.batsmanNearEnd)};
+}
+
+void buildBall(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    engine::Image& ball = disc(app, "ball", area, f.ballHand, 20, Color::fromBytes(200, 24, 30));
+    ball.transform().setLocalScale(Vec3(0));
+    auto& trail = ball.gameObject().addComponent<engine::TrailRenderer>();
+    trail.time = 0.25;
+    engine::Image& lofted = disc(app, "loftedBall", area, f.ballHand, 30,
+                                 Color::fromBytes(230, 40, 40));
+    lofted.transform().setLocalScale(Vec3(0));
+    auto& line = lofted.gameObject().addComponent<engine::LineRenderer>();
+    line.setPositionCount(2);
+    play.ballTrans = {ball.transform(), point(app, "batPoint", area, f.ballBat),
+                      point(app, "stumpsPoint", area, f.ballStumps), lofted.transform()};
+    play.ballTrail = trail;
+    play.loftedLine = line;
+}
+
+void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    const float width = static_cast<float>(f.tiles.size()) * (f.tileWidth + f.tileSpacing);
+    rounded(app, "rowBack", area, {0, f.rowY}, {width + 16, f.tileHeight + 40},
+            Color::fromBytes(0, 0, 0, 110));
+    GameObject& row = widget(app, "runRow", area, {0, f.rowY}, {width, f.tileHeight});
+    auto& layout = row.addComponent<superover::superover_runLayout>();
+    layout.spacing = f.tileSpacing;
+    for (const std::string& outcome : f.tiles) {
+        engine::Image& tile = rounded(app, outcome, row.transform(), {0, 0},
+                                      {f.tileWidth, f.tileHeight}, tileColour(outcome));
+        label(app, "text", tile.transform(), {0, 0}, {f.tileWidth - 8, f.tileHeight - 8},
+              outcome == "DOT" ? 34 : 52, outcome)
+            .fontStyle = engine::FontStyle::Bold;
+        play.runsObj.emplace_back(tile.gameObject());
+        layout.tiles.emplace_back(tile.gameObject());
+    }
+    play._runGrp = layout;
+    // The bat marker: a blade with its handle, over the row.
+    GameObject& marker = widget(app, "batMarker", row.transform(), {0, 0}, {24, f.tileHeight + 40});
+    rounded(app, "blade", marker.transform(), {0, -10}, {22, f.tileHeight + 8}, kWood);
+    box(app, "handle", marker.transform(), {0, f.tileHeight / 2 + 8}, {8, 34},
+        Color::fromBytes(30, 30, 30));
+    play.batObj = marker;
+    layout.layout();
+    const float end = (static_cast<float>(f.tiles.size()) - 1) / 2 * (f.tileWidth + f.tileSpacing);
+    // Outside the row, whose siblings the shuffle moves.
+    play.boundaryPoints = {point(app, "sweepStart", area, {-end, f.rowY}),
+                           point(app, "sweepEnd", area, {end, f.rowY})};
+    marker.transform().setLocalPosition({-end, 0, 0});
+}
+
+void buildSpeedIndicator(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    const float y = f.trackerY;
+    rounded(app, "track", area, {0, y}, {2 * f.trackerHalfWidth + 30, 22},
+            Color::fromBytes(0, 0, 0, 120));
+    engine::Image& tracker = disc(app, "tracker", area, {-f.trackerHalfWidth, y}, 38, kChalk);
+    play.ballTrackerTrans = {tracker.transform(),
+                             point(app, "trackerEnd", area, {f.trackerHalfWidth, y})};
+    engine::Image& badge = rounded(app, "speedBadge", area, {0, y - 66}, {240, 64},
+                                   Color::fromBytes(226, 60, 50));
+    engine::Text& text = label(app, "speedText", badge.transform(), {0, 0}, {220, 56}, 36);
+    text.fontStyle = engine::FontStyle::Bold;
+    play.ballTrackTxt = text;
+}
+
+void buildReadyOverlay(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    GameObject& overlay = widget(app, "ready", area, {0, (f.pitchTop + f.pitchBottom) / 2},
+                                 {640, 130});
+    auto& group = overlay.addComponent<engine::CanvasGroup>();
+    group.alpha = 0;
+    group.blocksRaycasts = false;
+    rounded(app, "back", overlay.transform(), {0, 0}, {640, 130}, kCard);
+    engine::Text& text = label(app, "readyText", overlay.transform(), {0, 0}, {600, 110}, 46);
+    text.fontStyle = engine::FontStyle::Bold;
+    play.readyTxt = text;
+    play._readyRect = group;
+}
+
+superover_playUI& buildPlayArea(App& app, const OvrinField& f) {
+    GameObject& stage = buildPlayStage(app, f);
+    GameObject& area = engine::createWidget(app, "playArea", &stage.transform());
+    area.getComponent<engine::RectTransform>()->stretch();
+    // Taps anywhere on the play screen reach its handler.
+    area.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 0);
+    auto& play = area.addComponent<superover_playUI>();
+    play._slowBallSpeed = f.slow;
+    play._mediumBallSpeed = f.medium;
+    play._fastBallSpeed = f.fast;
+    play.RoundStart = f.roundStart;
+    Transform& at = area.transform();
+    buildGround(app, f, at);
+    buildStumps(app, f, at, play);
+    buildPeople(app, f, at, play);
+    buildBall(app, f, at, play);
+    buildRow(app, f, at, play);
+    buildSpeedIndicator(app, f, at, play);
+    buildReadyOverlay(app, f, at, play);
+    return play;
+}
+
+// --- the framework's side: boards, labels, back button
+
+GameObject& labelTemplate(App& app) {
+    GameObject& root = engine::createWidget(app, "animateLbl", nullptr);
+    root.getComponent<engine::RectTransform>()->sizeDelta = {500, 220};
+    auto& animate = root.addComponent<superover::superover_animateLbl>();
+    for (const char* text : {"0", "1", "2", "3", "4", "6", "START", "GO", "OUT"}) {
+        engine::Text& shown = label(app, text, root.transform(), {0, 0}, {500, 220}, 120, text);
+        shown.fontStyle = engine::FontStyle::Bold;
+        shown.color = std::string(text) == "OUT" ? Color::fromBytes(255, 70, 60)
+                                                 : Color::fromBytes(255, 214, 0);
+        shown.gameObject().addComponent<engine::Outline>().effectDistance = {3, -3};
+        shown.gameObject().setActive(false);
+        animate.lblObjs.emplace_back(shown.gameObject());
+    }
+    return root;
+}
+
+void buildBoards(App& app, const OvrinField& f, Transform& stage,
+                 superover_gameUIController& game) {
+    engine::Image& card = rounded(app, "scoreCard", stage, {0, f.boardY}, {360, 70}, kCard);
+    game.scoreCardRect = card.gameObject();
+    game.scoreCardRef = widget(app, "scoreCardRef", stage, {0, f.boardY}, {10, 10});
+    game.overLbl = label(app, "overLbl", card.transform(), {-80, 0}, {170, 50}, 30);
+    game.overTxt = label(app, "overTxt", card.transform(), {80, 0}, {170, 56}, 38);
+    game.overTxt->fontStyle = engine::FontStyle::Bold;
+    game._gamePlayers = match::screens::buildScoreRows<match::Superover>(app, stage);
+}
+
+superover_gameUIController& buildController(App& app, const OvrinField& f, Transform& stage) {
+    auto& game =
+        app.createObject("gameUIController").addComponent<superover_gameUIController>();
+    const Ref<superover_gameUIController> gameRef(game);
+    game.winPrefab = match::screens::templatePath<match::Superover>("winUI");
+    game.animatePrefab = kLabelTemplate;
+    buildBoards(app, f, stage, game);
+    game.animateScoreParent =
+        widget(app, "labels", stage, {0, (f.pitchTop + f.pitchBottom) / 2}, {500, 220})
+            .transform();
+    GameObject& back = widget(app, "back", stage, {-300, f.boardY}, {70, 70});
+    back.addComponent<engine::Image>().color = Color::fromBytes(255, 255, 255, 200);
+    label(app, "sign", back.transform(), {0, 0}, {60, 60}, 40, "\u2190").color =
+        Color::fromBytes(20, 30, 60);
+    back.addComponent<engine::Button>().onClick = [gameRef] {
+        if (gameRef) gameRef->ExitGame();
+    };
+    game.backBtn = back;
+    return game;
+}
+
+void buildScene(App& app, const OvrinField& f) {
+    buildSounds(app);
+    buildPlayArea(app, f);
+    GameObject& stage = match::screens::buildStage(app);
+    buildController(app, f, stage.transform());
+    match::screens::buildPreloader<match::Superover>(app);
+}
+
+// The practice match: the same screen with the waiting screen, and a hint over the pitch that
+// the first tap takes away.
+void buildPractice(App& app, const OvrinField& f) {
+    buildScene(app, f);
+    Transform& stage = app.find("Stage")->transform();
+    auto& waiting = match::screens::buildWaitingScreen<match::Superover>(app, stage);
+    auto& tutorial = app.createObject("tutorial").addComponent<match::superover_tutorialUI>();
+    tutorial._waitingUI = waiting;
+    engine::Image& hint = rounded(app, "hint", stage, {0, 110}, {560, 170}, kCard);
+    engine::Text& text = label(app, "hintText", hint.transform(), {0, 22}, {520, 100}, 34);
+    if (shell::game_utility* launcher = shell::game_utility::Inst) {
+        launcher->localizeText(text, launcher->_localData.OvrinMsg, false);
+    }
+    label(app, "arrow", hint.transform(), {0, -52}, {80, 50}, 44, "\u25bc").color =
+        Color::fromBytes(255, 214, 0);
+    tutorial.animatePanel = hint.gameObject();
+    hint.gameObject().setActive(false);
+    // The waiting screen draws over the hint and the boards.
+    waiting.transform().setAsLastSibling();
+}
+
+}  // namespace
+
+void registerSuperoverScenes(App& app, const OvrinField& field) {
+    if (!app.hasTemplate(kLabelTemplate)) app.registerTemplate(kLabelTemplate, labelTemplate);
+    app.registerScene("superoverGame", [field](App& a) { buildScene(a, field); });
+    app.registerScene("superoverTutorial", [field](App& a) { buildPractice(a, field); });
+}
+
+}  // namespace scenes
