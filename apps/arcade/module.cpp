@@ -8,6 +8,8 @@
 #include "scenes/launch/launch_screen.h"
 #include "scenes/menus/menus.h"
 #include "scenes/placeholders/placeholders.h"
+#include "scenes/quiz/quiz_scenes.h"
+#include "scenes/rallyon/rallyon_scenes.h"
 
 namespace arcade {
 namespace {
@@ -34,6 +36,9 @@ engine::Result<std::string> numericAddress(const std::string& host) {
 
 void registerGameScenes(engine::App& app) {
     scenes::registerCricketScenes(app);
+    scenes::registerQuizScenes(app);
+    scenes::registerSuperoverScenes(app);
+    scenes::registerRallyonScenes(app);
 }
 
 void registerAllScenes(engine::App& app, const frontend::DesktopOptions& options) {

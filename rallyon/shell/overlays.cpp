@@ -1,0 +1,215 @@
+#include "engine/input/input.h"
+#include "engine/tween/tween.h"
+#include "rallyon/shell/shell.h"
+
+namespace rallyon {
+namespace {
+
+constexpr double kPopSeconds = 0.3;
+
+// Panels grow and shrink on real time: they open exactly when play stands still.
+engine::TweenRef pop(engine::GameObject& panel, float to, engine::Ease ease) {
+    return engine::tweens(panel.app())
+        .scale(panel, engine::Vec3(to), kPopSeconds)
+        .setEase(ease)
+        .setIgnoreTimeScale();
+}
+
+engine::Routine afterRealtime(double seconds, std::function<void()> call) {
+    co_await engine::waitRealtime(seconds);
+    call();
+}
+
+// The single-instance rule of the shell's overlays: a second one removes itself.
+template <class T>
+bool claim(T& self) {
+    if (T::Inst && T::Inst.get() != &self) {
+        self.app().destroy(self.gameObject());
+        return false;
+    }
+    T::Inst = &self;
+    return true;
+}
+
+}  // namespace
+
+bool overlayOpen() {
+    return rallyon_AlertUI::Inst || InfoUI::Inst || BattleStart::Inst;
+}
+
+// --- leave and exit dialog
+
+void rallyon_AlertUI::awake() {
+    claim(*this);
+}
+
+void rallyon_AlertUI::open(std::string_view newStatus, std::string_view title,
+                           std::string_view message) {
+    status = std::string(newStatus);
+    localize(titleTxt.get(), title);
+    localize(messageTxt.get(), message);
+    localize(yesTxt.get(), texts().yesMsg);
+    localize(noTxt.get(), texts().noMsg);
+    if (engine::GameObject* shown = panel.get()) {
+        shown->transform().setLocalScale(engine::Vec3(0));
+        pop(*shown, 1, engine::Ease::InExpo);
+    }
+}
+
+void rallyon_AlertUI::onClick(const std::string& str) {
+    if (closing_ || (str != "yes" && str != "no")) return;
+    const bool quitting = str == "yes" && status == "exitalert";
+    if (str == "yes" && status == "leaveGame") {
+        if (BattleGame* game = BattleGame::Current) game->ResultDeclare(RallyonResult::lost);
+    }
+    close(quitting);
+}
+
+void rallyon_AlertUI::close(bool thenQuit) {
+    closing_ = true;
+    if (thenQuit) {
+        // The panel stays up behind the loading overlay while the module leaves.
+        if (rallyon_Preloader* loader = rallyon_Preloader::Inst)
+            loader->EnablePreloader(2, texts().PleaseWait);
+        startRoutine(afterRealtime(0.2, [this] {
+            if (shell::game_utility* launch = shell::game_utility::Inst) launch->QuitApp();
+        }));
+        return;
+    }
+    engine::GameObject* shown = panel.get();
+    if (!shown) {
+        app().setTimeScale(1);
+        app().destroy(gameObject());
+        return;
+    }
+    engine::GameObject& self = gameObject();
+    pop(*shown, 0, engine::Ease::OutExpo).setOnComplete([&self] {
+        self.app().setTimeScale(1);
+        self.app().destroy(self);
+    });
+}
+
+void rallyon_AlertUI::onDestroy() {
+    if (Inst.get() == this) app().setTimeScale(1);
+}
+
+// --- how to play
+
+const std::array<std::string_view, 5> InfoUI::kEnglish = {
+    "Hit the opposite side Screen to score 4 runs & protect your ground",
+    "Push your opponent off the Inside Circle, tap the fastest & Win!",
+    "Move fast & Grab maximum runs but don\u2019t grab the wickets.",
+    "Use both hands to control the player in this cricket version of Foosball",
+    "Target the Bull\u2019s Eye! Throw the ball at the opponent\u2019s wickets & win.",
+};
+
+const std::array<std::string_view, 5> InfoUI::kHindi = {
+    "सामने वाली स्क्रीन पर गेंद मारकर 4 रन बनाएँ और अपना मैदान बचाएँ",
+    "विरोधी को अंदर के घेरे से बाहर धकेलें, सबसे तेज़ टैप करें और जीतें!",
+    "तेज़ी से चलें और ज़्यादा से ज़्यादा रन पकड़ें, पर विकेट न पकड़ें।",
+    "फ़ूसबॉल के इस क्रिकेट रूप में दोनों हाथों से खिलाड़ियों को चलाएँ",
+    "निशाना साधें! विरोधी के विकेट पर गेंद फेंकें और जीतें।",
+};
+
+void InfoUI::awake() {
+    claim(*this);
+}
+
+void InfoUI::show(int gameIndex) {
+    app().setTimeScale(0);
+    const auto index = static_cast<std::size_t>(std::clamp(gameIndex, 0, 4));
+    localize(titleTxt.get(), texts().howToPlayMsg);
+    localize(okTxt.get(), texts().okMsg);
+    const shell::game_utility* launch = shell::game_utility::Inst;
+    const bool english = !launch || launch->gameLanguage == "en";
+    if (engine::Text* body = bodyTxt.get()) {
+        localize(body, english ? kEnglish[index] : kHindi[index], true);
+        if (!english) body->fontSize += 10;
+    }
+    if (engine::GameObject* shown = panel.get()) {
+        shown->transform().setLocalScale(engine::Vec3(0));
+        pop(*shown, 1, engine::Ease::OutExpo);
+    }
+}
+
+void InfoUI::update() {
+    if (engine::input(app()).getKeyDown(engine::Key::Escape)) onClick("ok");
+}
+
+void InfoUI::onClick(const std::string& str) {
+    if (closing_ || str != "ok") return;
+    closing_ = true;
+    app().setTimeScale(1);
+    if (engine::GameObject* shown = panel.get()) pop(*shown, 0, engine::Ease::OutExpo);
+    startRoutine(afterRealtime(kPopSeconds, [this] { app().destroy(gameObject()); }));
+}
+
+void InfoUI::onDestroy() {
+    if (Inst.get() == this) app().setTimeScale(1);
+}
+
+// --- start overlay
+
+void BattleStart::awake() {
+    if (!claim(*this)) return;
+    app().setTimeScale(0);
+    localize(messageTxt.get(), texts().ConnectingTarvio);
+}
+
+void BattleStart::start() {
+    if (engine::GameObject* turning = spinner.get())
+        engine::tweens(app())
+            .rotateLocal(*turning, {0, 0, -360}, 1.0)
+            .setEase(engine::Ease::Linear)
+            .setIgnoreTimeScale()
+            .setLoopPingPong();
+    startRoutine(animate());
+}
+
+engine::Routine BattleStart::animate() {
+    co_await engine::waitRealtime(findSeconds);
+    opponentMatch();
+    co_await engine::waitRealtime(showSeconds);
+    OnResume();
+}
+
+void BattleStart::opponentMatch() {
+    if (BattleGame* game = BattleGame::Current) game->updateUserName();
+    localize(messageTxt.get(), texts().waitBattleStartMsg);
+}
+
+void BattleStart::OnResume() {
+    app().setTimeScale(1);
+    app().destroy(gameObject());
+}
+
+void BattleStart::onDestroy() {
+    if (Inst.get() == this) app().setTimeScale(1);
+}
+
+// --- loading overlay
+
+void rallyon_Preloader::awake() {
+    if (!claim(*this)) return;
+    gameObject().dontDestroyOnLoad();
+    gameObject().setName("PreLoader");
+    if (engine::GameObject* shown = panel.get()) shown->setActive(false);
+}
+
+void rallyon_Preloader::EnablePreloader(double time, std::string_view msgstr) {
+    if (engine::GameObject* shown = panel.get()) shown->setActive(true);
+    localize(messageTxt.get(), msgstr);
+    if (isInvoking("hide")) return;
+    invoke("hide", time, [this] { DisableLoader(); });
+}
+
+void rallyon_Preloader::DisableLoader() {
+    cancelInvoke("hide");
+    if (engine::GameObject* shown = panel.get()) shown->setActive(false);
+}
+
+bool rallyon_Preloader::isShowing() const {
+    return panel && panel->activeSelf();
+}
+
+}  // namespace rallyon

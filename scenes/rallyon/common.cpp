@@ -1,0 +1,205 @@
+#include "scenes/rallyon/common.h"
+
+#include <map>
+
+#include "engine/camera/camera.h"
+#include "engine/sound/sound.h"
+
+namespace scenes::rallyon_kit {
+namespace {
+
+struct Clips {
+    explicit Clips(App& app) : folder(app.config().assetsFolder) {}
+    std::string folder;
+    std::map<std::string, std::shared_ptr<const engine::AudioClip>> loaded;
+};
+
+constexpr int kNameFont = 44;
+constexpr int kScoreFont = 84;
+
+}  // namespace
+
+GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size) {
+    GameObject& made = engine::createWidget(app, name, &parent);
+    made.getComponent<engine::RectTransform>()->sizeDelta = size;
+    made.transform().setLocalPosition({at.x, at.y, 0});
+    return made;
+}
+
+GameObject& fullScreen(App& app, const std::string& name, Transform& parent) {
+    GameObject& made = engine::createWidget(app, name, &parent);
+    made.getComponent<engine::RectTransform>()->stretch();
+    return made;
+}
+
+engine::Image& panel(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                     Color color) {
+    auto& image = widget(app, name, parent, at, size).addComponent<engine::Image>();
+    image.sprite = *rallyon_art::roundedBox();
+    image.borderLeft = image.borderRight = image.borderTop = image.borderBottom =
+        rallyon_art::kRoundedBorder;
+    image.color = color;
+    return image;
+}
+
+engine::Image& picture(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                       const rallyon_art::SpritePtr& sprite) {
+    auto& image = widget(app, name, parent, at, size).addComponent<engine::Image>();
+    if (sprite) image.sprite = *sprite;
+    image.raycastTarget = false;
+    return image;
+}
+
+engine::Text& label(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                    int fontSize, const std::string& text, Color color) {
+    auto& made = widget(app, name, parent, at, size).addComponent<engine::Text>();
+    made.fontSize = fontSize;
+    made.text = text;
+    made.color = color;
+    made.raycastTarget = false;
+    made.resizeTextForBestFit = true;
+    made.resizeTextMaxSize = fontSize;
+    made.resizeTextMinSize = std::min(fontSize, 28);
+    return made;
+}
+
+Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+              Color color, const std::string& caption, std::function<void()> onClick) {
+    engine::Image& face = panel(app, name, parent, at, size, color);
+    auto& pressed = face.gameObject().addComponent<engine::Button>();
+    pressed.onClick = std::move(onClick);
+    engine::Text& text = label(app, "caption", face.transform(), {0, 0}, size - Vec2(24, 12),
+                               static_cast<int>(std::min(size.y * 0.42f, 54.0f)), caption);
+    text.fontStyle = engine::FontStyle::Bold;
+    return {pressed, face, text};
+}
+
+std::shared_ptr<const engine::AudioClip> clip(App& app, const std::string& file) {
+    Clips& clips = app.extension<Clips>();
+    if (clips.folder.empty()) return nullptr;
+    auto found = clips.loaded.find(file);
+    if (found != clips.loaded.end()) return found->second;
+    engine::sound::Probed probed = engine::sound::load(clips.folder + "/sounds/" + file);
+    auto made = probed.ok() ? std::make_shared<const engine::AudioClip>(std::move(probed.clip))
+                            : nullptr;
+    if (!made) app.log().warning("rallyon: no sound " + file);
+    return clips.loaded.emplace(file, made).first->second;
+}
+
+engine::AudioSource& sound(App& app, GameObject& owner, const std::string& file, bool loop) {
+    auto& source = app.createObject(file, &owner.transform()).addComponent<engine::AudioSource>();
+    source.clip = clip(app, file);
+    source.loop = loop;
+    return source;
+}
+
+engine::Camera& camera2d(App& app, Color background) {
+    GameObject& object = app.createObject("Main Camera");
+    object.setTag(engine::Camera::kMainCameraTag);
+    object.transform().setPosition({0, 0, -10});
+    auto& camera = object.addComponent<engine::Camera>();
+    camera.projection = engine::Projection::Orthographic;
+    camera.orthographicSize = 9.6f;
+    camera.clearFlags = engine::CameraClearFlags::SolidColor;
+    camera.backgroundColor = background;
+    return camera;
+}
+
+engine::SpriteRenderer& sprite(App& app, GameObject& owner, const rallyon_art::SpritePtr& picture,
+                               float size, int order, Vec3 offset) {
+    GameObject& look = app.createObject("look", &owner.transform());
+    look.transform().setLocalPosition(offset);
+    auto& renderer = look.addComponent<engine::SpriteRenderer>();
+    renderer.sprite = picture;
+    renderer.sortingOrder = order;
+    renderer.pixelsPerUnit = picture ? static_cast<float>(picture->rect.width) / size : 100;
+    return renderer;
+}
+
+engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Color color,
+                           int order) {
+    GameObject& object = app.createObject("quad", parent);
+    object.transform().setLocalPosition(at);
+    object.transform().setLocalScale({size.x, size.y, 1});
+    auto& renderer = object.addComponent<engine::MeshRenderer>();
+    renderer.shape = engine::MeshShape::Quad;
+    renderer.color = color;
+    renderer.sortingOrder = order;
+    return renderer;
+}
+
+namespace {
+
+// One side's bar: picture, name and score, at the top (the opponent) or the bottom.
+void sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, int side) {
+    const bool top = side == 1;
+    GameObject& bar = engine::createWidget(app, top ? "oppBar" : "userBar", &canvas);
+    auto& rect = *bar.getComponent<engine::RectTransform>();
+    rect.anchorMin = {0, top ? 1.0f : 0.0f};
+    rect.anchorMax = {1, top ? 1.0f : 0.0f};
+    rect.pivot = {0.5f, top ? 1.0f : 0.0f};
+    rect.sizeDelta = {0, 190};
+    auto& shade = bar.addComponent<engine::Image>();
+    shade.color = Color{0.04f, 0.06f, 0.14f, 0.82f};
+    shade.raycastTarget = false;
+    const float y = top ? -95.0f : 95.0f;
+    const float x = top ? 120.0f : -120.0f;  // the opponent's side starts right of the exit button
+    GameObject& frameRing = widget(app, "pictureRing", bar.transform(), {x - 300, y}, {136, 136});
+    auto& ringImage = frameRing.addComponent<engine::Image>();
+    ringImage.sprite = *rallyon_art::dot();
+    ringImage.color = kAccent;
+    ringImage.raycastTarget = false;
+    GameObject& shown = widget(app, "picture", bar.transform(), {x - 300, y}, {120, 120});
+    auto& raw = shown.addComponent<engine::RawImage>();
+    raw.color = Color::fromBytes(60, 70, 120);
+    raw.raycastTarget = false;
+    auto& loader = shown.addComponent<shell::IMGLoader>();
+    loader.icon = raw;
+    frame._profileImgs[static_cast<std::size_t>(side)] = loader;
+    engine::Text& name = label(app, "name", bar.transform(), {x - 30, y + 28}, {380, 60}, kNameFont,
+                               side == 0 ? "You" : "");
+    name.alignment = engine::TextAnchor::MiddleLeft;
+    frame._Names[static_cast<std::size_t>(side)] = name;
+    const int team = side == 0 ? frame.yourTeam() : frame.oppTeam();
+    picture(app, "logo", bar.transform(), {x - 190, y - 34}, {56, 56}, rallyon_art::teamLogo(team));
+    engine::Text& city = label(app, "team", bar.transform(), {x - 10, y - 34}, {300, 50}, 34,
+                               rallyon::teamName(shell::game_utility::Inst, team),
+                               Color::fromBytes(190, 200, 225));
+    city.alignment = engine::TextAnchor::MiddleLeft;
+    engine::Text& score = label(app, "score", bar.transform(), {top ? 380.0f : 330.0f, y}, {200, 110},
+                                kScoreFont, "0", kAccent);
+    score.fontStyle = engine::FontStyle::Bold;
+    frame._Scores[static_cast<std::size_t>(side)] = score;
+}
+
+}  // namespace
+
+Transform& buildHud(App& app, rallyon::MiniGameFrame& frame, const std::string& music) {
+    GameObject& canvas = engine::createCanvas(app, "Canvas");
+    sideBar(app, frame, canvas.transform(), 1);
+    sideBar(app, frame, canvas.transform(), 0);
+    Transform& stage = canvas.transform();
+    engine::Ref<rallyon::MiniGameFrame> game(frame);
+    auto click = [game](const char* what) {
+        return [game, what] {
+            if (game) game->onUIClick(what);
+        };
+    };
+    // The exit and info buttons sit in the corners of the opponent's bar.
+    button(app, "exit", stage, {-470, 865}, {110, 110}, kStop, "\u00d7", click("exit"));
+    button(app, "info", stage, {470, 700}, {96, 96}, kBright, "?", click("info"));
+    if (frame.showsClock()) {
+        engine::Image& face = panel(app, "clock", stage, {-440, 700}, {180, 80}, kPanel);
+        engine::Text& clock = label(app, "timer", face.transform(), {0, 0}, {170, 70}, 48, "00:30");
+        clock.fontStyle = engine::FontStyle::Bold;
+        frame.timerTxt = clock;
+    }
+    if (!music.empty()) {
+        engine::AudioSource& source = sound(app, frame.gameObject(), music, true);
+        source.setVolume(frame._volume);
+        frame._bgSFX = source;
+    }
+    return stage;
+}
+
+}  // namespace scenes::rallyon_kit

@@ -1,0 +1,77 @@
+// What the team battle's scenes share: the small UI kit of their screens (until the shared
+// kit lands), the clips, the 2D camera and the mini-games' head-up display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/media/media.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "rallyon/frame/frame.h"
+#include "scenes/rallyon/art.h"
+
+namespace scenes::rallyon_kit {
+
+using engine::App;
+using engine::Color;
+using engine::GameObject;
+using engine::Transform;
+using engine::Vec2;
+using engine::Vec3;
+
+inline const Color kBackdrop = Color::fromBytes(16, 24, 48);
+inline const Color kPanel = Color::fromBytes(34, 46, 84);
+inline const Color kAccent = Color::fromBytes(255, 186, 0);
+inline const Color kGo = Color::fromBytes(40, 170, 90);
+inline const Color kStop = Color::fromBytes(210, 60, 60);
+inline const Color kDim = Color::fromBytes(52, 62, 96);
+inline const Color kBright = Color::fromBytes(48, 116, 230);
+inline const Color kInk = Color::fromBytes(240, 244, 255);
+
+// A widget at `at` (pixels from the parent's centre) of `size`.
+GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size);
+GameObject& fullScreen(App& app, const std::string& name, Transform& parent);
+engine::Image& panel(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                     Color color);
+engine::Image& picture(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                       const rallyon_art::SpritePtr& sprite);
+engine::Text& label(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                    int fontSize, const std::string& text = {}, Color color = kInk);
+struct Button {
+    engine::Button& button;
+    engine::Image& face;
+    engine::Text& caption;
+};
+Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+              Color color, const std::string& caption, std::function<void()> onClick);
+// A screen's one handler, reached by each button with its own string.
+template <class Screen>
+Button stringButton(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                    Color color, const std::string& caption, Screen& screen,
+                    const std::string& value) {
+    engine::Ref<Screen> target(screen);
+    return button(app, name, parent, at, size, color, caption, [target, value] {
+        if (target) target->onClick(value);
+    });
+}
+
+// A clip of assets/sounds, read once per App; null without the file.
+std::shared_ptr<const engine::AudioClip> clip(App& app, const std::string& file);
+engine::AudioSource& sound(App& app, GameObject& owner, const std::string& file, bool loop);
+
+// An orthographic camera 19.2 units tall (100 screen pixels a unit), centred on the origin.
+engine::Camera& camera2d(App& app, Color background);
+// A picture standing in the world, `size` units across.
+engine::SpriteRenderer& sprite(App& app, GameObject& owner, const rallyon_art::SpritePtr& picture,
+                               float size, int order, Vec3 offset = Vec3(0));
+// A flat coloured rectangle in the world.
+engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Color color,
+                           int order);
+
+// The mini-game's bars: the opponent on top, the player below, the clock, the exit and info
+// buttons and the music; wired into the frame's fields. Gives the canvas.
+Transform& buildHud(App& app, rallyon::MiniGameFrame& frame, const std::string& music);
+
+}  // namespace scenes::rallyon_kit

@@ -1,0 +1,129 @@
+// "Rallyon_Mupo": the ring band on a mat, the two tap buttons and the wrestler templates.
+#include "rallyon/mupo/mupo.h"
+#include "scenes/rallyon/common.h"
+#include "scenes/rallyon/rallyon_scenes.h"
+
+namespace scenes {
+namespace {
+
+using namespace rallyon_kit;
+using rallyon::Mupo_UI;
+
+// The tuned values of the ring: a player tapping six times a second holds the AI, a quick one
+// pushes it out.
+struct MupoValues {
+    float lowerY = -1.45f, upperY = 0.75f;  // starting places; the band is -3 < y < 2.5
+    float radius = 0.62f;
+    float shoveMin = 0.16f, shoveMax = 0.26f;      // a tap
+    float aiMin = 0.006f, aiMax = 0.016f;          // a physics step
+    float drag = 12;
+};
+const MupoValues kMupo;
+
+constexpr const char* kLower = "Rallyon/Mupo/Wrestler0";
+constexpr const char* kUpper = "Rallyon/Mupo/Wrestler1";
+constexpr const char* kAi = "Rallyon/Mupo/AiWrestler";
+
+GameObject& wrestler(App& app, const char* name, float y, int team) {
+    GameObject& body = app.createObject(name);
+    body.transform().setPosition({0, y, 0});
+    auto& rb = body.addComponent<engine::Rigidbody2D>();
+    rb.gravityScale = 0;
+    rb.freezeRotation = true;
+    rb.drag = kMupo.drag;
+    body.addComponent<engine::CircleCollider2D>().radius = kMupo.radius;
+    sprite(app, body, rallyon_art::teamFigure(team), 2 * kMupo.radius + 0.25f, 5)
+        .gameObject()
+        .transform()
+        .setLocalEulerAngles({0, 0, y > 0 ? 180.0f : 0.0f});
+    return body;
+}
+
+int team(int side) {
+    const rallyon::RallyonUtility* state = rallyon::RallyonUtility::Inst;
+    if (!state) return side;
+    return side == 0 ? state->yourTeamId : state->oppTeamId;
+}
+
+void registerWrestlers(App& app) {
+    app.registerTemplate(kLower, [](App& a) -> GameObject& {
+        GameObject& body = wrestler(a, "User", kMupo.lowerY, team(0));
+        auto& move = body.addComponent<rallyon::Mupo_PlayerMovement>();
+        move.min = kMupo.shoveMin;
+        move.max = kMupo.shoveMax;
+        return body;
+    });
+    app.registerTemplate(kUpper, [](App& a) -> GameObject& {
+        GameObject& body = wrestler(a, "Opp", kMupo.upperY, team(1));
+        auto& move = body.addComponent<rallyon::Mupo_PlayerMovement>();
+        move.min = kMupo.shoveMin;
+        move.max = kMupo.shoveMax;
+        move.isOpponentPlayer = true;
+        return body;
+    });
+    app.registerTemplate(kAi, [](App& a) -> GameObject& {
+        GameObject& body = wrestler(a, "Opp", kMupo.upperY, team(1));
+        auto& ai = body.addComponent<rallyon::Mupo_AiScript>();
+        ai.min = kMupo.aiMin;
+        ai.max = kMupo.aiMax;
+        return body;
+    });
+}
+
+void buildRing(App& app) {
+    const float middle = (Mupo_UI::kBandBottom + Mupo_UI::kBandTop) / 2;
+    const float half = (Mupo_UI::kBandTop - Mupo_UI::kBandBottom) / 2;
+    quad(app, nullptr, {0, 0, 1}, {10.8f, 19.2f}, Color::fromBytes(28, 70, 58), 0);
+    GameObject& ring = app.createObject("ring");
+    ring.transform().setPosition({0, middle, 0});
+    sprite(app, ring, rallyon_art::dot(), 2 * half + 1.2f, 1).color = Color::fromBytes(214, 170, 110);
+    sprite(app, ring, rallyon_art::dot(), 2 * half, 2).color = Color::fromBytes(236, 204, 150);
+    sprite(app, ring, rallyon_art::ring(), 2 * half, 3).color = Color::fromBytes(150, 40, 40);
+    // The band's edges: a wrestler whose centre crosses one is out.
+    for (float y : {Mupo_UI::kBandBottom, Mupo_UI::kBandTop})
+        quad(app, nullptr, {0, y, 0.5f}, {6.6f, 0.06f}, Color{1, 1, 1, 0.8f}, 4);
+}
+
+rallyon::Mupo_TapButton& tapButton(App& app, Transform& stage, int side, int team) {
+    const bool upper = side == 1;
+    GameObject& object = widget(app, upper ? "hitBtn1" : "hitBtn0", stage, {0, upper ? 590.0f : -600.0f},
+                                {320, 320});
+    auto& image = object.addComponent<engine::Image>();
+    image.sprite = *rallyon_art::tapButton(team);
+    object.transform().setLocalEulerAngles({0, 0, upper ? 180.0f : 0.0f});
+    auto& tap = object.addComponent<rallyon::Mupo_TapButton>();
+    tap.image = image;
+    if (upper) tap.key = engine::Key::Space;
+    return tap;
+}
+
+void buildMupo(App& app) {
+    rallyon::RallyonUtility* state = rallyon::RallyonUtility::ensure(app, "Rallyon_Mupo");
+    camera2d(app, kBackdrop);
+    app.extension<engine::Physics2D>().setGravity({0, 0});
+    buildRing(app);
+    GameObject& screen = app.createObject("Mupo_UI");
+    auto& ui = screen.addComponent<Mupo_UI>();
+    Transform& stage = buildHud(app, ui, "");
+    ui.hitBtns = {engine::Ref<rallyon::Mupo_TapButton>(tapButton(app, stage, 0, team(0))),
+                  engine::Ref<rallyon::Mupo_TapButton>(tapButton(app, stage, 1, team(1)))};
+    const bool local = state && state->_gameMode == rallyon::GameMode::LocalPlayer;
+    ui.hitBtns[1]->gameObject().setActive(local);
+    for (int id = 0; id < rallyon::kTeamCount; ++id) ui.teamHitSprites.push_back(*rallyon_art::tapButton(id));
+    ui.wrestlerTemplates = {kLower, kUpper};
+    ui.aiWrestlerTemplate = kAi;
+    ui.mupoGhantSFX = sound(app, screen, "ring_bell.wav", false);
+    ui.mupoBgSFX = sound(app, screen, "crowd_ambience.wav", true);
+    ui.mupoBgSFX->setVolume(0.4f);
+    ui.oppsSFX = sound(app, screen, "bump_1.wav", false);
+    ui.oppsClips = {clip(app, "bump_1.wav"), clip(app, "bump_2.wav"), clip(app, "bump_3.wav")};
+}
+
+}  // namespace
+
+void registerMupoScene(App& app) {
+    registerWrestlers(app);
+    app.registerScene("Rallyon_Mupo", buildMupo);
+}
+
+}  // namespace scenes

@@ -1,0 +1,11 @@
+#include "scenes/rallyon/rallyon_scenes.h"
+
+namespace scenes {
+
+void registerRallyonScenes(engine::App& app) {
+    registerRallyonShellScenes(app);
+    registerMupoScene(app);
+    registerTindleScene(app);
+}
+
+}  // namespace scenes
