@@ -58,6 +58,7 @@ void BallFlight::ThrowBall() {
 
 void BallFlight::HitTheBall(Vec3 hitDirection, float batSpeed) {
     if (isBallHit) return;
+    if (DeliveryManager* delivery = DeliveryManager::Active) delivery->useFollowCamera(true);
     isBallHit = true;
     stop();
     sounds::batHit();
@@ -70,6 +71,33 @@ void BallFlight::HitTheBall(Vec3 hitDirection, float batSpeed) {
     if (rb) {
         rb->addForce(-direction * hitSpeed * timing, engine::ForceMode::Impulse);
         if (!firstBounce) rb->useGravity = true;
+    }
+    startRoutine(WaitForRun());
+}
+
+engine::Routine BallFlight::WaitForRun() {
+    co_await engine::waitRealtime(0.2);
+    double timer = 0;
+    while (!(isBallHit && timer > runWaitSeconds())) {
+        co_await engine::fixedStep();
+        timer += app().time().fixedDeltaTime();
+    }
+    BattingInnings* game = innings();
+    if (!game) co_return;
+    if (isBallHitDirectFielder) {
+        isStump = true;
+        game->missRUN();
+        co_return;
+    }
+    game->showRUN(settleRuns());
+}
+
+void BallFlight::afterHitCollision(const engine::Collision& collision) {
+    const engine::GameObject& other = *collision.other;
+    if (other.compareTag("Ground")) {
+        if (countsGroundContact()) pitchCount += 1;
+    } else if (other.compareTag("Stump") || other.compareTag("Fielder")) {
+        stop();
     }
 }
 

@@ -138,6 +138,13 @@ struct shotUtility {
     Vec3 getMarkerPoint(bool isDynamicShot);
 };
 
+// The shot's direction in the camera's frame: the swipe's horizontal part sideways, its
+// vertical part away from the camera, the angle lifting the ball.
+Vec3 localShotDirection(Vec3 swipe, float angleOfHitDegrees);
+// A hit needs the swing-start line passed, an upward swipe with some length, and a swipe that
+// was finished (lifted) since the last reset.
+bool isSwipeHit(bool passedSwingStart, Vec3 localDirection, Vec3 swipe, float flickTime);
+
 // ----------------------------------------------------------------------------------------------
 // The bowler, the stumps and the fielders
 
@@ -312,8 +319,12 @@ public:
     bool isBallHitDirectFielder = false;
 
     virtual void ResetBall();
-    void ThrowBall();
-    virtual void HitTheBall(Vec3 hitDirection, float batSpeed);
+    virtual void ThrowBall();
+    // The ball leaves against `hitDirection`; the follow view takes over and WaitForRun starts.
+    void HitTheBall(Vec3 hitDirection, float batSpeed);
+    // After the hit: 0.2 s of real time, then the game's flight time in game time; a caught
+    // ball then goes to the innings' miss routine, any other ball's runs to its run routine.
+    engine::Routine WaitForRun();
     bool IsBallThrown() const { return isBallThrown; }
     void BallSpeed(float speed) { ballSpeed = speed; }
 
@@ -329,7 +340,14 @@ protected:
     // The first frame past the hit line while neither hit nor missed: judge the swipe.
     virtual void onHitMoment() = 0;
     virtual void onGroundBeforeHit() = 0;  // the bounce sound
-    virtual void afterHitCollision(const engine::Collision&) {}
+    // After the hit: a ground contact is counted (when the game counts it), a stump or a
+    // fielder's body stops the ball.
+    virtual void afterHitCollision(const engine::Collision& collision);
+    virtual bool countsGroundContact() const { return true; }
+    // Seconds of game time a hit ball flies before its runs are counted.
+    virtual double runWaitSeconds() const = 0;
+    // The flight is over and the ball was not caught: bring it to rest and count its runs.
+    virtual int settleRuns() = 0;
     // A "Fielder" trigger, before or after the hit.
     virtual void onFielderTrigger(engine::GameObject& fielder) = 0;
     // Any other trigger (scoring zones, the boundary), before or after the hit.

@@ -1,6 +1,7 @@
 // Pointer sampling and the gesture recorder.
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/input/input.h"
 #include "games/cricket/batting/batting.h"
@@ -208,6 +209,16 @@ void Flick::followFinger(Vec3 screenPosition) {
 }
 
 // --- shotUtility
+
+Vec3 localShotDirection(Vec3 swipe, float angleOfHitDegrees) {
+    constexpr float kRadians = 0.0174532925f;
+    const Vec3 local{swipe.x, std::sin(angleOfHitDegrees * kRadians), swipe.y};
+    return engine::length(local) > 0 ? engine::normalize(local) : Vec3(0);
+}
+
+bool isSwipeHit(bool passedSwingStart, Vec3 localDirection, Vec3 swipe, float flickTime) {
+    return passedSwingStart && localDirection.z > 0 && engine::length(swipe) > 0 && flickTime != 0;
+}
 
 void shotUtility::resetShotUtility() {
     chooseHitPoint = Vec3(0);

@@ -62,22 +62,6 @@ void cricket_ballController::onHitMoment() {
     switchGestureOff();
 }
 
-void cricket_ballController::HitTheBall(Vec3 hitDirection, float batSpeed) {
-    if (isBallHit) return;
-    if (DeliveryManager* delivery = DeliveryManager::Active) delivery->useFollowCamera(true);
-    BallFlight::HitTheBall(hitDirection, batSpeed);
-    startRoutine(WaitForRun());
-}
-
-void cricket_ballController::afterHitCollision(const engine::Collision& collision) {
-    const engine::GameObject& other = *collision.other;
-    if (other.compareTag("Ground")) {
-        if (boundaryTrigger != "RUN_4") pitchCount += 1;
-    } else if (other.compareTag("Stump") || other.compareTag("Fielder")) {
-        stop();
-    }
-}
-
 void cricket_ballController::onFielderTrigger(engine::GameObject& fielder) {
     stop();
     // A second fielder's trigger in the same step must not shorten the wait again.
@@ -97,22 +81,9 @@ int cricket_ballController::countRuns() {
     return pitchCount > 0 ? 4 : 6;
 }
 
-engine::Routine cricket_ballController::WaitForRun() {
-    co_await engine::waitRealtime(0.2);
-    double timer = 0;
-    while (!(isBallHit && timer > runWaitTime)) {
-        co_await engine::fixedStep();
-        timer += app().time().fixedDeltaTime();
-    }
-    BattingInnings* game = innings();
-    if (!game) co_return;
-    if (isBallHitDirectFielder) {
-        isStump = true;
-        game->missRUN();
-        co_return;
-    }
+int cricket_ballController::settleRuns() {
     stop();
-    game->showRUN(countRuns());
+    return countRuns();
 }
 
 }  // namespace cricket

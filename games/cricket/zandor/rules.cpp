@@ -1,12 +1,8 @@
 // The swipe-to-shot table and the named shots' timing table.
-#include <cmath>
-
 #include "games/cricket/zandor/zandor.h"
 
 namespace cricket {
 namespace {
-
-constexpr float kRadians = 0.0174532925f;
 
 struct BandRow {
     float runWaitTime;
@@ -34,15 +30,6 @@ SwingBand drawSwingBand(float force, engine::Random& random) {
     const bool lofted = random.range(0, 10) >= 5;
     if (force < 14) return play(lofted ? kLoft : kDrive, force, random);
     return play(lofted ? kHardLoft : kHardDrive, force, random);
-}
-
-Vec3 localShotDirection(Vec3 swipe, float angleOfHitDegrees) {
-    const Vec3 local{swipe.x, std::sin(angleOfHitDegrees * kRadians), swipe.y};
-    return engine::length(local) > 0 ? engine::normalize(local) : Vec3(0);
-}
-
-bool isSwipeHit(bool passedSwingStart, Vec3 localDirection, Vec3 swipe, float flickTime) {
-    return passedSwingStart && localDirection.z > 0 && engine::length(swipe) > 0 && flickTime != 0;
 }
 
 NamedShot chooseNamedShot(float z, engine::Random& random) {

@@ -33,12 +33,6 @@ struct SwingBand {
 };
 // Draws in the table's order from `random` (offset and angle; k first for forces of 8 or more).
 SwingBand drawSwingBand(float force, engine::Random& random);
-// The shot's direction in the camera's frame: the swipe's horizontal part sideways, its
-// vertical part away from the camera, the angle lifting the ball.
-Vec3 localShotDirection(Vec3 swipe, float angleOfHitDegrees);
-// A hit needs the swing-start line passed, an upward swipe with some length, and a swipe that
-// was finished (lifted) since the last reset.
-bool isSwipeHit(bool passedSwingStart, Vec3 localDirection, Vec3 swipe, float flickTime);
 
 // A named shot's timing row by the ball's z when it was chosen (both ends of each draw included).
 struct NamedShot {
@@ -71,12 +65,9 @@ public:
     static inline const engine::Instance<cricket_ballController> Inst{};
 
     std::string boundaryTrigger;  // tag of the last scoring zone entered; empty: none
-    float runWaitTime = 0;
+    float runWaitTime = 0;        // seconds a hit ball flies, drawn with its swing band
 
     void ResetBall() override;
-    void HitTheBall(Vec3 hitDirection, float batSpeed) override;
-    // After the hit: waits the band's time, then hands the runs or the catch to the innings.
-    engine::Routine WaitForRun();
     // The runs of a ball that came to rest, by the last zone and the ground contacts.
     int countRuns();
 
@@ -85,7 +76,10 @@ protected:
     BattingInnings* innings() const override;
     void onHitMoment() override;
     void onGroundBeforeHit() override { sounds::bounce(); }
-    void afterHitCollision(const engine::Collision& collision) override;
+    // A ball that reached the four zone is a four however often it bounces there.
+    bool countsGroundContact() const override { return boundaryTrigger != "RUN_4"; }
+    double runWaitSeconds() const override { return runWaitTime; }
+    int settleRuns() override;
     void onFielderTrigger(engine::GameObject& fielder) override;
     void onZoneTrigger(engine::GameObject& zone) override;
 };
