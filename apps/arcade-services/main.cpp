@@ -30,7 +30,8 @@ struct Arguments {
     std::filesystem::path assets = ARCADE_SERVICES_ASSETS;
     std::string voiceScript = ARCADE_SERVICES_VOICE_SCRIPT;
     std::string publicUrl;
-    int threads = 128;
+    int threads = 16;
+    int maxPerAddress = 128;
     int callInterval = 5;
     int startGameIn = -1;  // seconds; below 0: no such game
     bool help = false;
@@ -39,7 +40,8 @@ struct Arguments {
 const char* kUsage =
     "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
     "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
-    "                       [--threads N] [--call-interval S] [--start-game-in S]\n"
+    "                       [--threads N] [--max-per-address N] [--call-interval S]\n"
+    "                       [--start-game-in S]\n"
     "\n"
     "  --port P            port to listen on (1-65535)\n"
     "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
@@ -49,7 +51,8 @@ const char* kUsage =
     "  --assets DIR        questions and pictures (default: the source tree's assets)\n"
     "  --voice-script PATH records a presenter's voice pack\n"
     "  --public-url URL    address clients reach this server at, for media addresses\n"
-    "  --threads N         threads that run requests (default 128)\n"
+    "  --threads N         threads that run requests (default 16)\n"
+    "  --max-per-address N open connections one source address may hold (default 128)\n"
     "  --call-interval S   seconds between calls in games created from now on (default 5)\n"
     "  --start-game-in S   also schedule a game starting S seconds from now (default: none)\n"
     "  --help              this text\n";
@@ -73,6 +76,8 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             if (!parseNumber(value, 1, 65535, args.port)) return false;
         } else if (flag == "--threads") {
             if (!parseNumber(value, 1, 4096, args.threads)) return false;
+        } else if (flag == "--max-per-address") {
+            if (!parseNumber(value, 1, 65535, args.maxPerAddress)) return false;
         } else if (flag == "--call-interval") {
             if (!parseNumber(value, 1, 60, args.callInterval)) return false;
         } else if (flag == "--start-game-in") {
@@ -207,9 +212,10 @@ int main(int argc, char** argv) {
     }
     if (args.startGameIn >= 0 && !scheduleQuickGame(service, args.startGameIn)) return 1;
 
-    HttpServer http(*questions, service,
-                    {args.bind, args.port, args.threads, args.data / "voice",
-                     args.assets / "services", args.publicUrl});
+    HttpOptions httpOptions{args.bind, args.port, args.threads, args.data / "voice",
+                            args.assets / "services", args.publicUrl};
+    httpOptions.maxConnectionsPerAddress = args.maxPerAddress;
+    HttpServer http(*questions, service, httpOptions);
     auto port = http.start();
     if (!port) {
         std::fprintf(stderr, "arcade-services: %s\n", port.failure().message.c_str());

@@ -1,90 +1,111 @@
 #include "services/http/http.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#define BOOST_BEAST_USE_STD_STRING_VIEW
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <cctype>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "services/form/form.h"
 
 namespace arcade::services {
 namespace {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
 using nlohmann::json;
 
-constexpr const char* kApi = "/tambola_gamma/api/v1/";
-constexpr const char* kMedia = "/tambola_gamma/media/";
+constexpr std::string_view kApi = "/tambola_gamma/api/v1/";
+constexpr std::string_view kMedia = "/tambola_gamma/media/";
+constexpr std::string_view kQuestions = "/quiz/getQuestion";
 constexpr size_t kMaxBodyBytes = 16 * 1024;
+constexpr size_t kMaxHeaderBytes = 8 * 1024;
 constexpr size_t kMaxCategoryLength = 64;
 constexpr int64_t kMaxPage = 1000000;
 constexpr int64_t kMaxId = 2147483647;  // records carry ids as int32
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+constexpr auto kAcceptLogInterval = std::chrono::seconds(10);
 
-void reply(httplib::Response& res, int code, const std::string& message, json data) {
-    json envelope = {{"code", code},
-                     {"status", code == 200 ? "success" : "failure"},
-                     {"message", message},
-                     {"data", std::move(data)}};
+using Text = std::shared_ptr<const std::string>;
+
+// What a request is answered with: a text, or a media file.
+struct Reply {
+    Reply() = default;
+    Reply(http::status status, Text text) : status(status), text(std::move(text)) {}
+
+    http::status status = http::status::ok;
+    Text text;
+    std::filesystem::path file;
+    std::string_view contentType = "application/json";
+};
+
+Text envelope(int code, const std::string& message, json data) {
+    json body = {{"code", code},
+                 {"status", code == 200 ? "success" : "failure"},
+                 {"message", message},
+                 {"data", std::move(data)}};
     // Stored text is checked on the way in; should malformed UTF-8 slip through all the
     // same, it is replaced rather than failing the whole reply.
-    res.set_content(envelope.dump(-1, ' ', false, json::error_handler_t::replace),
-                    "application/json");
+    return std::make_shared<const std::string>(
+        body.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-void replyResult(httplib::Response& res, const Result<json>& result, const json& emptyData,
-                 const std::string& endpoint) {
-    if (result) return reply(res, 200, "", *result);
+// A refusal keeps HTTP 200 so the client shows its message; only our own faults say 500.
+Reply apiReply(const Result<json>& result, const json& emptyData, const std::string& endpoint) {
+    if (result) return {http::status::ok, envelope(200, "", *result)};
     const Failure& failure = result.failure();
     if (failure.code >= 500) {
         std::fprintf(stderr, "arcade-services: %s failed: %s\n", endpoint.c_str(),
                      failure.message.c_str());
-        return reply(res, failure.code, "Something went wrong, please try again", emptyData);
+        return {http::status::ok,
+                envelope(failure.code, "Something went wrong, please try again", emptyData)};
     }
-    reply(res, failure.code, failure.message, emptyData);
+    return {http::status::ok, envelope(failure.code, failure.message, emptyData)};
 }
 
-// The form fields of a request: a URL-encoded body (or query), or a multipart body.
-class Form {
-public:
-    explicit Form(const httplib::Request& req) : req_(req) {}
+Reply errorReply(http::status status, const std::string& message) {
+    return {status, envelope(static_cast<int>(status), message, json::object())};
+}
 
-    // A field that is absent reads as empty; one given twice is refused.
-    Result<std::string> text(const std::string& name, size_t maxLength) const {
-        const size_t count = req_.get_param_value_count(name) + (req_.has_file(name) ? 1 : 0);
-        if (count > 1) return Failure{400, name + " is given more than once"};
-        std::string value = req_.has_param(name)  ? req_.get_param_value(name)
-                            : req_.has_file(name) ? req_.get_file_value(name).content
-                                                  : std::string();
-        if (value.size() > maxLength) return Failure{400, name + " is too long"};
-        return value;
-    }
-
-    Result<int64_t> integer(const std::string& name, int64_t lowest, int64_t highest) const {
-        auto value = text(name, 32);
-        if (!value) return value.failure();
-        if (value->empty()) return Failure{400, name + " is required"};
-        int64_t number = 0;
-        const char* end = value->data() + value->size();
-        auto [stop, error] = std::from_chars(value->data(), end, number);
-        if (error != std::errc() || stop != end || number < lowest || number > highest)
-            return Failure{400, name + " must be a whole number from " + std::to_string(lowest) +
-                                    " to " + std::to_string(highest)};
-        return number;
-    }
-
-private:
-    const httplib::Request& req_;
-};
-
-bool isHostHeader(const std::string& host) {
+bool isHostHeader(std::string_view host) {
     if (host.empty() || host.size() > 255) return false;
     for (char ch : host)
         if (!std::isalnum(static_cast<unsigned char>(ch)) && !std::strchr(".-:[]", ch))
             return false;
     return true;
+}
+
+// A media path below its folder: one or two names of letters, digits, '.', '-' and '_',
+// none starting with a dot, so nothing outside the folder can be named.
+bool isMediaPath(std::string_view path) {
+    int names = 0;
+    while (!path.empty()) {
+        const size_t end = std::min(path.find('/'), path.size());
+        const std::string_view name = path.substr(0, end);
+        if (name.empty() || name.front() == '.' || ++names > 2) return false;
+        for (char ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && !std::strchr(".-_", ch))
+                return false;
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return names > 0;
+}
+
+std::string_view contentTypeOf(const std::filesystem::path& file) {
+    const std::string extension = file.extension().string();
+    if (extension == ".mp3") return "audio/mpeg";
+    if (extension == ".png") return "image/png";
+    return "application/octet-stream";
 }
 
 json questionRecord(const Question& q) {
@@ -96,94 +117,199 @@ json questionRecord(const Question& q) {
              {{"A", q.options[0]}, {"B", q.options[1]}, {"C", q.options[2]}, {"D", q.options[3]}}}};
 }
 
+// Finished reply texts of the listing pages, kept while the service's listing generation
+// stands: most requests are a page that did not change since the last one.
+class ReplyCache {
+public:
+    Text find(const std::string& key, uint64_t generation) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation != generation_) return nullptr;
+        auto found = texts_.find(key);
+        return found == texts_.end() ? nullptr : found->second;
+    }
+
+    // `generation` is the one read before the text was built: a change committed
+    // meanwhile has a later one, and the text is dropped at the next look-up.
+    void store(const std::string& key, uint64_t generation, Text text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation < generation_) return;
+        if (generation > generation_) {
+            texts_.clear();
+            generation_ = generation;
+        }
+        // Pages and Host headers are the client's to choose: the cache stays small.
+        if (texts_.size() < kMaxEntries) texts_.emplace(key, std::move(text));
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 256;
+    std::mutex mutex_;
+    uint64_t generation_ = 0;
+    std::unordered_map<std::string, Text> texts_;
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
     const QuestionBank& questions;
     TambolaService& tambola;
     HttpOptions options;
-    httplib::Server server;
-    std::thread thread;
     int port = 0;
+    ReplyCache listings;
+
+    std::mutex connectionsMutex;
+    std::unordered_map<std::string, int> connectionsByAddress;
+    int connections = 0;
+    std::chrono::steady_clock::time_point lastAcceptLog{};
+
+    // Declared after what its handlers use, so it goes first.
+    net::io_context io;
+    tcp::acceptor acceptor{net::make_strand(io)};
+    net::steady_timer acceptBackoff{acceptor.get_executor()};
+    std::vector<std::thread> threads;
 
     Impl(const QuestionBank& q, TambolaService& t, HttpOptions o)
         : questions(q), tambola(t), options(std::move(o)) {}
 
-    std::string mediaBase(const httplib::Request& req) const {
-        if (!options.publicUrl.empty()) return options.publicUrl + (kMedia + 1);
-        const std::string host = req.get_header_value("Host");
+    // ---- Connections -------------------------------------------------------------------
+
+    // A connection's place in the caps, given back when the connection goes.
+    class Slot {
+    public:
+        Slot(Impl& server, std::string address) : server_(server), address_(std::move(address)) {}
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        ~Slot() { server_.release(address_); }
+
+    private:
+        Impl& server_;
+        std::string address_;
+    };
+
+    std::unique_ptr<Slot> admit(const tcp::socket& socket) {
+        boost::system::error_code ec;
+        const tcp::endpoint peer = socket.remote_endpoint(ec);
+        if (ec) return nullptr;
+        std::string address = peer.address().to_string();
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        int& fromAddress = connectionsByAddress[address];
+        if (connections >= options.maxConnections ||
+            fromAddress >= options.maxConnectionsPerAddress) {
+            if (fromAddress == 0) connectionsByAddress.erase(address);
+            return nullptr;
+        }
+        ++fromAddress;
+        ++connections;
+        return std::make_unique<Slot>(*this, std::move(address));
+    }
+
+    void release(const std::string& address) {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        --connections;
+        if (--connectionsByAddress[address] == 0) connectionsByAddress.erase(address);
+    }
+
+    class Session;
+
+    void accept();
+
+    // Out of file descriptors: accepting again at once would spin, so wait a little and
+    // say so now and then, serving the connections already open meanwhile.
+    void backOff(const boost::system::error_code& ec) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastAcceptLog >= kAcceptLogInterval) {
+            lastAcceptLog = now;
+            std::fprintf(stderr, "arcade-services: cannot accept connections: %s\n",
+                         ec.message().c_str());
+        }
+        acceptBackoff.expires_after(kAcceptBackoff);
+        acceptBackoff.async_wait([this](boost::system::error_code waited) {
+            if (!waited) accept();
+        });
+    }
+
+    // ---- Requests ----------------------------------------------------------------------
+
+    using Request = http::request<http::string_body>;
+
+    std::string mediaBase(const Request& req) const {
+        if (!options.publicUrl.empty())
+            return options.publicUrl + std::string(kMedia.substr(1));
+        const std::string_view host = req[http::field::host];
         const std::string authority =
-            isHostHeader(host) ? host : options.bind + ":" + std::to_string(port);
-        return "http://" + authority + kMedia;
+            isHostHeader(host) ? std::string(host) : options.bind + ":" + std::to_string(port);
+        return "http://" + authority + std::string(kMedia);
     }
 
-    using Endpoint = std::function<Result<json>(const Form&, const httplib::Request&)>;
+    Reply handle(const Request& req) {
+        const std::string_view target = req.target();
+        const size_t question = std::min(target.find('?'), target.size());
+        const std::string_view path = target.substr(0, question);
+        const std::string_view query = target.substr(std::min(question + 1, target.size()));
+        const bool get = req.method() == http::verb::get;
+        const bool post = req.method() == http::verb::post;
 
-    void api(const std::string& name, json emptyData, Endpoint endpoint) {
-        server.Post(kApi + name, [this, name, emptyData, endpoint](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-            replyResult(res, endpoint(Form(req), req), emptyData, name);
-        });
+        if (path == kQuestions && get) return questionSet();
+        if (path.starts_with(kApi) && post) {
+            auto form = Form::parse(query, req[http::field::content_type], req.body());
+            if (!form) return apiReply(form.failure(), json::object(), std::string(path));
+            if (auto reply = api(path.substr(kApi.size()), *form, req)) return *reply;
+        }
+        if (path.starts_with(kMedia) && get)
+            if (auto reply = media(path.substr(kMedia.size()))) return *reply;
+        // The wrong method on a known path, or no such path.
+        if (path == kQuestions || path.starts_with(kApi))
+            return errorReply(http::status::method_not_allowed,
+                              std::string(req.method_string()) + " is not allowed here");
+        return errorReply(http::status::not_found, "No such endpoint");
     }
 
-    void routes() {
-        server.Get("/quiz/getQuestion", [this](const httplib::Request&, httplib::Response& res) {
-            json data = json::array();
-            for (const Question& q : questions.setAt(tambola.now()))
-                data.push_back(questionRecord(q));
-            reply(res, 200, "", data);
-        });
+    Reply questionSet() {
+        json data = json::array();
+        for (const Question& q : questions.setAt(tambola.now())) data.push_back(questionRecord(q));
+        return {http::status::ok, envelope(200, "", data)};
+    }
 
-        api("downloadBallMedia", json::array(), [this](const Form&, const httplib::Request& req) {
-            return tambola.downloadBallMedia(mediaBase(req));
-        });
-        api("getListing", json::object(), [this](const Form& form, const httplib::Request& req) {
-            auto page = form.integer("page", 1, kMaxPage);
-            if (!page) return Result<json>(page.failure());
-            return tambola.getListing(static_cast<int>(*page), mediaBase(req));
-        });
-        api("getCompletedGames", json::object(),
-            [this](const Form& form, const httplib::Request& req) {
-                auto page = form.integer("page", 1, kMaxPage);
-                if (!page) return Result<json>(page.failure());
-                return tambola.getCompletedGames(static_cast<int>(*page), mediaBase(req));
-            });
-        api("getUserTicket", json::object(), [this](const Form& form, const httplib::Request&) {
-            return withGameAndUser(form, [this](int64_t game, const std::string& user) {
-                return tambola.getUserTicket(game, user);
-            });
-        });
-        api("generateTicket", json::object(), [this](const Form& form, const httplib::Request&) {
-            return withGameAndUser(form, [this](int64_t game, const std::string& user) {
-                return tambola.generateTicket(game, user);
-            });
-        });
-        api("leaderBoard", json::object(), [this](const Form& form, const httplib::Request&) {
+    std::optional<Reply> api(std::string_view name, const Form& form, const Request& req) {
+        if (name == "downloadBallMedia")
+            return apiReply(tambola.downloadBallMedia(mediaBase(req)), json::array(),
+                            std::string(name));
+        if (name == "getListing" || name == "getCompletedGames") return listing(name, form, req);
+        if (name == "getUserTicket" || name == "generateTicket") {
+            const bool generate = name == "generateTicket";
+            return apiReply(withGameAndUser(form,
+                                            [&](int64_t game, const std::string& user) {
+                                                return generate
+                                                           ? tambola.generateTicket(game, user)
+                                                           : tambola.getUserTicket(game, user);
+                                            }),
+                            json::object(), std::string(name));
+        }
+        if (name == "leaderBoard") {
             auto game = form.integer("game_id", 1, kMaxId);
-            if (!game) return Result<json>(game.failure());
+            if (!game) return apiReply(game.failure(), json::object(), std::string(name));
             auto category = form.text("category", kMaxCategoryLength);
-            if (!category) return Result<json>(category.failure());
-            return tambola.leaderBoard(*game, *category);
-        });
+            if (!category) return apiReply(category.failure(), json::object(), std::string(name));
+            return apiReply(tambola.leaderBoard(*game, *category), json::object(),
+                            std::string(name));
+        }
+        return std::nullopt;
+    }
 
-        for (const auto& [path, dir] :
-             {std::pair{"voice", options.voiceDir}, std::pair{"pictures", options.picturesDir}})
-            if (!server.set_mount_point(std::string(kMedia) + path, dir.string()))
-                std::fprintf(stderr, "arcade-services: %s does not exist; no %s are served\n",
-                             dir.c_str(), path);
-
-        // Whatever no route above takes: the wrong method on a known path, or no such path.
-        auto fallback = [](const httplib::Request& req, httplib::Response& res) {
-            const bool known = req.path == "/quiz/getQuestion" || req.path.rfind(kApi, 0) == 0;
-            res.status = known ? 405 : 404;
-            reply(res, res.status, known ? req.method + " is not allowed here" : "No such endpoint",
-                  json::object());
-        };
-        server.Get(".*", fallback);
-        server.Post(".*", fallback);
-        server.Put(".*", fallback);
-        server.Patch(".*", fallback);
-        server.Delete(".*", fallback);
+    // Both listings, answered from the cache while nothing they show has changed.
+    Reply listing(std::string_view name, const Form& form, const Request& req) {
+        auto page = form.integer("page", 1, kMaxPage);
+        if (!page) return apiReply(page.failure(), json::object(), std::string(name));
+        const std::string base = mediaBase(req);
+        const std::string key = std::string(name) + ' ' + std::to_string(*page) + ' ' + base;
+        const uint64_t generation = tambola.listingGeneration();
+        if (Text cached = listings.find(key, generation)) return {http::status::ok, cached};
+        const int number = static_cast<int>(*page);
+        const Result<json> data = name == "getListing" ? tambola.getListing(number, base)
+                                                       : tambola.getCompletedGames(number, base);
+        Reply reply = apiReply(data, json::object(), std::string(name));
+        if (data) listings.store(key, generation, reply.text);
+        return reply;
     }
 
     template <class Body>
@@ -196,7 +322,136 @@ struct HttpServer::Impl {
         if (user->empty()) return Failure{400, "user_code is required"};
         return body(*game, *user);
     }
+
+    std::optional<Reply> media(std::string_view path) {
+        for (const auto& [folder, dir] : {std::pair{std::string_view("voice/"), &options.voiceDir},
+                                          std::pair{std::string_view("pictures/"),
+                                                    &options.picturesDir}}) {
+            if (!path.starts_with(folder)) continue;
+            const std::string_view name = path.substr(folder.size());
+            if (!isMediaPath(name)) return std::nullopt;
+            std::filesystem::path file = *dir / std::string(name);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+            Reply reply;
+            reply.contentType = contentTypeOf(file);
+            reply.file = std::move(file);
+            return reply;
+        }
+        return std::nullopt;
+    }
 };
+
+// One connection: reads a request within the deadline, answers it, and reads the next
+// while the client keeps the connection alive.
+class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, Impl& server, std::unique_ptr<Slot> slot)
+        : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
+
+    void start() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->header_limit(kMaxHeaderBytes);
+        parser_->body_limit(kMaxBodyBytes);
+        stream_.expires_after(server_.options.requestDeadline);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                             self->onRead(ec);
+                         });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec == http::error::body_limit)
+            return refuse(http::status::payload_too_large, "The request is too large");
+        const bool unreadable = ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
+                                ec != http::error::end_of_stream && ec != http::error::partial_message;
+        if (unreadable) return refuse(http::status::bad_request, "The request could not be read");
+        if (ec) return close();  // gone, idle too long or too slow
+
+        const Request& req = parser_->get();
+        Reply reply;
+        try {
+            reply = server_.handle(req);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "arcade-services: %s threw: %s\n",
+                         std::string(req.target()).c_str(), e.what());
+            reply = errorReply(http::status::internal_server_error,
+                               "Something went wrong, please try again");
+        }
+        answer(std::move(reply), req.version(), req.keep_alive());
+    }
+
+    void refuse(http::status status, const std::string& message) {
+        answer(errorReply(status, message), 11, false);
+    }
+
+    void answer(Reply reply, unsigned version, bool keepAlive) {
+        if (!reply.file.empty()) {
+            auto res = std::make_shared<http::response<http::file_body>>(reply.status, version);
+            beast::error_code ec;
+            res->body().open(reply.file.c_str(), beast::file_mode::scan, ec);
+            if (!ec) {
+                res->set(http::field::content_type, reply.contentType);
+                res->keep_alive(keepAlive);
+                res->prepare_payload();
+                return send(std::move(res));
+            }
+            reply = errorReply(http::status::not_found, "No such endpoint");
+        }
+        auto res = std::make_shared<http::response<http::span_body<const char>>>(
+            std::piecewise_construct, std::make_tuple(reply.text->data(), reply.text->size()),
+            std::make_tuple(reply.status, version));
+        res->set(http::field::content_type, reply.contentType);
+        res->keep_alive(keepAlive);
+        res->prepare_payload();
+        send(std::move(res), std::move(reply.text));
+    }
+
+    // `keep` holds what the body points into until the reply is written.
+    template <class Response>
+    void send(std::shared_ptr<Response> res, Text keep = nullptr) {
+        stream_.expires_after(server_.options.requestDeadline);
+        Response& message = *res;
+        http::async_write(stream_, message,
+                          [self = shared_from_this(), res = std::move(res),
+                           keep = std::move(keep)](beast::error_code ec, size_t) {
+                              if (ec || res->need_eof()) return self->close();
+                              self->read();
+                          });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    Impl& server_;
+    std::unique_ptr<Slot> slot_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(net::make_strand(io), [this](boost::system::error_code ec,
+                                                       tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+        if (ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_memory)
+            return backOff(ec);
+        if (!ec) {
+            socket.set_option(tcp::no_delay(true), ec);
+            if (auto slot = admit(socket))
+                std::make_shared<Session>(std::move(socket), *this, std::move(slot))->start();
+        }
+        accept();
+    });
+}
 
 HttpServer::HttpServer(const QuestionBank& questions, TambolaService& tambola, HttpOptions options)
     : impl_(std::make_unique<Impl>(questions, tambola, std::move(options))) {}
@@ -207,57 +462,40 @@ HttpServer::~HttpServer() {
 
 Result<int> HttpServer::start() {
     Impl& s = *impl_;
-    const int threads = std::max(1, s.options.threads);
-    s.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Headers and body go out in separate writes; without this, Nagle's algorithm holds
-    // the body back until the client's delayed ACK (about 40 ms a reply).
-    s.server.set_tcp_nodelay(true);
-    s.server.set_keep_alive_max_count(1000);
-    s.server.set_read_timeout(5, 0);
-    s.server.set_payload_max_length(kMaxBodyBytes);
-    s.server.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "arcade-services: %s threw: %s\n", req.path.c_str(), e.what());
-            } catch (...) {
-                std::fprintf(stderr, "arcade-services: %s threw\n", req.path.c_str());
-            }
-            res.status = 500;
-            reply(res, 500, "Something went wrong, please try again", json::object());
-        });
-    // Our own socket options: the library's default sets SO_REUSEPORT, which would let a
-    // second server bind the same port and silently take half of its connections.
-    int listener = -1;
-    s.server.set_socket_options([&listener](socket_t fd) {
-        int yes = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listener = fd;
-    });
-    s.routes();
-    s.port = s.options.port == 0
-                 ? s.server.bind_to_any_port(s.options.bind)
-                 : (s.server.bind_to_port(s.options.bind, s.options.port) ? s.options.port : -1);
-    if (s.port <= 0)
-        return Failure{500,
-                       "cannot listen on " + s.options.bind + ":" + std::to_string(s.options.port)};
-    // The library listens with a backlog of 5, which drops connections when many clients
-    // arrive at once; listening again on the bound socket only raises the backlog.
-    ::listen(listener, SOMAXCONN);
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    // stop() only reaches a server that is already running, so report ready only then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!s.server.is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    if (!s.server.is_running()) return Failure{500, "the HTTP server did not start"};
+    const std::string where = s.options.bind + ":" + std::to_string(s.options.port);
+    for (const auto& [dir, what] : {std::pair{&s.options.voiceDir, "voice packs"},
+                                    std::pair{&s.options.picturesDir, "pictures"}})
+        if (!std::filesystem::is_directory(*dir))
+            std::fprintf(stderr, "arcade-services: %s does not exist; no %s are served\n",
+                         dir->c_str(), what);
+    boost::system::error_code ec;
+    tcp::resolver resolver(s.io);
+    const auto found = resolver.resolve(s.options.bind, std::to_string(s.options.port),
+                                        tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) return Failure{500, "cannot listen on " + where + ": " + ec.message()};
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    // Not SO_REUSEPORT: a second server on the same port would silently take half of the
+    // connections.
+    s.acceptor.open(endpoint.protocol(), ec);
+    if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) s.acceptor.bind(endpoint, ec);
+    if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return Failure{500, "cannot listen on " + where + ": " + ec.message()};
+    s.port = s.acceptor.local_endpoint().port();
+    s.accept();
+    for (int i = 0; i < std::max(1, s.options.threads); ++i)
+        s.threads.emplace_back([&s] { s.io.run(); });
     return s.port;
 }
 
 void HttpServer::stop() {
-    if (!impl_->thread.joinable()) return;
-    impl_->server.stop();
-    impl_->thread.join();
+    Impl& s = *impl_;
+    if (s.threads.empty()) return;
+    s.io.stop();
+    for (std::thread& thread : s.threads) thread.join();
+    s.threads.clear();
+    boost::system::error_code ignored;
+    s.acceptor.close(ignored);
 }
 
 }  // namespace arcade::services

@@ -2,6 +2,10 @@
 // The HTTP front of arcade-services: the question service (GET /quiz/getQuestion), the
 // Tambola server (form POSTs under /tambola_gamma/api/v1/) and the media files its
 // records point at (/tambola_gamma/media/voice/<presenter>/<n>.mp3, .../pictures/<name>).
+//
+// Event-driven: a connection costs a socket and a buffer, not a thread, so slow or idle
+// clients cannot hold the threads that answer the others.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,14 +18,20 @@ namespace arcade::services {
 struct HttpOptions {
     std::string bind = "127.0.0.1";
     int port = 0;  // 0: any free port
-    // Worker threads. A keep-alive connection holds one while it is open, so this bounds
-    // the clients served at once.
-    int threads = 128;
+    // Threads that read, run and answer requests; a request that waits on the database
+    // holds one while it waits.
+    int threads = 16;
     std::filesystem::path voiceDir;     // the Tambola data folder's voice/
     std::filesystem::path picturesDir;  // banners and thumbnails
     // Public address of this server ending in '/', for media addresses in the records;
     // empty: taken from each request's Host header.
     std::string publicUrl;
+    // From the moment a connection waits for a request until the whole request has been
+    // read, and again for writing the reply: a client that sends slower is cut off.
+    std::chrono::milliseconds requestDeadline{10000};
+    // Open connections from one source address, and in all; more are closed at once.
+    int maxConnectionsPerAddress = 128;
+    int maxConnections = 8192;
 };
 
 class HttpServer {
@@ -31,9 +41,10 @@ public:
     HttpServer(const QuestionBank& questions, TambolaService& tambola, HttpOptions options);
     ~HttpServer();
 
-    // Binds and serves on a thread of its own; the bound port.
+    // Binds and serves on threads of its own; the bound port.
     Result<int> start();
-    // Stops accepting, finishes the requests in flight and joins the thread.
+    // Stops accepting, lets the requests being run finish, closes every connection and
+    // joins the threads.
     void stop();
 
 private:

@@ -48,6 +48,8 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     http.threads = 32;
     http.voiceDir = data_.path() / "voice";
     http.picturesDir = ARCADE_TEST_PICTURES;
+    http.requestDeadline = options.requestDeadline;
+    http.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     server_ = std::make_unique<HttpServer>(*questions_, *tambola_, http);
     auto port = server_->start();
     if (!port) throw std::runtime_error(port.failure().message);

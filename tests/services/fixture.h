@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,6 +37,8 @@ struct ServerOptions {
     LiveSink* live = nullptr;
     bool voicePack = true;  // presenter 1 gets a pack of tiny stand-in files
     int64_t callInterval = 5;
+    std::chrono::milliseconds requestDeadline{10000};
+    int maxConnectionsPerAddress = 128;
 };
 
 class ServicesFixture {

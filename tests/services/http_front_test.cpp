@@ -1,0 +1,128 @@
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "services/form/form.h"
+#include "tests/services/fixture.h"
+
+namespace arcade::services::test {
+namespace {
+
+// A raw connection from a loopback address of its own (all of 127/8 reaches the server),
+// so it counts against another source than the test's normal client.
+class RawClient {
+public:
+    RawClient(const char* from, int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in local{AF_INET, 0, {inet_addr(from)}, {}};
+        sockaddr_in server{AF_INET, htons(static_cast<uint16_t>(port)), {inet_addr("127.0.0.1")}, {}};
+        timeval patience{10, 0};  // only a safety net: a test that passes never waits this long
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        connected_ = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                     connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+    }
+    ~RawClient() { close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // The server has closed the connection, or closes it within `waitMs`.
+    bool closedWithin(int waitMs) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0) return false;
+        char byte;
+        const ssize_t got = recv(fd_, &byte, 1, MSG_PEEK);
+        return got == 0 || (got < 0 && errno == ECONNRESET);
+    }
+    // Blocks until the server closes the connection (true) or sends something (false).
+    // Closing on unread bytes resets the connection, which counts as closed too.
+    bool waitForClose() {
+        char byte;
+        const ssize_t got = recv(fd_, &byte, 1, 0);
+        return got == 0 || (got < 0 && errno == ECONNRESET);
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+TEST(HttpFront, OneSourceCannotHoldMoreThanItsShareOfConnections) {
+    ServerOptions options;
+    options.maxConnectionsPerAddress = 100;
+    ServicesFixture services(options);
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 130; ++i) {
+        slow.push_back(std::make_unique<RawClient>("127.0.0.2", services.port()));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+        slow.back()->send("G");
+    }
+    // Served at once while all 130 sit there; its accept also comes after theirs.
+    EXPECT_EQ(services.post("getListing", {{"page", "1"}})["status"], "success");
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(slow[i]->closedWithin(0)) << i;
+    for (int i = 100; i < 130; ++i) EXPECT_TRUE(slow[i]->waitForClose()) << i;
+    // Another source is not charged for them.
+    RawClient other("127.0.0.3", services.port());
+    EXPECT_TRUE(other.send("GET /quiz/getQuestion HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_FALSE(other.waitForClose()) << "answered";
+}
+
+TEST(HttpFront, ARequestTricklingInIsCutOffAtItsDeadline) {
+    ServerOptions options;
+    options.requestDeadline = std::chrono::milliseconds(300);
+    ServicesFixture services(options);
+    RawClient idle("127.0.0.2", services.port());
+    RawClient trickle("127.0.0.2", services.port());
+    ASSERT_TRUE(trickle.send("POST /tambola_gamma/api/v1/getListing HTTP/1.1\r\nX-Pad: "));
+    // A byte every 20 ms keeps any per-read timeout happy; the whole-request deadline not.
+    int sent = 0;
+    while (!trickle.closedWithin(20) && sent < 1000) sent += trickle.send("a");
+    EXPECT_LT(sent, 1000) << "the server never cut the slow request off";
+    EXPECT_TRUE(idle.waitForClose()) << "a connection that never sends is closed too";
+    EXPECT_EQ(services.post("getListing", {{"page", "1"}})["status"], "success");
+}
+
+TEST(HttpFront, FormsAreReadAsTheyAreSentAndMalformedOnesRefused) {
+    struct Case {
+        const char* query;
+        const char* type;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> fields;  // empty: refused
+    };
+    const std::string part = "--b\r\nContent-Disposition: form-data; name=\"page\"\r\n\r\n2\r\n";
+    const Case cases[] = {
+        {"", "application/x-www-form-urlencoded", "a=1&b=x+y%21&c&=&d=%zz&e=%4",
+         {{"a", "1"}, {"b", "x y!"}, {"c", ""}, {"", ""}, {"d", "%zz"}, {"e", "%4"}}},
+        {"page=1", "Application/X-WWW-Form-Urlencoded; charset=UTF-8", "page=2",
+         {{"page", "1"}, {"page", "2"}}},
+        {"page=1", "text/plain", "page=2", {{"page", "1"}}},
+        {"", "multipart/form-data; boundary=\"b\"", part + "--b--\r\n", {{"page", "2"}}},
+        {"", "multipart/form-data; boundary=b", "preamble\r\n" + part + "--b--", {{"page", "2"}}},
+        {"", "multipart/form-data", part + "--b--", {}},
+        {"", "multipart/form-data; boundary=b", part, {}},
+        {"", "multipart/form-data; boundary=b", "--b\r\nX: y\r\n\r\nv\r\n--b--", {}},
+    };
+    for (const Case& c : cases) {
+        auto form = Form::parse(c.query, c.type, c.body);
+        if (c.fields.empty()) {
+            ASSERT_FALSE(form) << c.type << " " << c.body;
+            EXPECT_EQ(form.failure().code, 400);
+            continue;
+        }
+        ASSERT_TRUE(form) << c.type << " " << c.body;
+        EXPECT_EQ(form->fields(), c.fields) << c.type << " " << c.body;
+    }
+}
+
+}  // namespace
+}  // namespace arcade::services::test
