@@ -1,6 +1,7 @@
 #include "relay/client/client.h"
 
 #include <algorithm>
+#include <array>
 #include <asio.hpp>
 #include <cstdio>
 
@@ -10,6 +11,7 @@ namespace {
 constexpr size_t kReadChunk = 16 * 1024;
 constexpr size_t kMaxGather = 64;  // frames handed to one write call
 constexpr size_t kMaxQueuedBytes = 1024 * 1024;
+constexpr size_t kMaxHeldMessages = 4096;  // room operations waiting for a rejoin
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -36,6 +38,12 @@ const char* toString(DisconnectCause cause) {
             return "closed by server";
         case DisconnectCause::InvalidData:
             return "invalid data from server";
+        case DisconnectCause::SeatExpired:
+            return "seat expired";
+        case DisconnectCause::RoomGone:
+            return "room gone";
+        case DisconnectCause::RelayLost:
+            return "relay lost";
     }
     return "unknown";
 }
@@ -53,33 +61,46 @@ struct Client::Impl {
         asio::error_code ec;
         const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
         if (ec) return refuse("connect", "host must be a numeric address: " + host);
+        server = {address, port};
         appVersion = version;
+        seat.reset();
+        state = ClientState::Connecting;
+        open();
+        return true;
+    }
+
+    // A fresh socket towards the server; the first connection or a rejoin's.
+    void open() {
         socket = asio::ip::tcp::socket(io);
         reader = FrameReader();
         outbox = Outbox();
         waitingToWrite = false;
         writeFailure.clear();
         goodbye.clear();
-        state = ClientState::Connecting;
         lastHeard = options.clock();
         const uint64_t attempt = ++generation;
-        socket.async_connect({address, port}, [this, attempt](const asio::error_code& error) {
+        socket.async_connect(server, [this, attempt](const asio::error_code& error) {
             if (attempt != generation) return;
-            if (error) return lose(DisconnectCause::ConnectFailed, error.message());
+            if (error) return lostConnection(error, DisconnectCause::ConnectFailed);
             asio::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             socket.non_blocking(true, ignored);
-            state = ClientState::Connected;
             lastHeard = lastSent = lastPing = options.clock();
-            send(msg::Hello{appVersion});
-            if (!identity.nickName.empty()) send(msg::SetNickName{identity.nickName});
+            transmit(msg::Hello{appVersion});
+            if (options.rejoinSeconds > 0) transmit(msg::KeepSeats{});
+            if (!identity.nickName.empty()) transmit(msg::SetNickName{identity.nickName});
             if (!identity.customProperties.empty()) {
-                send(msg::SetPlayerProperties{identity.customProperties});
+                transmit(msg::SetPlayerProperties{identity.customProperties});
             }
-            notify([](Listener& l) { l.onConnected(); });
+            if (rejoin) {
+                transmit(msg::Rejoin{seat->room, seat->actor, seat->token});
+                rejoin->handshaking = true;
+            } else {
+                state = ClientState::Connected;
+                notify([](Listener& l) { l.onConnected(); });
+            }
             read(attempt);
         });
-        return true;
     }
 
     void read(uint64_t attempt) {
@@ -104,32 +125,145 @@ struct Client::Impl {
         read(attempt);
     }
 
-    void lostConnection(const asio::error_code& error) {
+    void lostConnection(const asio::error_code& error,
+                        DisconnectCause cause = DisconnectCause::ConnectionLost) {
         if (!goodbye.empty()) return lose(DisconnectCause::ServerClosed, goodbye);
-        lose(DisconnectCause::ConnectionLost, error.message());
+        lose(cause, error.message());
     }
 
-    // Ends the connection and tells the listeners; the socket's pending handlers are ignored
-    // from here on because the generation moves.
-    void lose(DisconnectCause cause, const std::string& detail) {
-        if (state == ClientState::Disconnected) return;
+    // Closes the socket; its pending handlers are ignored from here on because the generation
+    // moves.
+    void closeSocket() {
         ++generation;
         asio::error_code ignored;
         socket.close(ignored);
-        state = ClientState::Disconnected;
-        currentRoom.reset();
-        identity.actorNumber = 0;
-        options.log("relay client: disconnected (" + std::string(toString(cause)) + ")" +
-                    (detail.empty() ? "" : ": " + detail));
-        notify([cause](Listener& l) { l.onDisconnected(cause); });
     }
 
+    // Ends the connection, or while in a room tries to rejoin the seat first.
+    void lose(DisconnectCause cause, const std::string& detail) {
+        if (state == ClientState::Disconnected) return;
+        closeSocket();
+        options.log("relay client: connection ended (" + std::string(toString(cause)) + ")" +
+                    (detail.empty() ? "" : ": " + detail));
+        if (rejoin) return retryRejoin();
+        if (mayRejoin(cause)) return startRejoin(cause);
+        disconnected(cause);
+    }
+
+    // `later`: told at the next service(), for a disconnect() the owner asked for.
+    void disconnected(DisconnectCause cause, bool later = false) {
+        closeSocket();
+        state = ClientState::Disconnected;
+        rejoin.reset();
+        seat.reset();
+        held.clear();
+        currentRoom.reset();
+        identity.actorNumber = 0;
+        fullSince.reset();
+        startTimedOut = false;
+        auto tell = [this, cause] { notify([cause](Listener& l) { l.onDisconnected(cause); }); };
+        if (later) return afterDisconnect.push_back(tell);
+        tell();
+    }
+
+    // Leaves the room on the way out, so that the relay does not keep the seat for a rejoin.
+    void disconnect() {
+        if (state == ClientState::Disconnected) return;
+        options.log("relay client: disconnected on request");
+        if (state == ClientState::InRoom && !rejoin && transmit(msg::LeaveRoom{})) {
+            discardInput();
+        }
+        disconnected(DisconnectCause::ClientRequest, true);
+    }
+
+    // Unread input makes closing reset the connection, which may cost the server what it
+    // had not read yet.
+    void discardInput() {
+        std::array<uint8_t, 4096> sink;
+        asio::error_code error;
+        while (!error) socket.read_some(asio::buffer(sink), error);
+    }
+
+    // --- seat keeping ---
+
+    bool mayRejoin(DisconnectCause cause) const {
+        const bool broken = cause == DisconnectCause::ConnectionLost ||
+                            cause == DisconnectCause::ServerTimeout ||
+                            cause == DisconnectCause::ServerClosed;
+        return broken && state == ClientState::InRoom && seat && options.rejoinSeconds > 0;
+    }
+
+    void startRejoin(DisconnectCause cause) {
+        const double now = options.clock();
+        rejoin = Rejoining{now + options.rejoinSeconds, now, false};
+        notify([cause](Listener& l) { l.onReconnecting(cause); });
+    }
+
+    void retryRejoin() {
+        rejoin->handshaking = false;
+        rejoin->nextAttempt = options.clock() + options.reconnectIntervalSeconds;
+    }
+
+    void serviceRejoin(double now) {
+        if (now >= rejoin->deadline) {
+            options.log("relay client: seat not rejoined in time");
+            return disconnected(DisconnectCause::RelayLost);
+        }
+        if (!rejoin->handshaking && !socket.is_open() && now >= rejoin->nextAttempt) {
+            rejoin->nextAttempt = now + options.reconnectIntervalSeconds;
+            open();
+        }
+    }
+
+    void rejoinRefused(ErrorCode code, const std::string& text) {
+        options.log("relay client: rejoin refused: " + text);
+        disconnected(code == ErrorCode::SeatExpired ? DisconnectCause::SeatExpired
+                                                    : DisconnectCause::RoomGone);
+    }
+
+    // Back in the seat: the room as it is now replaces the one held, and what changed meanwhile
+    // is told as it would have been live.
+    void rejoined(msg::JoinedRoom m) {
+        rejoin.reset();
+        Room before = std::move(*currentRoom);
+        currentRoom = roomOf(m);
+        notify([](Listener& l) { l.onRejoined(); });
+        for (const auto& [number, player] : before.players) {
+            if (!currentRoom->players.contains(number)) {
+                notify([&, &gone = player](Listener& l) { l.onPlayerLeft(gone); });
+            }
+        }
+        for (const auto& [number, player] : currentRoom->players) {
+            if (!before.players.contains(number)) {
+                notify([&, &came = player](Listener& l) { l.onPlayerEntered(came); });
+            }
+        }
+        for (const auto& [viewId, object] : before.objects) {
+            if (!currentRoom->objects.contains(viewId)) {
+                notify([&, &gone = object](Listener& l) { l.onObjectDestroyed(gone); });
+            }
+        }
+        if (sceneSync && currentRoom->scene != before.scene && !currentRoom->scene.empty() &&
+            !isMaster()) {
+            loadLocally(currentRoom->scene);
+        }
+        for (const msg::Object& object : m.objects) {
+            if (!before.objects.contains(object.viewId)) instantiated(object);
+        }
+        std::vector<Message> waiting = std::exchange(held, {});
+        for (const Message& message : waiting) transmit(message);
+    }
+
+    // --- timers ---
+
     void service() {
+        for (auto& deferred : std::exchange(afterDisconnect, {})) deferred();
         io.restart();
         io.poll();
-        if (!writeFailure.empty()) return lose(DisconnectCause::ConnectionLost, writeFailure);
+        if (!writeFailure.empty()) lose(DisconnectCause::ConnectionLost, writeFailure);
         const double now = options.clock();
         if (state == ClientState::Disconnected) return;
+        if (rejoin) return serviceRejoin(now);
         if (now - lastHeard > options.timeoutSeconds) {
             const bool connecting = state == ClientState::Connecting;
             return lose(
@@ -142,13 +276,41 @@ struct Client::Impl {
         const bool quiet = now - lastSent >= beat || now - lastHeard >= beat;
         if (state != ClientState::Connecting && quiet && now - lastPing >= beat) {
             lastPing = now;
-            send(msg::Ping{});
+            transmit(msg::Ping{});
         }
+        checkStart(now);
+    }
+
+    // A full room whose master never starts the match holds this player for ever otherwise.
+    void checkStart(double now) {
+        const double limit = options.fullRoomStartSeconds;
+        const bool waiting = limit > 0 && state == ClientState::InRoom && !isMaster() &&
+                             currentRoom->maxPlayers > 0 &&
+                             currentRoom->playerCount() >= currentRoom->maxPlayers &&
+                             currentRoom->scene.empty();
+        if (!waiting) {
+            fullSince.reset();
+            return;
+        }
+        if (!fullSince) fullSince = now;
+        if (now - *fullSince < limit || !transmit(msg::LeaveRoom{})) return;
+        options.log("relay client: the full room did not start in time, leaving it");
+        fullSince.reset();
+        startTimedOut = true;
+        state = ClientState::Leaving;
     }
 
     // --- sending ---
 
+    // Room traffic while the seat is being rejoined waits, and goes out once back.
     bool send(const Message& message) {
+        if (!rejoin) return transmit(message);
+        if (held.size() >= kMaxHeldMessages) return refuse("send", "too much waiting to rejoin");
+        held.push_back(message);
+        return true;
+    }
+
+    bool transmit(const Message& message) {
         Result<Bytes> frame = encodeFrame(message);
         if (!frame) return refuse("send", frame.error());
         if (outbox.bytes() + frame.value().size() > kMaxQueuedBytes) {
@@ -218,16 +380,25 @@ struct Client::Impl {
         std::visit(
             Overloaded{
                 [&](const msg::Welcome&) {
+                    if (rejoin) return;  // the room, not the lobby, is where it goes back to
                     state = ClientState::ConnectedToMaster;
                     notify([](Listener& l) { l.onConnectedToMaster(); });
                 },
                 [&](const msg::OperationFailed& m) { failed(m); },
-                [&](msg::JoinedRoom& m) { joined(std::move(m)); },
+                [&](msg::JoinedRoom& m) {
+                    if (rejoin) return rejoined(std::move(m));
+                    joined(std::move(m));
+                },
+                [&](msg::SeatKept& m) { seat = std::move(m); },
                 [&](const msg::LeftRoom&) {
                     currentRoom.reset();
+                    seat.reset();
                     identity.actorNumber = 0;
                     state = ClientState::ConnectedToMaster;
                     notify([](Listener& l) { l.onLeftRoom(); });
+                    if (std::exchange(startTimedOut, false)) {
+                        notify([](Listener& l) { l.onStartTimedOut(); });
+                    }
                 },
                 [&](msg::PlayerEntered& m) {
                     if (!currentRoom) return;
@@ -283,16 +454,24 @@ struct Client::Impl {
             case Operation::JoinRandomRoom:
                 state = ClientState::ConnectedToMaster;
                 return notify([&](Listener& l) { l.onJoinRandomFailed(code, text); });
+            case Operation::Rejoin:
+                return rejoinRefused(code, text);
             default:
                 options.log("relay client: request refused by the server: " + text);
         }
     }
 
+    // The room of a snapshot, without its objects: those are told one by one as they come.
+    static Room roomOf(const msg::JoinedRoom& m) {
+        Room room{m.name,        m.isOpen, m.isVisible, m.maxPlayers, m.properties,
+                  m.masterActor, {},       {},          m.scene};
+        for (const msg::Actor& actor : m.actors) room.players[actor.number] = toPlayer(actor);
+        return room;
+    }
+
     void joined(msg::JoinedRoom m) {
-        Room joinedRoom{m.name,        m.isOpen, m.isVisible, m.maxPlayers, std::move(m.properties),
-                        m.masterActor, {},       {},          m.scene};
-        for (const msg::Actor& actor : m.actors) joinedRoom.players[actor.number] = toPlayer(actor);
-        currentRoom = std::move(joinedRoom);
+        currentRoom = roomOf(m);
+        seat.reset();
         identity.actorNumber = m.localActor;
         state = ClientState::InRoom;
         if (m.created) notify([](Listener& l) { l.onCreatedRoom(); });
@@ -384,8 +563,16 @@ struct Client::Impl {
         options.log("relay client: no scene loader for scene " + scene);
     }
 
+    // A rejoin under way.
+    struct Rejoining {
+        double deadline = 0;
+        double nextAttempt = 0;
+        bool handshaking = false;  // connected, the rejoin request sent
+    };
+
     ClientOptions options;
     asio::io_context io{1};
+    asio::ip::tcp::endpoint server;
     asio::ip::tcp::socket socket{io};
     uint64_t generation = 0;  // bumped per connection attempt and on loss
     ClientState state = ClientState::Disconnected;
@@ -398,6 +585,13 @@ struct Client::Impl {
     double lastHeard = 0;
     double lastSent = 0;
     double lastPing = 0;
+
+    std::optional<msg::SeatKept> seat;  // the claim on the current room's seat, once sent
+    std::optional<Rejoining> rejoin;
+    std::vector<Message> held;                           // room operations made while rejoining
+    std::vector<std::function<void()>> afterDisconnect;  // told at the next service()
+    std::optional<double> fullSince;  // when the room filled, while the match has not started
+    bool startTimedOut = false;       // the pending leave is for a match that never started
 
     std::vector<Listener*> listeners;
     Player identity;
@@ -414,7 +608,7 @@ bool Client::connect(const std::string& host, uint16_t port, const std::string& 
 }
 
 void Client::disconnect() {
-    impl_->lose(DisconnectCause::ClientRequest, "");
+    impl_->disconnect();
 }
 
 void Client::service() {
@@ -429,6 +623,10 @@ void Client::waitForTraffic(std::chrono::milliseconds max) {
 
 ClientState Client::state() const {
     return impl_->state;
+}
+
+bool Client::reconnecting() const {
+    return impl_->rejoin.has_value();
 }
 
 void Client::addListener(Listener* listener) {

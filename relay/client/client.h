@@ -1,9 +1,9 @@
 // Client of the relay: connection, matchmaking, rooms, events, network objects and scene sync.
 //
 // Non-blocking and single-threaded: the owner calls service() once per frame, and every
-// callback runs inside that call, on the caller's thread. Operations return false (and log)
-// when the client is not in a state that allows them; the server's refusals come back as
-// callbacks with an ErrorCode and a readable message.
+// callback runs inside that call, on the caller's thread (also those that disconnect() causes).
+// Operations return false (and log) when the client is not in a state that allows them; the
+// server's refusals come back as callbacks with an ErrorCode and a readable message.
 #pragma once
 
 #include <chrono>
@@ -36,6 +36,10 @@ enum class DisconnectCause {
     ConnectionLost,  // the connection broke
     ServerClosed,    // the server closed the connection and said why (logged)
     InvalidData,     // the server sent something this client cannot read
+    // The connection broke in a room and the seat could not be rejoined (see onReconnecting):
+    SeatExpired,  // the relay was reached again, but the room had given the seat away
+    RoomGone,     // the relay was reached again, but it no longer has the room (it restarted)
+    RelayLost,    // the relay could not be reached again in time; the room's fate is unknown
 };
 
 const char* toString(DisconnectCause cause);
@@ -105,6 +109,22 @@ public:
     virtual void onConnectedToMaster() {}
     virtual void onDisconnected(DisconnectCause) {}
 
+    // Seat keeping: the connection broke while in a room (`why` says how) and the client is
+    // reconnecting to rejoin its seat by itself. Meanwhile room() and inRoom() stay as they were
+    // and room operations are held, then sent once rejoined. The relay keeps the seat for a
+    // while (10 s by default) and the others see this player leave only when it expires. Ends
+    // in onRejoined, or in onDisconnected with SeatExpired, RoomGone or RelayLost.
+    virtual void onReconnecting(DisconnectCause /*why*/) {}
+    // Back in the seat. What the room did meanwhile follows as the usual callbacks (players
+    // that entered or left, events, calls); events sent to this player while it was away
+    // arrive after this call, but frames lost with the broken connection itself do not.
+    virtual void onRejoined() {}
+
+    // ClientOptions::fullRoomStartSeconds passed in a full room without the master client
+    // starting the match (loading a scene), so the client left the room. Comes after
+    // onLeftRoom, with the client ready for matchmaking again.
+    virtual void onStartTimedOut() {}
+
     virtual void onCreatedRoom() {}
     virtual void onJoinedRoom() {}
     virtual void onLeftRoom() {}
@@ -137,6 +157,14 @@ struct ClientOptions {
     // The connection is given up when nothing arrives from the server for this long.
     double timeoutSeconds = 10;
     double heartbeatSeconds = 1;
+    // After the connection breaks in a room, how long to keep trying to rejoin the seat (the
+    // relay keeps it 10 s by default), and how long to wait between connection attempts.
+    // 0 seconds: no rejoin, the loss is final and the relay gives the seat away at once.
+    double rejoinSeconds = 0;
+    double reconnectIntervalSeconds = 0.5;
+    // A member other than the master leaves a full room (maxPlayers reached) whose master has
+    // not loaded a scene this long after it filled, and reports onStartTimedOut. 0: waits.
+    double fullRoomStartSeconds = 0;
     std::function<void(const std::string&)> log;  // plain lines; default: standard error
     std::optional<IdentityRule> identityRule;
 };
@@ -160,6 +188,8 @@ public:
     ClientState state() const;
     bool isConnectedAndReady() const { return state() == ClientState::ConnectedToMaster; }
     bool inRoom() const { return state() == ClientState::InRoom; }
+    // In a room whose connection broke: rejoining (see Listener::onReconnecting).
+    bool reconnecting() const;
 
     void addListener(Listener* listener);
     void removeListener(Listener* listener);

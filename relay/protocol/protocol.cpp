@@ -19,10 +19,10 @@ bool isValid(Receivers r) {
     return r <= Receivers::MasterClient;
 }
 bool isValid(Operation o) {
-    return o <= Operation::LoadScene;
+    return o <= Operation::Rejoin;
 }
 bool isValid(ErrorCode c) {
-    return c >= ErrorCode::NoMatchingRoom && c <= ErrorCode::InvalidRequest;
+    return c >= ErrorCode::NoMatchingRoom && c <= ErrorCode::SeatExpired;
 }
 
 // Big-endian writer. Stops at the first exceeded bound and remembers why.
@@ -240,6 +240,12 @@ void FrameReader::append(std::span<const uint8_t> bytes) {
     std::span<uint8_t> room = prepare(bytes.size());
     std::memcpy(room.data(), bytes.data(), bytes.size());
     commit(bytes.size());
+}
+
+void FrameReader::releaseIfDrained() {
+    if (start_ != end_) return;
+    buffer_ = Bytes();
+    start_ = end_ = 0;
 }
 
 bool FrameReader::next(Message& out) {

@@ -25,6 +25,9 @@ inline constexpr size_t kMaxFrameBytes = 64 * 1024;  // body bytes, after the le
 inline constexpr size_t kMaxStringBytes = 8 * 1024;
 inline constexpr size_t kMaxListItems = 256;  // strings in a payload, players, objects
 inline constexpr size_t kMaxProperties = 64;  // keys in one property set
+// A player's nick name and custom properties together, keys and values counted, so that a
+// connection cannot park megabytes of properties on the server.
+inline constexpr size_t kMaxPlayerBytes = 16 * 1024;
 // Event codes from here on belong to the service itself; clients may not raise them.
 inline constexpr uint8_t kFirstReservedEventCode = 200;
 
@@ -46,6 +49,7 @@ enum class Operation : uint8_t {
     Instantiate,
     RemoteCall,
     LoadScene,
+    Rejoin,
 };
 
 enum class ErrorCode : uint16_t {
@@ -57,6 +61,7 @@ enum class ErrorCode : uint16_t {
     TooManyAttempts = 6,
     NotAllowed = 7,  // e.g. room changes by someone who is not the master client
     InvalidRequest = 8,
+    SeatExpired = 9,  // a rejoin came after the room gave the seat away
 };
 
 struct Vec3 {
@@ -318,6 +323,37 @@ struct Goodbye {
     bool operator==(const Goodbye&) const = default;
 };
 
+// Seat keeping. A client that can rejoin says so after its Hello; the server then keeps the seat
+// of a member whose connection breaks (a room member, not one that left) for a while and sends
+// the member the token that claims it back. Clients that never say so see none of these.
+
+// Client to server.
+struct KeepSeats {
+    static auto tie(auto&) { return std::tie(); }
+    bool operator==(const KeepSeats&) const = default;
+};
+
+// Server to client, after each JoinedRoom of a client that keeps seats.
+struct SeatKept {
+    std::string room;
+    int32_t actor = 0;
+    std::string token;
+    static auto tie(auto& m) { return std::tie(m.room, m.actor, m.token); }
+    bool operator==(const SeatKept&) const = default;
+};
+
+// Client to server, on a new connection after Hello and KeepSeats, in place of a join. Answered
+// with JoinedRoom (as when the member first came, `created` false) and a SeatKept, followed by
+// what the room sent the member while it was away; or OperationFailed with Operation::Rejoin:
+// NoSuchRoom when the room is gone, SeatExpired when it gave the seat away.
+struct Rejoin {
+    std::string room;
+    int32_t actor = 0;
+    std::string token;
+    static auto tie(auto& m) { return std::tie(m.room, m.actor, m.token); }
+    bool operator==(const Rejoin&) const = default;
+};
+
 }  // namespace msg
 
 // The wire tag of a message is its index here: append new messages, never reorder.
@@ -329,7 +365,14 @@ using Message =
                  msg::LeftRoom, msg::PlayerEntered, msg::PlayerLeft, msg::PlayerUpdated,
                  msg::RoomUpdated, msg::MasterChanged, msg::EventReceived, msg::ObjectInstantiated,
                  msg::ObjectsDestroyed, msg::RemoteCallReceived, msg::SceneChanged, msg::Pong,
-                 msg::Goodbye>;
+                 msg::Goodbye, msg::KeepSeats, msg::SeatKept, msg::Rejoin>;
+
+// What a player's identity weighs against kMaxPlayerBytes.
+inline size_t playerBytes(const std::string& nickName, const Properties& properties) {
+    size_t bytes = nickName.size();
+    for (const auto& [key, value] : properties) bytes += key.size() + value.size();
+    return bytes;
+}
 
 // Lambdas, one per message type, for std::visit over a Message.
 template <class... F>
@@ -373,6 +416,9 @@ public:
     bool next(Message& out);
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
+    // Gives the buffer's memory back once everything in it has been read, so that an idle
+    // stream holds none.
+    void releaseIfDrained();
 
 private:
     Bytes buffer_;

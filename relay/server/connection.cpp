@@ -9,7 +9,6 @@
 namespace relay::detail {
 namespace {
 
-constexpr size_t kReadChunk = 16 * 1024;
 constexpr size_t kMaxGather = 64;  // frames handed to one write call
 
 std::string describe(const asio::ip::tcp::socket& socket) {
@@ -38,47 +37,59 @@ const char* describe(ErrorCode code) {
 
 }  // namespace
 
-Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket)
+Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket,
+                       std::string source)
     : context_(context),
       loop_(&loop),
       socket_(std::move(socket)),
+      source_(std::move(source)),
       peer_(describe(socket_)),
-      messages_(context.options.messagesPerSecond, context.options.messageBurst),
-      failedJoins_(context.options.failedJoinsPerSecond, context.options.failedJoinBurst) {
+      lastHeard_(context.now()),
+      messages_(context.options.messagesPerSecond, context.options.messageBurst, context.now()) {
     asio::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket_.non_blocking(true, ignored);
+}
+
+Connection::~Connection() {
+    context_.release(source_);
 }
 
 void Connection::start() {
     read();
 }
 
+// Waits for input without a buffer of its own: the loop's buffer takes what arrives.
 void Connection::read() {
-    std::span<uint8_t> space = reader_.prepare(kReadChunk);
-    socket_.async_read_some(
-        asio::buffer(space.data(), space.size()),
-        [self = shared_from_this()](const asio::error_code& ec, size_t bytes) {
-            if (self->state_ == State::Closed) return;
-            if (ec) return self->close(ec == asio::error::eof ? "closed by peer" : ec.message());
-            self->reader_.commit(bytes);
-            self->drain();
-        });
+    socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                       [self = shared_from_this()](const asio::error_code& ec) {
+                           if (self->state_ == State::Closed) return;
+                           if (ec) return self->close(ec.message(), true);
+                           self->received();
+                       });
+}
+
+void Connection::received() {
+    std::vector<uint8_t>& buffer = loop_->readBuffer;
+    asio::error_code ec;
+    const size_t bytes = socket_.read_some(asio::buffer(buffer), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return read();
+    if (ec) return close(ec == asio::error::eof ? "closed by peer" : ec.message(), true);
+    reader_.append(std::span<const uint8_t>(buffer.data(), bytes));
+    drain();
 }
 
 void Connection::drain() {
     Message message;
     while (state_ != State::Closed && !moving_ && reader_.next(message)) {
-        lastHeard_ = Clock::now();
+        lastHeard_ = context_.now();
         handle(std::move(message));
     }
     if (reader_.failed()) return close("invalid frame: " + reader_.error());
     if (state_ == State::Closed) return;
     // Moving waits for the last write here; what is still unread goes along.
-    if (moving_) {
-        if (!waitingToWrite_) handOver();
-        return;
-    }
+    if (moving_) return handOverIfDue();
+    reader_.releaseIfDrained();
     read();
 }
 
@@ -94,10 +105,11 @@ void Connection::handle(Message message) {
                    [&](const msg::JoinRandomRoom& m) { joinRandomRoom(m); },
                    [&](const msg::LeaveRoom&) { leaveRoom(); },
                    [&](const msg::SetPlayerProperties& m) { setPlayerProperties(m); },
-                   [&](msg::SetNickName& m) {
-                       identity_.nickName = m.nickName;
-                       toRoom(std::move(m));
+                   [&](msg::SetNickName& m) { setNickName(std::move(m)); },
+                   [&](const msg::KeepSeats&) {
+                       if (state_ == State::Lobby) keepsSeats_ = true;
                    },
+                   [&](const msg::Rejoin& m) { rejoin(m); },
                    [&](msg::SetRoomProperties& m) { toRoom(std::move(m)); },
                    [&](msg::SetRoomFlags& m) { toRoom(std::move(m)); },
                    [&](msg::RaiseEvent& m) { toRoom(std::move(m)); },
@@ -110,7 +122,7 @@ void Connection::handle(Message message) {
 }
 
 void Connection::hello(const msg::Hello& request) {
-    lobby_ = context_.lobby(request.appVersion);
+    lobby_ = context_.lobby(request.appVersion, source_);
     if (!lobby_) return close("too many application versions");
     state_ = State::Lobby;
     send(msg::Welcome{});
@@ -123,7 +135,7 @@ bool Connection::mayJoin(Operation operation) {
     }
     // Matchmaking takes the lobby's lock, so it shares the message budget; refused, not
     // dropped, so that the client does not wait for an answer that never comes.
-    if (!messages_.take(Clock::now())) {
+    if (!messages_.take(context_.now())) {
         refuse(operation, ErrorCode::TooManyAttempts, "Too many requests, try again later");
         return false;
     }
@@ -139,17 +151,29 @@ void Connection::createRoom(const msg::CreateRoom& request) {
     takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
 }
 
+// Guessing a private code from many connections, or many addresses, meets the same budgets.
 void Connection::joinRoom(const msg::JoinRoom& request) {
     if (!mayJoin(Operation::JoinRoom)) return;
-    const Clock::time_point now = Clock::now();
-    if (failedJoins_.empty(now)) {
+    if (!context_.mayTryJoin(source_) || !lobby_->mayTryJoin()) {
         context_.log("relay: " + peer_ + " throttled after repeated failed joins");
         return refuse(Operation::JoinRoom, ErrorCode::TooManyAttempts,
                       "Too many failed attempts, try again later");
     }
     Lobby::Seat seat = lobby_->join(request.name);
-    if (std::holds_alternative<ErrorCode>(seat)) failedJoins_.take(now);
+    if (std::holds_alternative<ErrorCode>(seat)) {
+        context_.failedJoin(source_);
+        lobby_->failedJoin();
+    }
     takeSeat(std::move(seat), Operation::JoinRoom);
+}
+
+void Connection::rejoin(const msg::Rejoin& request) {
+    if (!keepsSeats_) {
+        return refuse(Operation::Rejoin, ErrorCode::NotAllowed, "Rejoining needs KeepSeats");
+    }
+    if (!mayJoin(Operation::Rejoin)) return;
+    claim_ = request;
+    takeSeat(lobby_->find(request.room), Operation::Rejoin);
 }
 
 void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
@@ -171,7 +195,13 @@ void Connection::takeSeat(Lobby::Seat seat, Operation operation) {
 
 void Connection::enterRoom() {
     std::shared_ptr<Room> room = std::move(joining_);
+    if (joiningBy_ == Operation::Rejoin)
+        return room->rejoin(shared_from_this(), claim_.actor, claim_.token);
     room->enter(shared_from_this(), identity_, joiningBy_);
+}
+
+void Connection::handOverIfDue() {
+    if (moving_ && !waitingToWrite_ && !flushQueued_) handOver();
 }
 
 void Connection::handOver() {
@@ -206,7 +236,15 @@ void Connection::leaveRoom() {
         return refuse(Operation::LeaveRoom, ErrorCode::NotAllowed, "Not in a room");
     }
     state_ = State::Leaving;
-    asio::dispatch(room_->loop().io, [room = room_, actor = actor_] { room->leave(actor, true); });
+    asio::dispatch(room_->loop().io, [room = room_, actor = actor_, self = shared_from_this()] {
+        room->leave(actor, true, self.get());
+    });
+}
+
+void Connection::setNickName(msg::SetNickName request) {
+    if (!mayChangeIdentity(request.nickName, identity_.properties)) return;
+    identity_.nickName = request.nickName;
+    toRoom(std::move(request));
 }
 
 void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
@@ -216,35 +254,62 @@ void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
         return refuse(Operation::SetProperties, ErrorCode::InvalidRequest,
                       "Too many player properties");
     }
+    if (!mayChangeIdentity(identity_.nickName, merged)) return;
     identity_.properties = std::move(merged);
     toRoom(request);
 }
 
+// A connection's identity is kept on the server, in a room or not, so it is bounded in size and
+// its changes draw on the message budget (in a room toRoom charges them).
+bool Connection::mayChangeIdentity(const std::string& nickName, const Properties& properties) {
+    if (playerBytes(nickName, properties) > kMaxPlayerBytes) {
+        refuse(Operation::SetProperties, ErrorCode::InvalidRequest,
+               "Player properties beyond " + std::to_string(kMaxPlayerBytes) + " bytes");
+        return false;
+    }
+    if (state_ != State::InRoom && !messages_.take(context_.now())) {
+        refuse(Operation::SetProperties, ErrorCode::TooManyAttempts,
+               "Too many requests, try again later");
+        return false;
+    }
+    return true;
+}
+
 void Connection::toRoom(Message message) {
     if (state_ != State::InRoom) return;  // player changes outside a room stay on the connection
-    if (!messages_.take(Clock::now())) {
+    if (!messages_.take(context_.now())) {
         if (!throttled_) context_.log("relay: " + peer_ + " exceeds the message rate, dropping");
         throttled_ = true;
         return;
     }
     throttled_ = false;
-    asio::dispatch(room_->loop().io,
-                   [room = room_, actor = actor_, m = std::move(message)]() mutable {
-                       room->handle(actor, std::move(m));
-                   });
+    asio::dispatch(room_->loop().io, [room = room_, actor = actor_, self = shared_from_this(),
+                                      m = std::move(message)]() mutable {
+        room->handle(actor, self.get(), std::move(m));
+    });
 }
 
-void Connection::joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame snapshot) {
+void Connection::joined(std::shared_ptr<Room> room, int32_t actor,
+                        std::vector<SharedFrame> frames) {
     asio::dispatch(loop_->io, [self = shared_from_this(), room = std::move(room), actor,
-                               snapshot = std::move(snapshot)]() mutable {
+                               frames = std::move(frames)]() mutable {
         if (self->state_ == State::Closed) {
-            asio::post(room->loop().io, [room, actor] { room->leave(actor, false); });
+            asio::post(room->loop().io,
+                       [room, actor, self] { room->leave(actor, false, self.get()); });
             return;
         }
         self->room_ = std::move(room);
         self->actor_ = actor;
         self->state_ = State::InRoom;
-        self->enqueue(std::move(snapshot), false);
+        for (SharedFrame& frame : frames) self->enqueue(std::move(frame), false);
+    });
+}
+
+void Connection::dismiss(std::string reason) {
+    asio::dispatch(loop_->io, [self = shared_from_this(), reason = std::move(reason)] {
+        self->room_.reset();
+        if (self->state_ == State::InRoom) self->state_ = State::Lobby;
+        self->close(reason);
     });
 }
 
@@ -282,6 +347,8 @@ void Connection::deliver(SharedFrame frame, bool droppable) {
                    });
 }
 
+// Frames queue until the end of the loop turn, so that everything one turn sends to this
+// connection leaves in one write.
 void Connection::enqueue(SharedFrame frame, bool droppable) {
     if (state_ == State::Closed) return;
     if (droppable && outbox_.bytes() > context_.options.lagBytes) return;
@@ -289,12 +356,20 @@ void Connection::enqueue(SharedFrame frame, bool droppable) {
         return close("too slow to read, " + std::to_string(outbox_.bytes()) + " bytes waiting");
     }
     outbox_.push(std::move(frame));
-    if (!waitingToWrite_) flush();
+    if (waitingToWrite_ || std::exchange(flushQueued_, true)) return;
+    loop_->toFlush.push_back(shared_from_this());
+    if (std::exchange(loop_->flushPosted, true)) return;
+    asio::post(loop_->io, [loop = loop_] {
+        loop->flushPosted = false;
+        for (auto& connection : std::exchange(loop->toFlush, {})) connection->flush();
+    });
 }
 
-// Writes at once what the socket takes (the socket is non-blocking), and waits for room only
-// when it is full; so a frame never waits for a completion handler to run first.
+// Writes what the socket takes (the socket is non-blocking), and waits for room only when it
+// is full.
 void Connection::flush() {
+    flushQueued_ = false;
+    if (state_ == State::Closed) return;
     while (!outbox_.empty()) {
         std::vector<asio::const_buffer> buffers;
         for (std::span<const uint8_t> piece : outbox_.pending(kMaxGather)) {
@@ -303,25 +378,28 @@ void Connection::flush() {
         asio::error_code ec;
         outbox_.consume(socket_.write_some(buffers, ec));
         if (ec == asio::error::would_block || ec == asio::error::try_again) break;
-        if (ec) return close("write failed: " + ec.message());
+        if (ec) return close("write failed: " + ec.message(), true);
     }
-    if (outbox_.empty()) return;
+    if (!outbox_.empty()) return waitToWrite();
+    handOverIfDue();
+}
+
+void Connection::waitToWrite() {
     waitingToWrite_ = true;
     socket_.async_wait(asio::ip::tcp::socket::wait_write,
                        [self = shared_from_this()](const asio::error_code& ec) {
                            self->waitingToWrite_ = false;
                            if (self->state_ == State::Closed) return;
-                           if (ec) return self->close("write failed: " + ec.message());
+                           if (ec) return self->close("write failed: " + ec.message(), true);
                            self->flush();
-                           if (self->moving_ && !self->waitingToWrite_) self->handOver();
                        });
 }
 
 void Connection::closeIfIdle(Clock::time_point now) {
-    if (now - lastHeard_ > context_.options.idleTimeout) close("silent for too long");
+    if (now - lastHeard_ > context_.options.idleTimeout) close("silent for too long", true);
 }
 
-void Connection::close(const std::string& reason) {
+void Connection::close(const std::string& reason, bool broken) {
     if (state_ == State::Closed) return;
     auto self = shared_from_this();  // the loop's table may hold the last reference
     context_.log("relay: " + peer_ + " closed: " + reason);
@@ -332,11 +410,16 @@ void Connection::close(const std::string& reason) {
             socket_.write_some(asio::buffer(*bye), ignored);
         }
     }
-    if (joining_) lobby_->releaseSeat(joining_->name());  // closed while moving to the room
+    // Closed while moving to the room: a join gives its new seat back, a rejoin has none.
+    if (joining_ && joiningBy_ != Operation::Rejoin) lobby_->releaseSeat(joining_->name());
     joining_.reset();
     if (state_ == State::InRoom || state_ == State::Leaving) {
         // Posted, not dispatched: the room may be looping over its members right now.
-        asio::post(room_->loop().io, [room = room_, actor = actor_] { room->leave(actor, false); });
+        const bool keepSeat = broken && state_ == State::InRoom;
+        asio::post(room_->loop().io, [room = room_, actor = actor_, self, keepSeat] {
+            if (keepSeat) return room->lose(actor, self.get());
+            room->leave(actor, false, self.get());
+        });
     }
     state_ = State::Closed;
     room_.reset();

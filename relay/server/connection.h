@@ -16,66 +16,85 @@ class Room;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket);
+    // `source` is the peer's address, already admitted by the context.
+    Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket socket,
+               std::string source);
+    ~Connection();
 
     void start();
-    // Closes at once, logging why. Own loop only.
-    void close(const std::string& reason);
+    // Closes at once, logging why. `broken`: the peer went away without leaving (it stopped
+    // answering, the connection failed), so a room keeps its seat when it can rejoin. Own loop
+    // only.
+    void close(const std::string& reason, bool broken = false);
     // Closes when nothing complete has arrived for the idle timeout. Own loop only.
     void closeIfIdle(Clock::time_point now);
     // Closes the socket and forgets the room; only once the loops have stopped.
     void abandon();
+    // Writes what the loop turn queued. Own loop only.
+    void flush();
 
+    // Whether the client rejoins a lost seat. Fixed before it enters a room; thread-safe.
+    bool keepsSeats() const { return keepsSeats_; }
     // Thread-safe. `droppable` frames are skipped while this reader lags behind.
     void deliver(SharedFrame frame, bool droppable);
-    void joined(std::shared_ptr<Room> room, int32_t actor, SharedFrame snapshot);
+    void joined(std::shared_ptr<Room> room, int32_t actor, std::vector<SharedFrame> frames);
     void joinFailed(SharedFrame failure);
     void left();
+    // Closes without touching the room: a rejoin has taken the seat over.
+    void dismiss(std::string reason);
 
 private:
     enum class State { AwaitingHello, Lobby, Joining, InRoom, Leaving, Closed };
 
     void read();
-    void drain();  // handles the complete messages read so far
+    void received();  // reads what the socket has into the loop's buffer
+    void drain();     // handles the complete messages read so far
     void handle(Message message);
     void hello(const msg::Hello& request);
     void createRoom(const msg::CreateRoom& request);
     void joinRoom(const msg::JoinRoom& request);
     void joinRandomRoom(const msg::JoinRandomRoom& request);
+    void rejoin(const msg::Rejoin& request);
     void leaveRoom();
+    void setNickName(msg::SetNickName request);
     void setPlayerProperties(const msg::SetPlayerProperties& request);
+    bool mayChangeIdentity(const std::string& nickName, const Properties& properties);
     void toRoom(Message message);
     void takeSeat(Lobby::Seat seat, Operation operation);
     void enterRoom();
-    void handOver();  // to the room's loop, once no read or wait is under way
+    void handOver();       // to the room's loop, once no read or write is under way
+    void handOverIfDue();  // after a write, when a move waits for it
     bool mayJoin(Operation operation);
 
     void send(const Message& message);
     void refuse(Operation operation, ErrorCode code, std::string message);
     void enqueue(SharedFrame frame, bool droppable);
-    void flush();
+    void waitToWrite();
 
     ServerContext& context_;
     Loop* loop_;
     asio::ip::tcp::socket socket_;
+    std::string source_;  // the peer's address, the key of its per-address limits
     std::string peer_;
     State state_ = State::AwaitingHello;
     FrameReader reader_;
-    Clock::time_point lastHeard_ = Clock::now();
+    Clock::time_point lastHeard_;
 
-    Lobby* lobby_ = nullptr;
+    std::shared_ptr<Lobby> lobby_;
+    bool keepsSeats_ = false;
     msg::Actor identity_;  // nick name and properties carried into the next room
     std::shared_ptr<Room> room_;
     int32_t actor_ = 0;
     std::shared_ptr<Room> joining_;  // holds a seat there until entered
     Operation joiningBy_ = Operation::JoinRoom;
+    msg::Rejoin claim_;  // the seat a rejoin asks for
     bool moving_ = false;
 
     TokenBucket messages_;
-    TokenBucket failedJoins_;
     bool throttled_ = false;  // logs a flood once, not every dropped message
 
     Outbox outbox_;
+    bool flushQueued_ = false;     // listed in the loop's toFlush
     bool waitingToWrite_ = false;  // the socket was full; an async wait is under way
 };
 

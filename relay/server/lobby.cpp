@@ -7,8 +7,15 @@
 
 namespace relay::detail {
 
-bool Lobby::hasSeat(const RoomListing& listing) {
-    return listing.maxPlayers == 0 || listing.seats < listing.maxPlayers;
+Lobby::Lobby(ServerContext& context)
+    : context_(context),
+      failedJoins_(context.options.lobbyFailedJoinsPerSecond, context.options.lobbyFailedJoinBurst,
+                   context.now()) {}
+
+bool Lobby::hasSeat(const RoomListing& listing) const {
+    const int cap = context_.options.maxRoomMembers;
+    const int wanted = listing.maxPlayers == 0 ? cap : std::min<int>(listing.maxPlayers, cap);
+    return listing.seats < wanted;
 }
 
 std::string Lobby::freshName() {
@@ -24,7 +31,7 @@ Lobby::Seat Lobby::create(const msg::CreateRoom& request, Loop& loop) {
     std::lock_guard lock(mutex_);
     std::string name = request.name.empty() ? freshName() : request.name;
     if (rooms_.contains(name)) return ErrorCode::NameTaken;
-    auto room = std::make_shared<Room>(context_, *this, loop, name, request);
+    auto room = std::make_shared<Room>(context_, shared_from_this(), loop, name, request);
     RoomListing listing{request.isOpen, request.isVisible, request.maxPlayers, 1,
                         room->listedProperties()};
     rooms_.emplace(name, Entry{room, std::move(listing)});
@@ -60,10 +67,29 @@ Lobby::Seat Lobby::joinRandom(const Properties& expected) {
     return ErrorCode::NoMatchingRoom;
 }
 
+Lobby::Seat Lobby::find(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = rooms_.find(name);
+    if (found == rooms_.end()) return ErrorCode::NoSuchRoom;
+    return found->second.room;
+}
+
+bool Lobby::mayTryJoin() {
+    std::lock_guard lock(mutex_);
+    return !failedJoins_.empty(context_.now());
+}
+
+void Lobby::failedJoin() {
+    std::lock_guard lock(mutex_);
+    failedJoins_.take(context_.now());
+}
+
 void Lobby::releaseSeat(const std::string& name) {
+    std::shared_ptr<Room> dropped;  // let go after the lock: it may hold the last reference here
     std::lock_guard lock(mutex_);
     auto found = rooms_.find(name);
     if (found == rooms_.end() || --found->second.listing.seats > 0) return;
+    dropped = std::move(found->second.room);
     rooms_.erase(found);
     order_.erase(std::find(order_.begin(), order_.end(), name));
 }
@@ -80,9 +106,10 @@ void Lobby::publish(const std::string& name, bool isOpen, bool isVisible,
 }
 
 void Lobby::clear() {
+    std::unordered_map<std::string, Entry> dropped;
     std::lock_guard lock(mutex_);
     for (auto& [name, entry] : rooms_) entry.room->clear();
-    rooms_.clear();
+    dropped.swap(rooms_);
     order_.clear();
 }
 

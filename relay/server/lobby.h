@@ -25,16 +25,23 @@ struct RoomListing {
     Properties lobbyProperties;  // the listed subset of the room's properties
 };
 
-class Lobby {
+// Shared by its connections and rooms; freed with the last of them.
+class Lobby : public std::enable_shared_from_this<Lobby> {
 public:
     using Seat = std::variant<std::shared_ptr<Room>, ErrorCode>;
 
-    explicit Lobby(ServerContext& context) : context_(context) {}
+    explicit Lobby(ServerContext& context);
 
     // Each of these takes a seat on success; the joiner must enter or give it back.
     Seat create(const msg::CreateRoom& request, Loop& loop);
     Seat join(const std::string& name);
     Seat joinRandom(const Properties& expected);
+    // The room itself, for a member that rejoins the seat it holds there already.
+    Seat find(const std::string& name);
+
+    // The lobby-wide failed-join budget, which a guesser on many addresses shares.
+    bool mayTryJoin();
+    void failedJoin();
 
     void releaseSeat(const std::string& name);
     void publish(const std::string& name, bool isOpen, bool isVisible,
@@ -47,11 +54,12 @@ private:
         std::shared_ptr<Room> room;
         RoomListing listing;
     };
-    static bool hasSeat(const RoomListing& listing);
+    bool hasSeat(const RoomListing& listing) const;
     std::string freshName();
 
     ServerContext& context_;
     std::mutex mutex_;
+    TokenBucket failedJoins_;
     std::unordered_map<std::string, Entry> rooms_;
     std::vector<std::string> order_;  // creation order: random joins fill the oldest room first
     std::mt19937_64 random_{std::random_device{}()};

@@ -1,16 +1,33 @@
 #include "relay/server/room.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 #include "relay/server/connection.h"
 #include "relay/server/lobby.h"
 
 namespace relay::detail {
+namespace {
 
-Room::Room(ServerContext& context, Lobby& lobby, Loop& loop, std::string name,
+// 128 bits from the system's random source: a seat token must not be guessable from others.
+std::string freshToken() {
+    std::random_device source;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+        token += part;
+    }
+    return token;
+}
+
+}  // namespace
+
+Room::Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std::string name,
            const msg::CreateRoom& options)
     : context_(context),
-      lobby_(lobby),
+      lobby_(std::move(lobby)),
       loop_(loop),
       name_(std::move(name)),
       isOpen_(options.isOpen),
@@ -32,31 +49,115 @@ void Room::enter(std::shared_ptr<Connection> connection, msg::Actor identity, Op
     identity.number = nextActor_++;
     const int32_t actor = identity.number;
     if (master_ == 0) master_ = actor;
-    members_.emplace(actor, Member{connection, identity});
-    SharedFrame joined =
-        makeFrame(snapshot(actor, operation == Operation::CreateRoom), context_.options.log);
-    if (!joined) {
+    Member& member = members_[actor];
+    member.actor = identity;
+    if (!seat(member, connection, operation == Operation::CreateRoom)) {
         members_.erase(actor);
         if (master_ == actor) master_ = 0;
-        lobby_.releaseSeat(name_);
+        lobby_->releaseSeat(name_);
         connection->joinFailed(makeFrame(
             msg::OperationFailed{operation, ErrorCode::InvalidRequest, "Room is too large to join"},
             context_.options.log));
         return;
     }
-    connection->joined(shared_from_this(), actor, std::move(joined));
     broadcast(msg::PlayerEntered{identity}, actor);
 }
 
-void Room::leave(int32_t actor, bool confirm) {
+void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const std::string& token) {
     auto found = members_.find(actor);
-    if (found == members_.end()) return;
-    std::shared_ptr<Connection> connection = std::move(found->second.connection);
-    members_.erase(found);
-    // The last one out makes the lobby drop the room, unless a joiner holds a seat already.
-    lobby_.releaseSeat(name_);
-    if (confirm) connection->left();
+    const bool kept = found != members_.end() && !found->second.token.empty() &&
+                      found->second.token == token &&
+                      found->second.keptUntil != Clock::time_point::min();
+    if (!kept) {
+        connection->joinFailed(
+            makeFrame(msg::OperationFailed{Operation::Rejoin, ErrorCode::SeatExpired,
+                                           "The seat is no longer kept"},
+                      context_.options.log));
+        return;
+    }
+    Member& member = found->second;
+    // The old connection may still look alive here when the client noticed the break first.
+    std::shared_ptr<Connection> old = member.connection;
+    if (!seat(member, connection, false)) {
+        connection->joinFailed(makeFrame(
+            msg::OperationFailed{Operation::Rejoin, ErrorCode::InvalidRequest, "Room is too large"},
+            context_.options.log));
+        return;
+    }
+    if (old) old->dismiss("replaced by a rejoin");
+    context_.log("relay: room " + name_ + " actor " + std::to_string(actor) + " rejoined");
+}
 
+// Hands the member's connection what it needs to take part: the room as it is, its seat's
+// token when it can rejoin, then the events and calls it missed while away. False when the
+// room is too large to describe in one frame.
+bool Room::seat(Member& member, const std::shared_ptr<Connection>& connection, bool created) {
+    const int32_t actor = member.actor.number;
+    SharedFrame room = makeFrame(snapshot(actor, created), context_.options.log);
+    if (!room) return false;
+    std::vector<SharedFrame> frames{std::move(room)};
+    if (connection->keepsSeats()) {
+        member.token = freshToken();
+        frames.push_back(
+            makeFrame(msg::SeatKept{name_, actor, member.token}, context_.options.log));
+    }
+    for (SharedFrame& frame : member.missed) frames.push_back(std::move(frame));
+    member.missed.clear();
+    member.missedBytes = 0;
+    member.connection = connection;
+    connection->joined(shared_from_this(), actor, std::move(frames));
+    return true;
+}
+
+Room::Member* Room::member(int32_t actor, const Connection* from) {
+    auto found = members_.find(actor);
+    if (found == members_.end() || found->second.connection.get() != from) return nullptr;
+    return &found->second;
+}
+
+void Room::leave(int32_t actor, bool confirm, const Connection* from) {
+    Member* leaving = member(actor, from);
+    if (!leaving) return;
+    std::shared_ptr<Connection> connection = std::move(leaving->connection);
+    remove(actor);
+    if (confirm) connection->left();
+}
+
+void Room::lose(int32_t actor, const Connection* from) {
+    Member* lost = member(actor, from);
+    if (!lost) return;
+    if (lost->token.empty()) return remove(actor);
+    lost->connection.reset();
+    lost->keptUntil = context_.now() + context_.options.seatKeeping;
+    context_.log("relay: room " + name_ + " keeps the seat of actor " + std::to_string(actor));
+    if (!std::exchange(keepingSeats_, true)) loop_.keepingSeats.push_back(shared_from_this());
+}
+
+bool Room::expireSeats(Clock::time_point now) {
+    std::vector<int32_t> expired;
+    bool kept = false;
+    for (const auto& [number, m] : members_) {
+        if (m.connection) continue;
+        if (now >= m.keptUntil) {
+            expired.push_back(number);
+        } else {
+            kept = true;
+        }
+    }
+    for (int32_t actor : expired) {
+        context_.log("relay: room " + name_ + " gave away the seat of actor " +
+                     std::to_string(actor));
+        remove(actor);
+    }
+    keepingSeats_ = kept;
+    return kept;
+}
+
+// The member is gone for good: the others learn it and its objects go with it.
+void Room::remove(int32_t actor) {
+    members_.erase(actor);
+    // The last one out makes the lobby drop the room, unless a joiner holds a seat already.
+    lobby_->releaseSeat(name_);
     broadcast(msg::PlayerLeft{actor});
     std::vector<int32_t> owned;
     for (const msg::Object& object : objects_) {
@@ -69,19 +170,18 @@ void Room::leave(int32_t actor, bool confirm) {
     }
 }
 
-void Room::handle(int32_t actor, Message message) {
-    auto found = members_.find(actor);
-    if (found == members_.end()) return;  // left while the request was on its way
-    Member& sender = found->second;
+void Room::handle(int32_t actor, const Connection* from, Message message) {
+    Member* sender = member(actor, from);
+    if (!sender) return;  // left, or was replaced by a rejoin, while the request was on its way
     std::visit(Overloaded{
-                   [&](const msg::SetNickName& m) { updatePlayer(sender, m); },
-                   [&](const msg::SetPlayerProperties& m) { updatePlayer(sender, m); },
-                   [&](const msg::RaiseEvent& m) { raiseEvent(sender, m); },
-                   [&](const msg::Instantiate& m) { instantiate(sender, m); },
-                   [&](const msg::RemoteCall& m) { remoteCall(sender, m); },
-                   [&](const msg::SetRoomProperties& m) { setProperties(sender, m); },
-                   [&](const msg::SetRoomFlags& m) { setFlags(sender, m); },
-                   [&](const msg::LoadScene& m) { loadScene(sender, m); },
+                   [&](const msg::SetNickName& m) { updatePlayer(*sender, m); },
+                   [&](const msg::SetPlayerProperties& m) { updatePlayer(*sender, m); },
+                   [&](const msg::RaiseEvent& m) { raiseEvent(*sender, m); },
+                   [&](const msg::Instantiate& m) { instantiate(*sender, m); },
+                   [&](const msg::RemoteCall& m) { remoteCall(*sender, m); },
+                   [&](const msg::SetRoomProperties& m) { setProperties(*sender, m); },
+                   [&](const msg::SetRoomFlags& m) { setFlags(*sender, m); },
+                   [&](const msg::LoadScene& m) { loadScene(*sender, m); },
                    [](const auto&) {},
                },
                message);
@@ -112,12 +212,12 @@ void Room::raiseEvent(const Member& sender, const msg::RaiseEvent& request) {
                   context_.options.log);
     if (!frame)
         return fail(sender, Operation::RaiseEvent, ErrorCode::InvalidRequest, "Event too large");
-    for (const auto& [number, member] : members_) {
+    for (auto& [number, member] : members_) {
         const bool wanted =
             request.receivers == Receivers::All ||
             (request.receivers == Receivers::Others && number != sender.actor.number) ||
             (request.receivers == Receivers::MasterClient && number == master_);
-        if (wanted) member.connection->deliver(frame, !request.reliable);
+        if (wanted) send(member, frame, !request.reliable, true);
     }
 }
 
@@ -186,7 +286,22 @@ void Room::fail(const Member& member, Operation operation, ErrorCode code, std::
                  ": " + message);
     SharedFrame frame =
         makeFrame(msg::OperationFailed{operation, code, std::move(message)}, context_.options.log);
-    if (frame) member.connection->deliver(std::move(frame), false);
+    if (frame && member.connection) member.connection->deliver(std::move(frame), false);
+}
+
+// A kept seat collects the events and calls (`replayed`) it would have been sent, within the
+// bound a slow reader has; the rejoin's snapshot brings the room's state. A seat that missed
+// more is given away at the next sweep, as the rejoin could not catch up.
+void Room::send(Member& member, const SharedFrame& frame, bool droppable, bool replayed) {
+    if (member.connection) return member.connection->deliver(frame, droppable);
+    if (droppable || !replayed || member.keptUntil == Clock::time_point::min()) return;
+    member.missedBytes += frame->size();
+    if (member.missedBytes > context_.options.maxQueuedBytes) {
+        member.missed.clear();
+        member.keptUntil = Clock::time_point::min();
+        return;
+    }
+    member.missed.push_back(frame);
 }
 
 void Room::destroyObjects(std::vector<int32_t> viewIds) {
@@ -207,13 +322,14 @@ msg::JoinedRoom Room::snapshot(int32_t localActor, bool created) const {
 void Room::broadcast(const Message& message, int32_t except) {
     SharedFrame frame = makeFrame(message, context_.options.log);
     if (!frame) return;
-    for (const auto& [number, member] : members_) {
-        if (number != except) member.connection->deliver(frame, false);
+    const bool replayed = std::holds_alternative<msg::RemoteCallReceived>(message);
+    for (auto& [number, member] : members_) {
+        if (number != except) send(member, frame, false, replayed);
     }
 }
 
 void Room::publishListing() {
-    lobby_.publish(name_, isOpen_, isVisible_, listedProperties());
+    lobby_->publish(name_, isOpen_, isVisible_, listedProperties());
 }
 
 }  // namespace relay::detail

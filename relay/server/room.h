@@ -13,7 +13,7 @@ namespace relay::detail {
 
 class Room : public std::enable_shared_from_this<Room> {
 public:
-    Room(ServerContext& context, Lobby& lobby, Loop& loop, std::string name,
+    Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std::string name,
          const msg::CreateRoom& options);
 
     Loop& loop() { return loop_; }
@@ -23,17 +23,29 @@ public:
     // Seats a connection that holds a seat from the lobby. `operation` names the request that
     // brought it, for the failure answer when the room cannot take it.
     void enter(std::shared_ptr<Connection> connection, msg::Actor identity, Operation operation);
-    // Removes a member and gives its seat back; `confirm` answers a LeaveRoom request.
-    void leave(int32_t actor, bool confirm);
+    // Seats again a member whose connection broke, on a new connection that shows the seat's
+    // token; the old connection, when the room has not yet seen it break, is let go.
+    void rejoin(std::shared_ptr<Connection> connection, int32_t actor, const std::string& token);
+    // Removes a member and gives its seat back; `confirm` answers a LeaveRoom request. Ignored
+    // unless `from` is the member's connection (a rejoin may have replaced it).
+    void leave(int32_t actor, bool confirm, const Connection* from);
+    // The member's connection broke: its seat is kept for a while for a rejoin.
+    void lose(int32_t actor, const Connection* from);
+    // Gives away the kept seats whose time is up; false once none is kept.
+    bool expireSeats(Clock::time_point now);
     // A room request from a member, already rate-limited by its connection.
-    void handle(int32_t actor, Message message);
+    void handle(int32_t actor, const Connection* from, Message message);
     // Drops the members without telling them; only once the loops have stopped.
     void clear();
 
 private:
     struct Member {
-        std::shared_ptr<Connection> connection;
+        std::shared_ptr<Connection> connection;  // null while the seat is kept
         msg::Actor actor;
+        std::string token;  // claims the seat back; empty for clients that cannot rejoin
+        Clock::time_point keptUntil;
+        std::vector<SharedFrame> missed;  // reliable frames sent while away, for the rejoin
+        size_t missedBytes = 0;
     };
 
     void updatePlayer(Member& member, const msg::SetNickName& request);
@@ -45,6 +57,10 @@ private:
     void setFlags(const Member& sender, const msg::SetRoomFlags& request);
     void loadScene(const Member& sender, const msg::LoadScene& request);
 
+    Member* member(int32_t actor, const Connection* from);
+    bool seat(Member& member, const std::shared_ptr<Connection>& connection, bool created);
+    void remove(int32_t actor);
+    void send(Member& member, const SharedFrame& frame, bool droppable, bool replayed);
     bool requireMaster(const Member& sender, Operation operation);
     void fail(const Member& member, Operation operation, ErrorCode code, std::string message);
     void destroyObjects(std::vector<int32_t> viewIds);
@@ -53,7 +69,7 @@ private:
     void publishListing();
 
     ServerContext& context_;
-    Lobby& lobby_;
+    std::shared_ptr<Lobby> lobby_;
     Loop& loop_;
     const std::string name_;
     bool isOpen_;
@@ -67,6 +83,7 @@ private:
     std::vector<msg::Object> objects_;  // instantiated since the last scene load, for late joiners
     int32_t nextViewId_ = 1;
     std::string scene_;
+    bool keepingSeats_ = false;  // listed in the loop's keepingSeats
 };
 
 }  // namespace relay::detail

@@ -5,6 +5,7 @@
 
 #include "relay/server/connection.h"
 #include "relay/server/lobby.h"
+#include "relay/server/room.h"
 
 namespace relay {
 namespace detail {
@@ -21,17 +22,85 @@ SharedFrame makeFrame(const Message& message, const std::function<void(const std
 ServerContext::ServerContext(ServerOptions opts) : options(std::move(opts)) {}
 ServerContext::~ServerContext() = default;
 
-Lobby* ServerContext::lobby(const std::string& appVersion) {
+std::shared_ptr<Lobby> ServerContext::lobby(const std::string& appVersion,
+                                            const std::string& source) {
     std::lock_guard lock(mutex_);
     auto found = lobbies_.find(appVersion);
-    if (found != lobbies_.end()) return found->second.get();
-    if (lobbies_.size() >= kMaxLobbies) return nullptr;
-    return lobbies_.emplace(appVersion, std::make_unique<Lobby>(*this)).first->second.get();
+    if (found != lobbies_.end()) {
+        if (std::shared_ptr<Lobby> lobby = found->second.lobby.lock()) return lobby;
+    }
+    forgetFreedLobbies();
+    const auto made = std::count_if(lobbies_.begin(), lobbies_.end(), [&](const auto& entry) {
+        return entry.second.creator == source;
+    });
+    if (lobbies_.size() >= kMaxLobbies ||
+        static_cast<size_t>(made) >= options.maxLobbiesPerAddress) {
+        return nullptr;
+    }
+    auto lobby = std::make_shared<Lobby>(*this);
+    lobbies_[appVersion] = Listed{lobby, source};
+    return lobby;
+}
+
+void ServerContext::forgetFreedLobbies() {
+    std::erase_if(lobbies_, [](const auto& entry) { return entry.second.lobby.expired(); });
+}
+
+bool ServerContext::admit(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    Source& from = source(address);
+    if (connections_ >= options.maxConnections ||
+        from.connections >= options.maxConnectionsPerAddress) {
+        return false;
+    }
+    ++connections_;
+    ++from.connections;
+    return true;
+}
+
+void ServerContext::release(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    --connections_;
+    --source(address).connections;
+}
+
+bool ServerContext::mayTryJoin(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    return !source(address).failedJoins.empty(now());
+}
+
+void ServerContext::failedJoin(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    source(address).failedJoins.take(now());
+}
+
+// Kept while the address has connections or an unspent penalty, so that reconnecting does
+// not reset its failed-join budget.
+ServerContext::Source& ServerContext::source(const std::string& address) {
+    auto found = sources_.find(address);
+    if (found != sources_.end()) return found->second;
+    if (sources_.size() >= 2 * connections_ + 1024) forgetIdleSources();
+    TokenBucket budget(options.failedJoinsPerSecond, options.failedJoinBurst, now());
+    return sources_.emplace(address, Source{0, budget}).first->second;
+}
+
+void ServerContext::forgetIdleSources() {
+    const Clock::time_point at = now();
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        const bool idle = it->second.connections == 0 && it->second.failedJoins.full(at);
+        it = idle ? sources_.erase(it) : std::next(it);
+    }
 }
 
 void ServerContext::dropRooms() {
-    std::lock_guard lock(mutex_);
-    for (auto& [version, lobby] : lobbies_) lobby->clear();
+    std::vector<std::shared_ptr<Lobby>> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [version, listed] : lobbies_) {
+            if (auto lobby = listed.lobby.lock()) all.push_back(std::move(lobby));
+        }
+    }
+    for (auto& lobby : all) lobby->clear();
 }
 
 }  // namespace detail
@@ -46,6 +115,11 @@ ServerOptions withDefaults(ServerOptions options) {
             std::fprintf(stderr, "%s\n", line.c_str());
         };
     }
+    if (!options.clock) options.clock = [] { return std::chrono::steady_clock::now(); };
+    if (options.timerInterval <= std::chrono::milliseconds(0)) {
+        options.timerInterval = std::clamp<std::chrono::milliseconds>(
+            options.idleTimeout / 10, std::chrono::milliseconds(5), std::chrono::seconds(1));
+    }
     options.threads = std::max(1, options.threads);
     // The cached objects travel in one list to every late joiner.
     options.maxObjectsPerRoom = std::min(options.maxObjectsPerRoom, kMaxListItems);
@@ -57,6 +131,9 @@ ServerOptions withDefaults(ServerOptions options) {
 using detail::Clock;
 using detail::Connection;
 using detail::Loop;
+using detail::SharedFrame;
+
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 struct Server::Impl {
     explicit Impl(ServerOptions options) : context(withDefaults(std::move(options))) {}
@@ -86,32 +163,66 @@ struct Server::Impl {
 
     void accept() {
         Loop& target = *loops[nextLoop++ % loops.size()];
-        acceptor.async_accept(target.io, [this, &target](const asio::error_code& ec,
-                                                         asio::ip::tcp::socket socket) {
-            if (ec == asio::error::operation_aborted) return;
-            if (!ec) {
-                asio::post(target.io, [this, &target, s = std::move(socket)]() mutable {
-                    auto connection = std::make_shared<Connection>(context, target, std::move(s));
-                    target.connections.emplace(connection.get(), connection);
-                    connection->start();
-                });
-            } else {
-                context.log("relay: accept failed: " + ec.message());
+        acceptor.async_accept(
+            target.io, [this, &target](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+                if (ec == asio::error::operation_aborted) return;
+                if (ec) return acceptFailed(ec);
+                admit(target, std::move(socket));
+                accept();
+            });
+    }
+
+    // A full table is told why at once, rather than left waiting in the backlog.
+    void admit(Loop& target, asio::ip::tcp::socket socket) {
+        asio::error_code ec;
+        const auto endpoint = socket.remote_endpoint(ec);
+        std::string source = ec ? "unknown" : endpoint.address().to_string();
+        if (!context.admit(source)) {
+            refusals.note(context,
+                          "relay: refused connections from " + source + ": too many connections");
+            if (SharedFrame bye =
+                    detail::makeFrame(msg::Goodbye{"too many connections"}, context.options.log)) {
+                socket.non_blocking(true, ec);
+                socket.write_some(asio::buffer(*bye), ec);
             }
-            accept();
+            return;
+        }
+        asio::post(target.io,
+                   [this, &target, s = std::move(socket), source = std::move(source)]() mutable {
+                       auto connection = std::make_shared<Connection>(context, target, std::move(s),
+                                                                      std::move(source));
+                       target.connections.emplace(connection.get(), connection);
+                       connection->start();
+                   });
+    }
+
+    // Out of descriptors (or memory) accepting fails until some are given back: waiting a
+    // little, rather than trying again at once, keeps the loops serving the connections they
+    // have instead of spinning and logging.
+    void acceptFailed(const asio::error_code& ec) {
+        refusals.note(context, "relay: accept failed: " + ec.message());
+        const bool exhausted = ec == asio::error::no_descriptors || ec.value() == ENFILE ||
+                               ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+        if (!exhausted) return accept();
+        acceptPause.expires_after(kAcceptPause);
+        acceptPause.async_wait([this](const asio::error_code& waited) {
+            if (!waited) accept();
         });
     }
 
     void sweep(Loop& loop) {
-        const auto period =
-            std::max(std::chrono::milliseconds(5), context.options.idleTimeout / 10);
-        loop.sweepTimer.expires_after(period);
+        loop.sweepTimer.expires_after(context.options.timerInterval);
         loop.sweepTimer.async_wait([this, &loop](const asio::error_code& ec) {
             if (ec) return;
-            const Clock::time_point now = Clock::now();
+            const Clock::time_point now = context.now();
             std::vector<std::shared_ptr<Connection>> all;
             for (auto& [raw, connection] : loop.connections) all.push_back(connection);
             for (auto& connection : all) connection->closeIfIdle(now);
+            std::vector<std::shared_ptr<detail::Room>> keeping = std::move(loop.keepingSeats);
+            loop.keepingSeats.clear();
+            for (auto& room : keeping) {
+                if (room->expireSeats(now)) loop.keepingSeats.push_back(std::move(room));
+            }
             sweep(loop);
         });
     }
@@ -126,6 +237,7 @@ struct Server::Impl {
         // io_contexts still exist, then break the room <-> connection ownership cycles.
         asio::error_code ignored;
         acceptor.close(ignored);
+        acceptPause.cancel();
         for (auto& loop : loops) {
             for (auto& [raw, connection] : loop->connections) connection->abandon();
             loop->connections.clear();
@@ -136,6 +248,8 @@ struct Server::Impl {
     detail::ServerContext context;
     std::vector<std::unique_ptr<Loop>> loops = makeLoops(context.options.threads);
     asio::ip::tcp::acceptor acceptor{loops.front()->io};
+    asio::steady_timer acceptPause{loops.front()->io};
+    detail::RateLimitedLog refusals;
     size_t nextLoop = 0;
     std::vector<std::thread> threads;
     uint16_t port = 0;

@@ -19,14 +19,34 @@ struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 0;  // 0: any free port
     int threads = 1;
+    // Time as the server judges it: idleness, rates, kept seats. Called on every loop thread.
+    // Default: the steady clock; tests pass one they drive.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // How often, in real time, each loop looks at its timers. 0: a tenth of the idle timeout,
+    // between 5 ms and 1 s.
+    std::chrono::milliseconds timerInterval{0};
     // A connection that sends no complete message for this long is dropped.
     std::chrono::milliseconds idleTimeout{10'000};
+    // The seat of a room member whose connection broke, kept for a client that rejoins.
+    std::chrono::milliseconds seatKeeping{10'000};
+    // Connections at once, in all and from one source address. Beyond, a new one is told why
+    // and closed.
+    size_t maxConnections = 100'000;
+    size_t maxConnectionsPerAddress = 512;
+    // Lobbies (one per application version) that connections from one address may bring into
+    // being; a lobby with nobody in it is freed.
+    size_t maxLobbiesPerAddress = 16;
+    // Members of one room, also of rooms that asked for no limit.
+    uint8_t maxRoomMembers = 16;
     // Room messages (events, remote calls, instantiations, property and scene changes).
     double messagesPerSecond = 100;
     double messageBurst = 200;
-    // Failed joins by name. Private room codes have only 512 values, so guessing is throttled.
+    // Failed joins by name, per source address and per lobby. Private room codes have only
+    // 512 values, so guessing is throttled; while a budget is spent, joins by name are refused.
     double failedJoinsPerSecond = 0.5;
     double failedJoinBurst = 10;
+    double lobbyFailedJoinsPerSecond = 5;
+    double lobbyFailedJoinBurst = 100;
     // Bytes waiting for a slow reader: beyond `lagBytes` unreliable events are dropped for it,
     // beyond `maxQueuedBytes` it is cut off.
     size_t lagBytes = 64 * 1024;

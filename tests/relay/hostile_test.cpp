@@ -8,8 +8,7 @@ namespace {
 
 ServerOptions hostileServer() {
     ServerOptions options = quietServer();
-    options.idleTimeout =
-        std::chrono::milliseconds(1000);  // 20 heartbeats, room for a busy machine
+    options.idleTimeout = std::chrono::milliseconds(1000);
     options.lagBytes = 16 * 1024;
     options.maxQueuedBytes = 64 * 1024;
     options.messagesPerSecond = 1e6;
@@ -99,8 +98,8 @@ TEST_F(Hostile, SilentAndHalfSentConnectionsAreDropped) {
     RawConnection halfFrame(port_);
     Bytes hello = encodeFrame(msg::Hello{"0.5"}).value();
     halfFrame.send(std::span<const uint8_t>(hello).first(hello.size() - 1));
-    ASSERT_TRUE(
-        pumpUntil([&] { return silent.closedByServer() && halfFrame.closedByServer(); }, 10000));
+    passTime(1.5, 0.05);
+    ASSERT_TRUE(pumpUntil([&] { return silent.closedByServer() && halfFrame.closedByServer(); }));
     expectMatchGoesOn(a, b);
 }
 
@@ -128,24 +127,70 @@ TEST_F(Hostile, AMemberThatNeverReadsIsCutOffWhileTheOthersPlay) {
     expectMatchGoesOn(a, b);
 }
 
-TEST_F(Hostile, FailedNamedJoinsAreThrottledPerConnection) {
-    Peer& host = connectPeer("host");
-    ASSERT_TRUE(host.client.createRoom("Zandor:444", {}));
-    ASSERT_TRUE(pumpUntil([&] { return host.client.inRoom(); }));
-    Peer& guesser = connectPeer("guesser");
-    for (const char* code : {"Zandor:111", "Zandor:112", "Zandor:113", "Zandor:444"}) {
-        ASSERT_TRUE(guesser.client.joinRoom(code));
-        ASSERT_TRUE(pumpUntil(
-            [&] { return !guesser.client.inRoom() && guesser.client.isConnectedAndReady(); }));
+// The answer a raw connection got to its join by name.
+std::optional<ErrorCode> joinAnswer(RawConnection& raw) {
+    for (const Message& m : raw.messages()) {
+        if (std::holds_alternative<msg::JoinedRoom>(m)) return std::nullopt;
+        if (auto* failed = std::get_if<msg::OperationFailed>(&m)) return failed->code;
     }
-    ASSERT_EQ(guesser.failures.size(), 4u);
-    EXPECT_EQ(guesser.failures[2].first, ErrorCode::NoSuchRoom);
-    EXPECT_EQ(guesser.failures[3].first, ErrorCode::TooManyAttempts);
-    EXPECT_TRUE(host.entered.empty());
+    ADD_FAILURE() << "no answer";
+    return ErrorCode::InvalidRequest;
+}
 
-    Peer& friendly = connectPeer("friend");
-    ASSERT_TRUE(friendly.client.joinRoom("Zandor:444"));
-    ASSERT_TRUE(pumpUntil([&] { return friendly.client.inRoom(); }));
+class Guessing : public RelayTest {
+protected:
+    explicit Guessing(ServerOptions options = hostileServer()) : RelayTest(std::move(options)) {}
+
+    // Tries one private code from `source`, on a new connection each time as a sweeping
+    // guesser would.
+    std::optional<ErrorCode> guess(const std::string& code, const char* source) {
+        RawConnection raw(port_, 0, source);
+        raw.send(msg::Hello{"0.5"});
+        raw.send(msg::JoinRoom{code});
+        EXPECT_TRUE(pumpUntil([&] {
+            raw.closedByServer();
+            return raw.messages().size() >= 2;
+        }));
+        return joinAnswer(raw);
+    }
+
+    void hostRoom(const std::string& code) {
+        Peer& host = connectPeer("host");
+        ASSERT_TRUE(host.client.createRoom(code, {}));
+        ASSERT_TRUE(pumpUntil([&] { return host.client.inRoom(); }));
+    }
+};
+
+TEST_F(Guessing, FailedNamedJoinsAreThrottledPerSourceAddressAcrossConnections) {
+    hostRoom("Zandor:444");
+    for (const char* code : {"Zandor:111", "Zandor:112", "Zandor:113"}) {
+        EXPECT_EQ(guess(code, "127.0.0.2"), ErrorCode::NoSuchRoom);
+    }
+    EXPECT_EQ(guess("Zandor:444", "127.0.0.2"), ErrorCode::TooManyAttempts)
+        << "a new connection does not reset the budget";
+    EXPECT_EQ(guess("Zandor:444", "127.0.0.3"), std::nullopt) << "another address still joins";
+}
+
+ServerOptions lobbyBudget() {
+    ServerOptions options = hostileServer();
+    options.failedJoinBurst = 100;
+    options.lobbyFailedJoinsPerSecond = 1e-6;
+    options.lobbyFailedJoinBurst = 4;
+    return options;
+}
+
+class LobbyGuessing : public Guessing {
+protected:
+    LobbyGuessing() : Guessing(lobbyBudget()) {}
+};
+
+TEST_F(LobbyGuessing, GuessesFromManyAddressesShareTheLobbysBudget) {
+    hostRoom("Zandor:444");
+    const char* sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (const char* source : sources)
+        EXPECT_EQ(guess("Zandor:111", source), ErrorCode::NoSuchRoom);
+    EXPECT_EQ(guess("Zandor:444", "127.0.0.6"), ErrorCode::TooManyAttempts);
+    EXPECT_TRUE(serverLogged("throttled after repeated failed joins"));
 }
 
 constexpr int kBurst = 20;
@@ -168,7 +213,7 @@ TEST_F(Flood, EventsBeyondTheRateAreDroppedAndTheSenderStays) {
     meet(flooder, {&victim});
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(flooder.client.raiseEvent(0, {"flooder"}));
     ASSERT_TRUE(pumpUntil([&] { return serverLogged("exceeds the message rate"); }));
-    const size_t allowed = kBurst - 1;  // creating the room took one
+    const size_t allowed = kBurst - 3;  // the nick name, the properties and the room took one each
     ASSERT_TRUE(pumpUntil([&] { return victim.events.size() == allowed; }));
     pumpUntil([] { return false; }, 20);
     EXPECT_EQ(victim.events.size(), allowed);

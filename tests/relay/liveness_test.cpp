@@ -4,48 +4,39 @@
 namespace relay::testing {
 namespace {
 
-ServerOptions shortTimeout() {
-    ServerOptions options = quietServer();
-    options.idleTimeout =
-        std::chrono::milliseconds(1000);  // 20 heartbeats, room for a busy machine
-    return options;
-}
+class Liveness : public RelayTest {};
 
-class Liveness : public RelayTest {
-protected:
-    Liveness() : RelayTest(shortTimeout()) {}
-
-    Peer& keptAlive(const std::string& login) {
-        ClientOptions options;
-        options.heartbeatSeconds = 0.05;
-        return connectPeer(login, "0.5", options);
-    }
-};
-
-TEST_F(Liveness, AKilledClientIsReportedAsLeft) {
-    Peer& a = keptAlive("a");
-    Peer& b = keptAlive("b");
+TEST_F(Liveness, AKilledClientIsReportedAsLeftOnceItsSeatExpires) {
+    Peer& a = connectPeer("a");
+    Peer& b = connectPeer("b");
     meet(a, {&b});
     const int gone = b.actor();
     kill(b);
+    passTime(9.5);
+    EXPECT_TRUE(a.leftPlayers.empty()) << "the seat is kept for a rejoin";
+    passTime(1);
     ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }));
     EXPECT_EQ(a.leftPlayers, std::vector<int>{gone});
     EXPECT_EQ(a.client.room()->playerCount(), 1);
 }
 
-TEST_F(Liveness, ASilentClientIsRemovedAfterTheTimeoutAndLearnsWhy) {
-    Peer& a = keptAlive("a");
-    Peer& b = keptAlive("b");
+TEST_F(Liveness, ASilentClientIsRemovedAfterTheTimeoutAndItsSeatAndLearnsWhy) {
+    Peer& a = connectPeer("a");
+    Peer& b = connectPeer("b");
     meet(a, {&b});
     b.serviced = false;  // frozen: its socket stays open, but it sends nothing
-    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }, 10000));
+    passTime(10.5);
+    ASSERT_TRUE(pumpUntil([&] { return serverLogged("silent for too long"); }));
+    EXPECT_TRUE(a.leftPlayers.empty());
+    passTime(10.5);
+    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); }));
     EXPECT_EQ(a.leftPlayers, std::vector<int>{b.actor()});
     EXPECT_TRUE(a.client.inRoom()) << "heartbeats kept the other one in";
-    EXPECT_TRUE(serverLogged("silent for too long"));
 
     b.serviced = true;
     ASSERT_TRUE(pumpUntil([&] { return b.disconnected.has_value(); }));
-    EXPECT_EQ(*b.disconnected, DisconnectCause::ServerClosed);
+    EXPECT_EQ(b.reconnecting.size(), 1u);
+    EXPECT_EQ(*b.disconnected, DisconnectCause::SeatExpired);
     EXPECT_EQ(b.client.room(), nullptr);
 
     // The way back: connect again and rejoin, as the alert's "okay" does.
@@ -56,13 +47,30 @@ TEST_F(Liveness, ASilentClientIsRemovedAfterTheTimeoutAndLearnsWhy) {
     EXPECT_EQ(a.client.player(a.entered[1])->customProperties.at("loginID"), "b");
 }
 
-TEST_F(Liveness, StoppingTheServerDisconnectsEveryClient) {
-    Peer& a = keptAlive("a");
-    Peer& b = keptAlive("b");
+TEST_F(Liveness, AClientThatDisconnectsLeavesAtOnceAndHearsOfItInService) {
+    Peer& a = connectPeer("a");
+    Peer& b = connectPeer("b");
+    meet(a, {&b});
+    b.client.disconnect();
+    EXPECT_EQ(b.client.state(), ClientState::Disconnected);
+    EXPECT_FALSE(b.disconnected.has_value()) << "callbacks run inside service() only";
+    b.client.service();
+    ASSERT_TRUE(b.disconnected.has_value());
+    EXPECT_EQ(*b.disconnected, DisconnectCause::ClientRequest);
+    ASSERT_TRUE(pumpUntil([&] { return !a.leftPlayers.empty(); })) << "no seat kept";
+}
+
+TEST_F(Liveness, StoppingTheServerEndsInRelayLostOnceRejoiningGivesUp) {
+    Peer& a = connectPeer("a");
+    Peer& b = connectPeer("b");
     meet(a, {&b});
     server_->stop();
+    ASSERT_TRUE(pumpUntil([&] { return !a.reconnecting.empty() && !b.reconnecting.empty(); }));
+    EXPECT_EQ(a.reconnecting[0], DisconnectCause::ConnectionLost);
+    EXPECT_TRUE(a.client.inRoom()) << "the room is held while rejoining";
+    passTime(10.5);
     ASSERT_TRUE(pumpUntil([&] { return a.disconnected && b.disconnected; }));
-    EXPECT_EQ(*a.disconnected, DisconnectCause::ConnectionLost);
+    EXPECT_EQ(*a.disconnected, DisconnectCause::RelayLost);
     EXPECT_FALSE(a.client.inRoom());
 }
 

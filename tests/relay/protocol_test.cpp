@@ -65,6 +65,9 @@ TEST(Codec, EveryMessageSurvivesARoundTrip) {
         msg::SceneChanged{"quizGame"},
         msg::Pong{},
         msg::Goodbye{"silent for too long"},
+        msg::KeepSeats{},
+        msg::SeatKept{"Zandor:123", 2, "5f0c9e"},
+        msg::Rejoin{"Zandor:123", 2, "5f0c9e"},
     };
     ASSERT_EQ(messages.size(), std::variant_size_v<Message>) << "add the new message here";
     for (const Message& message : messages) {

@@ -1,7 +1,9 @@
 // An in-process relay on a free loopback port, recording clients, raw sockets for hostile
-// peers, and bounded pumping instead of sleeps.
+// peers, a clock the test moves for the server and its clients, and bounded pumping instead
+// of sleeps.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,9 @@ struct Peer : Listener {
     void onConnected() override { trace.push_back("connected"); }
     void onConnectedToMaster() override { trace.push_back("ready"); }
     void onDisconnected(DisconnectCause cause) override { disconnected = cause; }
+    void onReconnecting(DisconnectCause cause) override { reconnecting.push_back(cause); }
+    void onRejoined() override { trace.push_back("rejoined"); }
+    void onStartTimedOut() override { trace.push_back("start timed out"); }
     void onCreatedRoom() override { trace.push_back("created"); }
     void onJoinedRoom() override { trace.push_back("joined"); }
     void onLeftRoom() override { trace.push_back("left"); }
@@ -66,6 +72,7 @@ struct Peer : Listener {
     bool serviced = true;  // false: the test has frozen this client
     std::vector<std::string> trace;
     std::optional<DisconnectCause> disconnected;
+    std::vector<DisconnectCause> reconnecting;
     std::vector<std::pair<ErrorCode, std::string>> failures;
     std::vector<int> entered, leftPlayers, masters;
     std::vector<std::pair<int, Properties>> playerChanges;
@@ -77,13 +84,33 @@ struct Peer : Listener {
     std::vector<std::string> scenes;
 };
 
-// A plain TCP socket for peers that misbehave.
+// Time that moves only when the test says, shared by the server and the fixture's clients.
+class VirtualClock {
+public:
+    double seconds() const { return static_cast<double>(micros_.load()) / 1e6; }
+    std::chrono::steady_clock::time_point point() const {
+        return std::chrono::steady_clock::time_point(std::chrono::microseconds(micros_.load()));
+    }
+    void advance(double seconds) { micros_ += static_cast<int64_t>(seconds * 1e6); }
+
+private:
+    std::atomic<int64_t> micros_{int64_t{1000} * 1'000'000};
+};
+
+// A plain TCP socket for peers that misbehave, from any loopback address (127.0.0.x) so that
+// tests can play several sources.
 class RawConnection {
 public:
-    explicit RawConnection(uint16_t port, int receiveBuffer = 0) {
+    explicit RawConnection(uint16_t port, int receiveBuffer = 0, const char* source = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0) {
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -112,6 +139,14 @@ public:
         return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
     const Bytes& received() const { return received_; }
+    // The server's messages that have arrived so far.
+    std::vector<Message> messages() const {
+        FrameReader reader;
+        reader.append(received_);
+        std::vector<Message> all;
+        for (Message m; reader.next(m);) all.push_back(std::move(m));
+        return all;
+    }
 
 private:
     int fd_ = -1;
@@ -127,12 +162,20 @@ inline ServerOptions quietServer() {
 
 class RelayTest : public ::testing::Test {
 protected:
-    explicit RelayTest(ServerOptions options = quietServer()) {
-        options.log = [this](const std::string& line) {
+    explicit RelayTest(ServerOptions options = quietServer()) : options_(std::move(options)) {
+        options_.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             serverLog_.push_back(line);
         };
-        server_ = std::make_unique<Server>(std::move(options));
+        options_.clock = [this] { return clock_.point(); };
+        options_.timerInterval = std::chrono::milliseconds(1);  // virtual time is seen at once
+        startServer();
+    }
+
+    // A new server on the same port when there was one (a relay restart).
+    void startServer() {
+        options_.port = port_;
+        server_ = std::make_unique<Server>(options_);
         Result<uint16_t> port = server_->start();
         EXPECT_TRUE(port) << port.error();
         port_ = port ? port.value() : 0;
@@ -144,8 +187,9 @@ protected:
 
     // A client that has reached the master server, carrying the match's player properties.
     Peer& connectPeer(const std::string& login, const std::string& appVersion = "0.5",
-                      ClientOptions options = {}) {
+                      ClientOptions options = rejoining()) {
         options.log = [](const std::string&) {};
+        if (!options.clock) options.clock = [this] { return clock_.seconds(); };
         peers_.push_back(std::make_unique<Peer>(std::move(options)));
         Peer& peer = *peers_.back();
         peer.client.setNickName(login);
@@ -156,6 +200,12 @@ protected:
         EXPECT_TRUE(peer.client.connect("127.0.0.1", port_, appVersion));
         EXPECT_TRUE(pumpUntil([&] { return peer.client.isConnectedAndReady(); })) << login;
         return peer;
+    }
+
+    static ClientOptions rejoining() {
+        ClientOptions options;
+        options.rejoinSeconds = 10;
+        return options;
     }
 
     // Drops the client without a goodbye, as if its process had died.
@@ -172,6 +222,15 @@ protected:
             }
         }
         return done();
+    }
+
+    // Moves virtual time in steps, servicing the clients between them, so that heartbeats
+    // go out and the server's timers see each step.
+    void passTime(double seconds, double step = 0.25) {
+        for (double passed = 0; passed < seconds; passed += step) {
+            clock_.advance(step);
+            pumpUntil([] { return false; }, 10);
+        }
     }
 
     bool serverLogged(const std::string& text) {
@@ -202,6 +261,8 @@ protected:
         }));
     }
 
+    VirtualClock clock_;
+    ServerOptions options_;
     std::unique_ptr<Server> server_;
     uint16_t port_ = 0;
     std::vector<std::unique_ptr<Peer>> peers_;

@@ -1,0 +1,147 @@
+// What one client or one address may take of the relay: lobbies, connections, property
+// memory and room seats are bounded, and the server keeps serving everyone else.
+#include "tests/relay/relay_fixture.h"
+
+namespace relay::testing {
+namespace {
+
+ServerOptions tightServer() {
+    ServerOptions options = quietServer();
+    options.maxLobbiesPerAddress = 3;
+    options.maxConnectionsPerAddress = 8;
+    options.maxConnections = 12;
+    options.maxRoomMembers = 3;
+    return options;
+}
+
+class Limits : public RelayTest {
+protected:
+    Limits() : RelayTest(tightServer()) {}
+
+    // The server's messages to a raw connection once it has answered `count` of them or
+    // closed it.
+    std::vector<Message> answers(RawConnection& raw, size_t count) {
+        EXPECT_TRUE(
+            pumpUntil([&] { return raw.closedByServer() || raw.messages().size() >= count; }));
+        return raw.messages();
+    }
+    bool refusedWith(RawConnection& raw, const std::string& reason) {
+        if (!pumpUntil([&] { return raw.closedByServer(); })) return false;
+        const std::vector<Message> all = raw.messages();
+        auto* bye = all.empty() ? nullptr : std::get_if<msg::Goodbye>(&all.back());
+        return bye && bye->reason == reason;
+    }
+};
+
+TEST_F(Limits, LobbiesAreBoundedPerAddressAndFreedWhenEmpty) {
+    std::vector<std::unique_ptr<RawConnection>> made;
+    for (int i = 0; i < 3; ++i) {
+        made.push_back(std::make_unique<RawConnection>(port_));
+        made.back()->send(msg::Hello{"made-up " + std::to_string(i)});
+        ASSERT_EQ(answers(*made.back(), 1).size(), 1u) << "welcome " << i;
+    }
+    RawConnection fourth(port_);
+    fourth.send(msg::Hello{"made-up 3"});
+    EXPECT_TRUE(refusedWith(fourth, "too many application versions"));
+    RawConnection elsewhere(port_, 0, "127.0.0.2");
+    elsewhere.send(msg::Hello{"made-up 3"});
+    EXPECT_TRUE(std::holds_alternative<msg::Welcome>(answers(elsewhere, 1).at(0)))
+        << "another address is not held back";
+
+    made.clear();  // their lobbies are empty now and go
+    ASSERT_TRUE(pumpUntil([&] {
+        RawConnection again(port_);
+        again.send(msg::Hello{"real 1.0"});
+        const std::vector<Message> all = answers(again, 1);
+        return !all.empty() && std::holds_alternative<msg::Welcome>(all[0]);
+    }));
+}
+
+TEST_F(Limits, ConnectionsAreCappedPerAddressAndInAll) {
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (int i = 0; i < 8; ++i) {
+        open.push_back(std::make_unique<RawConnection>(port_));
+        open.back()->send(msg::Hello{"0.5"});
+        ASSERT_EQ(answers(*open.back(), 1).size(), 1u);
+    }
+    RawConnection ninth(port_);
+    EXPECT_TRUE(refusedWith(ninth, "too many connections"));
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        open.push_back(std::make_unique<RawConnection>(port_, 0, source));
+        open.back()->send(msg::Hello{"0.5"});
+        ASSERT_EQ(answers(*open.back(), 1).size(), 1u) << source;
+    }
+    RawConnection beyondAll(port_, 0, "127.0.0.6");
+    EXPECT_TRUE(refusedWith(beyondAll, "too many connections"));
+    EXPECT_TRUE(serverLogged("too many connections"));
+
+    open.erase(open.begin());  // a place comes free
+    ASSERT_TRUE(pumpUntil([&] {
+        RawConnection again(port_);
+        again.send(msg::Hello{"0.5"});
+        const std::vector<Message> all = answers(again, 1);
+        return !all.empty() && std::holds_alternative<msg::Welcome>(all[0]);
+    }));
+}
+
+TEST_F(Limits, PlayerPropertiesAreBoundedInBytesAndDrawOnTheMessageBudget) {
+    RawConnection hoarder(port_);
+    hoarder.send(msg::Hello{"0.5"});
+    const std::string big(8 * 1024, 'p');
+    hoarder.send(msg::SetPlayerProperties{{{"a", big}}});
+    hoarder.send(msg::SetPlayerProperties{{{"b", big}}});  // 16 KiB + keys: too much
+    const std::vector<Message> all = answers(hoarder, 2);
+    ASSERT_EQ(all.size(), 2u);
+    const auto* refused = std::get_if<msg::OperationFailed>(&all[1]);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->operation, Operation::SetProperties);
+    EXPECT_EQ(refused->code, ErrorCode::InvalidRequest);
+
+    RawConnection churner(port_);
+    churner.send(msg::Hello{"0.5"});
+    for (int i = 0; i < 250; ++i)
+        churner.send(msg::SetPlayerProperties{{{"n", std::to_string(i)}}});
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<Message> got = churner.messages();
+        return std::any_of(got.begin(), got.end(),
+                           [](const Message& m) {
+                               auto* failed = std::get_if<msg::OperationFailed>(&m);
+                               return failed && failed->code == ErrorCode::TooManyAttempts;
+                           }) ||
+               churner.closedByServer();
+    }));
+    EXPECT_FALSE(churner.closedByServer()) << "refused, not cut off";
+}
+
+TEST_F(Limits, RoomsHoldNoMoreThanTheirMaxPlayersNorTheServersMaximum) {
+    struct Case {
+        const char* what;
+        uint8_t maxPlayers;
+        int seated;
+    };
+    for (const Case& c : {Case{"the room's own", 2, 2}, Case{"the server's, asked none", 0, 3},
+                          Case{"the server's, asked more", 200, 3}}) {
+        SCOPED_TRACE(c.what);
+        Peer& owner = connectPeer(std::string("owner-") + c.what);
+        RoomOptions options;
+        options.maxPlayers = c.maxPlayers;
+        ASSERT_TRUE(owner.client.createRoom("", options));
+        ASSERT_TRUE(pumpUntil([&] { return owner.client.inRoom(); }));
+        std::vector<Peer*> joiners;
+        for (int i = 1; i <= c.seated; ++i) {
+            Peer& joiner = connectPeer(std::string("joiner-") + std::to_string(i));
+            ASSERT_TRUE(joiner.client.joinRoom(owner.client.room()->name));
+            ASSERT_TRUE(
+                pumpUntil([&] { return joiner.client.inRoom() || !joiner.failures.empty(); }));
+            joiners.push_back(&joiner);
+        }
+        EXPECT_TRUE(joiners.back()->failures.size() == 1 &&
+                    joiners.back()->failures[0].first == ErrorCode::RoomFull);
+        EXPECT_EQ(owner.client.room()->playerCount(), c.seated);
+        for (Peer* joiner : joiners) kill(*joiner);
+        kill(owner);
+    }
+}
+
+}  // namespace
+}  // namespace relay::testing
