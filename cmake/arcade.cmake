@@ -3,8 +3,15 @@ include(GoogleTest)
 
 set(ARCADE_ROOT ${CMAKE_SOURCE_DIR})
 
+# Warnings fail the build for developers and CI; packagers building with another compiler may
+# turn that off (-DARCADE_WERROR=OFF) and still see them.
+option(ARCADE_WERROR "Treat compiler warnings as errors" ON)
+
 function(arcade_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ARCADE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # arcade_library(name SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])

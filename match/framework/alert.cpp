@@ -88,7 +88,10 @@ void alertUI<G>::OnBtnClick(const std::string& str) {
             link().setAutomaticSceneSync(false);
             app().loadScene(menu);
         } else if (exitStatus == "rematch") {
-            if (lobby) lobby->raiseMatchEvent(MatchEvent::RematchAccept);
+            // The balance may have changed while the question was open.
+            const MatchEvent answer =
+                coversStake<G>() ? MatchEvent::RematchAccept : MatchEvent::RematchDecline;
+            if (lobby) lobby->raiseMatchEvent(answer);
         } else if (exitStatus == "exitalert") {
             // The alert stays up until the process ends.
             if (alertPanel) engine::tweens(app()).cancel(*alertPanel);

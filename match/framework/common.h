@@ -110,6 +110,18 @@ bool overlayShown() {
     return overlay && overlay->isShown();
 }
 
+// Whether the player's balance covers the stake of the game's matches.
+template <class G>
+bool coversStake() {
+    return GS<G>::Inst && seam::player()._playerCoins >= GS<G>::Inst->betAmount;
+}
+
+// The not-enough-coins alert, which offers a rewarded advert.
+template <class G>
+void openRewardAlert() {
+    openAlert<G>("reward", AlertKind::Reward, texts().AlertText, texts().rewardAlertMsg);
+}
+
 // The searching object's looks: trigger "clip1" or "clip2".
 void playSearching(const Ref<GameObject>& searching, engine::App& app);
 

@@ -1,6 +1,4 @@
 // The matchmaking lobby: connection, public and private rooms, sending match events.
-#include <charconv>
-
 #include "match/framework/common.h"
 #include "shell/utilities/utilities.h"
 
@@ -28,12 +26,6 @@ const std::string& rowId(MatchController<G>& controller, std::size_t row) {
     static const std::string none;
     const auto& rows = controller._gamePlayers;
     return row < rows.size() && rows[row] ? rows[row]->playerInfo._id : none;
-}
-
-int parseInt(const std::string& text) {
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
 }
 
 }  // namespace
@@ -360,7 +352,7 @@ void relayLobby<G>::practiceRaise(MatchEvent event, int score, int ball) {
 template <class G>
 void relayLobby<G>::TutorialScoreUpdated(const std::string& ballNumber,
                                          const std::string& playerRun) requires(!isQuiz<G>) {
-    tutorialScore(parseInt(ballNumber), parseInt(playerRun));
+    tutorialScore(shell::parseInt32OrZero(ballNumber), shell::parseInt32OrZero(playerRun));
 }
 
 template <class G>

@@ -72,8 +72,12 @@ public:
     bool isOnlineMatch() const;
     // Takes the stake of an online match: the balance drops by betAmount and the host hears
     // "orbo_deductCoin" with the stake and the new balance. Games call it when their match
-    // screen starts; false (and nothing taken) offline.
+    // screen starts; false (and nothing taken) offline. When the stake cannot be taken (too
+    // few coins, the host refuses) this player leaves the room for the menu with a toast, and
+    // the match can pay him nothing.
     bool TakeStake();
+    // The stake of this match was taken: only then may a result pay.
+    bool stakeHeld() const { return stakeHeld_; }
 
     // --- what the framework asks of the game
     // The practice match begins (countdown, first question).
@@ -94,6 +98,9 @@ public:
 
 protected:
     void awake() override;
+
+private:
+    bool stakeHeld_ = false;
 };
 
 // ----------------------------------------------------------------------------------------------
@@ -141,8 +148,9 @@ public:
         NativeCricketStaticCall(functionName, coin, balance);
     }
     // The stake and the winnings: logged as host calls of this game; the balance changes once
-    // the host took the call.
-    void takeCoins(int amount);
+    // the host took the call. The stake is not taken (false) when the balance does not cover
+    // it or the host throws.
+    bool takeCoins(int amount);
     void payCoins(int amount);
     void orbo_loginCallback(const std::string& str);
     void orbo_rewardCallback(const std::string& coin);
@@ -357,6 +365,10 @@ protected:
 private:
     void seatBot();
     bool resultDeclared() const;
+    // The room holds another client logged in as this player: out, and (public) a room of
+    // his own instead.
+    void leaveOwnLogin(MyGameType type);
+    bool searchAgain_ = false;
     engine::Subscription sceneLoaded_;
     engine::RoutineHandle start_;
     engine::RoutineHandle bot_;

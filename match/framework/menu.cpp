@@ -1,6 +1,4 @@
 // The game menu, the public-match panel and the practice match.
-#include <charconv>
-
 #include "engine/storage/storage.h"
 #include "match/framework/common.h"
 #include "shell/utilities/utilities.h"
@@ -9,11 +7,6 @@ namespace match {
 namespace {
 
 using namespace detail;
-
-template <class G>
-void rewardAlert() {
-    openAlert<G>("reward", AlertKind::Reward, texts().AlertText, texts().rewardAlertMsg);
-}
 
 template <class G>
 void networkAlert() {
@@ -67,6 +60,13 @@ engine::Routine menuUI<G>::startMenu() {
     if (game.bottomLine) localize(bottomMsgTxt, t.*game.bottomLine);
 
     if (fromSplash) {
+        // The lobby starts connecting in this frame, maybe after this routine: wait for its
+        // "Connecting" overlay to come up (or for a connection refused at once, which shows
+        // none), then for it to go.
+        co_await engine::until([] {
+            relayLobby<G>* lobby = relayLobby<G>::Inst;
+            return overlayShown<G>() || !lobby || lobby->isRelayConnecttoMaster;
+        });
         co_await engine::until([] { return !overlayShown<G>(); });
         seam::utilityCall("orbo_Backenable");
     }
@@ -92,9 +92,7 @@ void menuUI<G>::userLogin() {
     player._loginID = settings.getString("user_id");
     player._playerName = settings.getString("user_name");
     player._playerPP = settings.getString("user_pp");
-    player._playerCoins = 0;
-    const std::string coins = settings.getString("user_coin");
-    std::from_chars(coins.data(), coins.data() + coins.size(), player._playerCoins);
+    player._playerCoins = shell::parseInt32OrZero(settings.getString("user_coin"));
     SetPlayerData();
     setActive(backBtn, true);
     showModeButtons();
@@ -120,7 +118,7 @@ template <class G>
 void menuUI<G>::OnDashboardBtnClick(int mode) {
     if (!canPlay()) return;
     GS<G>& settings = *GS<G>::Inst;
-    const bool coinsCover = seam::player()._playerCoins >= settings.betAmount;
+    const bool coinsCover = coversStake<G>();
     switch (static_cast<MyGameMode>(mode)) {
         case MyGameMode::challengeMode:
             settings._gameMode = MyGameMode::challengeMode;
@@ -131,7 +129,7 @@ void menuUI<G>::OnDashboardBtnClick(int mode) {
             if (coinsCover) {
                 openOver(app(), settings.globalplayPrefab);
             } else {
-                rewardAlert<G>();
+                openRewardAlert<G>();
             }
             return;
         case MyGameMode::playWithFriend:
@@ -139,7 +137,7 @@ void menuUI<G>::OnDashboardBtnClick(int mode) {
             if (coinsCover) {
                 openOver(app(), settings.privatePrefab);
             } else {
-                rewardAlert<G>();
+                openRewardAlert<G>();
             }
             return;
     }
@@ -159,8 +157,8 @@ void menuUI<G>::OnDashboardBtnClick(const std::string& str) {
         seam::toast("Questions are loading..");
         return;
     }
-    if (seam::player()._playerCoins < settings.betAmount) {
-        rewardAlert<G>();
+    if (!coversStake<G>()) {
+        openRewardAlert<G>();
         return;
     }
     if (str == "private") {

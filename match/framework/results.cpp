@@ -159,8 +159,10 @@ void winUI<G>::DeclareLeftResult(const std::vector<Ref<qPlayer<G>>>& rows) {
     if (second) showRow(1, *second);
     setActive(leftObjs.size() > 1 ? leftObjs[1] : nullptr, true);
     detail::localize(winningTxt, texts().CongratulationText);
+    // Row 0 is the local player's, though an opponent who goes at once may leave before the
+    // player's own identity came back to fill it.
     const std::string& localId = seam::player()._loginID;
-    if (first && first->playerInfo._id == localId) {
+    if (!first || first->playerInfo._id.empty() || first->playerInfo._id == localId) {
         app().log().warning("the opponent left: the match is won");
         WinPlayer(localId, 2 * (GS<G>::Inst ? GS<G>::Inst->betAmount : 0));
         if (link().inRoom()) link().leaveRoom();
@@ -171,6 +173,11 @@ template <class G>
 void winUI<G>::WinPlayer(const std::string& loginID, int winningAmount) {
     if (paid_ || inPractice<G>()) return;
     paid_ = true;
+    if (MatchController<G>* controller = MatchController<G>::Inst;
+        !controller || !controller->stakeHeld()) {
+        app().log().warning("no stake was taken for this match: nothing is paid");
+        return;
+    }
     if (GS<G>::Inst) GS<G>::Inst->payCoins(winningAmount);
     if (userCoins) userCoins->text = shell::FormatNumber(seam::player()._playerCoins);
     if (loginID == seam::player()._loginID) startRoutine(CoinCollectAnimation());
@@ -204,6 +211,11 @@ void winUI<G>::onWinBtnClick(const std::string& str) {
         if (inPractice<G>()) {
             seam::toast(
                 "Rematch is unavailable in Practice Mode\nPlay the multiplayer mode for the same");
+            return;
+        }
+        if (!coversStake<G>()) {
+            // A rematch takes the stake again; a balance below it may not ask for one.
+            openRewardAlert<G>();
             return;
         }
         if (againstBot<G>()) {

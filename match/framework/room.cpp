@@ -13,11 +13,7 @@ using namespace detail;
 std::optional<int> readInt(const relay::Properties& properties, const std::string& key) {
     auto found = properties.find(key);
     if (found == properties.end()) return std::nullopt;
-    const std::string& text = found->second;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return shell::parseInt32(found->second);
 }
 
 // A room's terms as its creator wrote them; none when they are not whole, non-negative
@@ -50,15 +46,25 @@ relay::Properties botProperties(const PlayerInfo& bot) {
     return {{"loginID", bot._id}, {"playerName", bot._name}, {"playerProfile", bot._profilePP}};
 }
 
+// Another client logged in as this player (a second window of one user) is never his opponent:
+// both sides would wait for ever for a result they cannot tell apart.
+bool isOwnLogin(const relay::Player& player) {
+    const auto found = player.customProperties.find("loginID");
+    return found != player.customProperties.end() && found->second == seam::player()._loginID;
+}
+
+// The room's players that count: this client, and everyone not logged in as this player.
+int countedPlayers(const relay::Room& room, int localActor) {
+    int count = 0;
+    for (const auto& [actor, player] : room.players) {
+        if (actor == localActor || !isOwnLogin(player)) ++count;
+    }
+    return count;
+}
+
 template <class G>
 bool hasBot() {
     return GS<G>::Inst && !GS<G>::Inst->opponentInfo._id.empty();
-}
-
-int parseInt(const std::string& text) {
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
 }
 
 }  // namespace
@@ -103,10 +109,14 @@ void relayRoom<G>::onJoinedRoom() {
     settings._gameType = terms->type;
     settings.betAmount = terms->stake;
 
-    if (seam::player()._playerCoins < settings.betAmount) {
+    if (!coversStake<G>()) {
         // Staying would let the other side start a match this player cannot pay for.
         link().leaveRoom();
-        openAlert<G>("reward", AlertKind::Reward, texts().AlertText, texts().rewardAlertMsg);
+        openRewardAlert<G>();
+        return;
+    }
+    if (countedPlayers(room, link().localActor()) < room.playerCount()) {
+        leaveOwnLogin(settings._gameType);
         return;
     }
     if (privateUI<G>* panel = privateUI<G>::Inst) panel->closeUI();
@@ -131,20 +141,36 @@ void relayRoom<G>::onJoinedRoom() {
 }
 
 template <class G>
+void relayRoom<G>::leaveOwnLogin(MyGameType type) {
+    app().log().info("the room holds this player's own login; leaving it");
+    link().leaveRoom();
+    if (type == MyGameType::Public) {
+        searchAgain_ = true;  // in a room of his own, once out of this one
+    } else {
+        hideOverlay<G>();
+        seam::toast("You cannot play against yourself!");
+    }
+}
+
+template <class G>
 void relayRoom<G>::onLeftRoom() {
     // Timers of a room this client is no longer in.
     stopRoutine(start_);
     stopRoutine(bot_);
+    if (!searchAgain_) return;
+    searchAgain_ = false;
+    if (relayLobby<G>* lobby = relayLobby<G>::Inst) lobby->CreatePublicRoom(lobby->publicOver);
 }
 
 template <class G>
 void relayRoom<G>::onPlayerEntered(const relay::Player& player) {
     if (!menuSceneActive<G>()) return;  // the match has begun; nobody takes a seat now
+    if (isOwnLogin(player)) return;     // it leaves again by itself
     if (menuUI<G>* menu = menuUI<G>::Inst) {
         menu->openSearchingUI(true);
         if (menu->_waitingUI) menu->_waitingUI->JoinPlayer(player.customProperties);
     }
-    numberOfPlayers = link().room()->playerCount();
+    numberOfPlayers = countedPlayers(*link().room(), link().localActor());
     CheckPlayer();
 }
 
@@ -238,7 +264,8 @@ bool relayRoom<G>::resultDeclared() const {
 }
 
 template <class G>
-void relayRoom<G>::onPlayerLeft(const relay::Player&) {
+void relayRoom<G>::onPlayerLeft(const relay::Player& player) {
+    if (isOwnLogin(player)) return;  // never counted as the opponent
     if (menuSceneActive<G>()) {
         link().setAutomaticSceneSync(false);
         seam::toast("Opponent left the game!");
@@ -360,7 +387,8 @@ void playerRPCHandler<G>::act(MatchEvent event, const relay::Strings& payload, b
     switch (event) {
         case MatchEvent::RequestScore:
             if (controller && payload.size() >= 5) {
-                controller->AddScore(payload[0], parseInt(payload[4]), parseInt(payload[3]));
+                controller->AddScore(payload[0], shell::parseInt32OrZero(payload[4]),
+                                     shell::parseInt32OrZero(payload[3]));
             }
             return;
         case MatchEvent::RequestAnswer:
@@ -387,6 +415,12 @@ void playerRPCHandler<G>::act(MatchEvent event, const relay::Strings& payload, b
         case MatchEvent::RematchRequest:
             if (mine) {
                 showOverlay<G>(10, texts().Waiting);
+            } else if (!coversStake<G>()) {
+                // This player cannot pay the stake again: he is offered coins, the other side
+                // hears the answer no.
+                openRewardAlert<G>();
+                if (relayLobby<G>* lobby = relayLobby<G>::Inst)
+                    lobby->raiseMatchEvent(MatchEvent::RematchDecline);
             } else {
                 openAlert<G>("rematch", AlertKind::YesNo, texts().AlertText, texts().RematchMsg1);
             }
@@ -397,6 +431,7 @@ void playerRPCHandler<G>::act(MatchEvent event, const relay::Strings& payload, b
             if (relayRoom<G>* room = relayRoom<G>::instance) room->startMatchIn(2);
             return;
         case MatchEvent::RematchDecline:
+            if (!mine) seam::toast("Opponent declined the rematch!");
             if (link().inRoom()) link().leaveRoom();
             return;
     }

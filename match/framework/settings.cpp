@@ -1,5 +1,5 @@
 // The settings object, the loading overlay, the match-controller base and shared helpers.
-#include <charconv>
+#include <exception>
 
 #include "engine/json/json.h"
 #include "engine/media/media.h"
@@ -55,16 +55,6 @@ namespace {
 
 using namespace detail;
 
-// Decimal text to int32 the host's way: surrounding spaces allowed, anything else gives 0.
-std::int32_t parseInt32(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
 }  // namespace
 
 // --- GS
@@ -104,9 +94,17 @@ void GS<G>::NativeCricketStaticCall(const std::string& functionName, int coin, i
 }
 
 template <class G>
-void GS<G>::takeCoins(int amount) {
+bool GS<G>::takeCoins(int amount) {
     app().log().info(std::string(profile<G>().hostCallName) + "orbo_deductCoin");
-    seam::deductCoin(amount);
+    // A host that throws took nothing: the match must not go on as if it had.
+    try {
+        return seam::deductCoin(amount);
+    } catch (const std::exception& error) {
+        app().log().error(std::string("the host refused the stake: ") + error.what());
+    } catch (...) {
+        app().log().error("the host refused the stake");
+    }
+    return false;
 }
 
 template <class G>
@@ -142,7 +140,7 @@ void GS<G>::orbo_loginCallback(const std::string& str) {
 
 template <class G>
 void GS<G>::orbo_rewardCallback(const std::string& coin) {
-    seam::player()._playerCoins += parseInt32(coin);
+    seam::player()._playerCoins += shell::parseInt32OrZero(coin);
     if (menuUI<G>* menu = menuUI<G>::Inst) menu->SetPlayerData();
 }
 
@@ -262,8 +260,27 @@ bool MatchController<G>::isOnlineMatch() const {
 template <class G>
 bool MatchController<G>::TakeStake() {
     if (!isOnlineMatch()) return false;
-    GS<G>::Inst->takeCoins(GS<G>::Inst->betAmount);
-    return true;
+    if (winUI<G>* results = winUI<G>::Inst; results && results->isResultDeclared) {
+        // The opponent left before this screen started: that result paid nothing, so the
+        // match takes nothing either.
+        app().log().info("the match ended before it began: no stake is taken");
+        return false;
+    }
+    stakeHeld_ = GS<G>::Inst->takeCoins(GS<G>::Inst->betAmount);
+    if (!stakeHeld_) {
+        // Leaving at once: the opponent sees a departure, as for anyone who goes.
+        if (link().inRoom()) link().leaveRoom();
+        const std::string why = seam::player()._playerCoins < GS<G>::Inst->betAmount
+                                    ? "Not enough coins for this match!"
+                                    : "The coins could not be taken, so the match did not start!";
+        if (relayRoom<G>* room = relayRoom<G>::instance) {
+            room->LeftGame(why);
+        } else {
+            seam::toast(why);
+            GS<G>::Inst->LoadMenuScreen();
+        }
+    }
+    return stakeHeld_;
 }
 
 template <class G>

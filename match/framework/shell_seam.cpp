@@ -70,8 +70,8 @@ void bridgeCall(const std::string& method, int amount, int balance) {
     launcher().NativeHostCall(method, {amount, balance});
 }
 
-void deductCoin(int amount) {
-    launcher().deductCoin(amount);
+bool deductCoin(int amount) {
+    return launcher().deductCoin(amount);
 }
 
 void creditCoin(int amount) {

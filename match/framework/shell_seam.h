@@ -33,8 +33,8 @@ void advertCall(const std::string& method);
 void bridgeCall(const std::string& method);
 void bridgeCall(const std::string& method, int amount, int balance);
 // Stake and winnings: the host hears the amount and the new balance, and the player's balance
-// changes once the host took the call.
-void deductCoin(int amount);
+// changes once the host took the call. A stake above the balance is refused: false.
+bool deductCoin(int amount);
 void creditCoin(int amount);
 // The launch manager's quit: the host hears "orbo_Appquit", then the process ends.
 void quitApp();

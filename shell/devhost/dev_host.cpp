@@ -1,8 +1,11 @@
 #include "shell/devhost/dev_host.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/json/json.h"
+#include "engine/storage/storage.h"
+#include "shell/utilities/utilities.h"
 
 namespace shell {
 namespace {
@@ -43,6 +46,12 @@ struct DevHost::Outbox {
         std::function<void(bool delivered)> onDelivered;
     };
     std::vector<Message> waiting;
+    std::vector<Message> held;  // launch messages, until the module is up
+
+    void release() {
+        std::move(held.begin(), held.end(), std::back_inserter(waiting));
+        held.clear();
+    }
 
     void deliver(engine::App& app) {
         std::vector<Message> due = std::move(waiting);
@@ -59,7 +68,14 @@ DevHost::DevHost(engine::App& app, DevHostOptions options)
     : app_(app),
       options_(std::move(options)),
       wallet_(options_.startingCoins),
+      up_(options_.upCall.empty()),
       outbox_(std::make_shared<Outbox>()) {
+    if (!options_.walletFile.empty()) {
+        if (auto stored = engine::readFile(options_.walletFile, 64)) {
+            if (auto coins = parseInt32(stored.value()); coins && *coins >= 0) wallet_ = *coins;
+        }
+        rememberWallet();
+    }
     std::weak_ptr<Outbox> outbox = outbox_;
     app_.addFrameHook(engine::FramePhase::Input, [outbox, &app] {
         if (auto alive = outbox.lock()) alive->deliver(app);
@@ -84,7 +100,11 @@ std::vector<std::string> DevHost::adverts() const {
 }
 
 void DevHost::launch(std::string_view message, std::string argument) {
-    send("LAUNCHMANAGER", std::string(message), std::move(argument));
+    if (up_) {
+        send("LAUNCHMANAGER", std::string(message), std::move(argument));
+        return;
+    }
+    outbox_->held.push_back({"LAUNCHMANAGER", std::string(message), std::move(argument), {}});
 }
 
 void DevHost::send(std::string objectName, std::string method, std::string argument) {
@@ -93,7 +113,16 @@ void DevHost::send(std::string objectName, std::string method, std::string argum
 
 void DevHost::invoke(std::string_view method, const std::vector<engine::HostArg>& args) {
     app_.log().info(describe(method, args));
+    // A failed call did nothing: it is not among the calls taken.
+    const auto& failing = options_.failingCalls;
+    if (std::find(failing.begin(), failing.end(), method) != failing.end()) {
+        throw HostFailure("dev host: " + std::string(method) + " failed");
+    }
     calls_.push_back({std::string(method), args});
+    if (method == options_.upCall && !up_) {
+        up_ = true;
+        outbox_->release();
+    }
     if (method == "orbo_showLoginUi") loginAnswer();
     if (method == "orbo_deductCoin") changeWallet(method, args, -1);
     if (method == "orbo_creditCoin") changeWallet(method, args, +1);
@@ -111,6 +140,7 @@ void DevHost::changeWallet(std::string_view method, const std::vector<engine::Ho
         return;
     }
     wallet_ += sign * *amount;
+    rememberWallet();
     if (*reported != wallet_) {
         ++mismatches_;
         app_.log().warning("dev host: wallet holds " + std::to_string(wallet_) +
@@ -127,16 +157,20 @@ void DevHost::loginAnswer() {
 void DevHost::grantReward() {
     const std::int32_t reward = options_.rewardCoins;
     wallet_ += reward;
+    rememberWallet();
     // The module asked, so it must hear: coins it never heard of would leave the wallet ahead
     // of it.
     reportReward([this, reward](bool delivered) {
-        if (!delivered) wallet_ -= reward;
+        if (delivered) return;
+        wallet_ -= reward;
+        rememberWallet();
     });
 }
 
 void DevHost::watchAdvert() {
     app_.log().info("dev host: the user watched a rewarded advert");
     wallet_ += options_.rewardCoins;
+    rememberWallet();
     // Before any menu the module holds no balance yet: the next login reports the new one.
     reportReward({});
 }
@@ -144,6 +178,14 @@ void DevHost::watchAdvert() {
 void DevHost::reportReward(std::function<void(bool delivered)> onDelivered) {
     outbox_->waiting.push_back({"GS", "orbo_rewardCallback", std::to_string(options_.rewardCoins),
                                 std::move(onDelivered)});
+}
+
+void DevHost::rememberWallet() {
+    if (options_.walletFile.empty()) return;
+    if (auto written = engine::writeFileAtomically(options_.walletFile, std::to_string(wallet_));
+        !written) {
+        app_.log().warning("dev host: wallet not remembered: " + written.error());
+    }
 }
 
 }  // namespace shell

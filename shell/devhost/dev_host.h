@@ -6,12 +6,15 @@
 // applies the amount and counts every call whose balance disagrees with its own, so a run (or a
 // test) can prove that stakes, winnings and rewards add up end to end.
 //
-// Replies reach the module as messages between frames, as a phone host's would.
+// Replies reach the module as messages between frames, as a phone host's would. Launch
+// messages wait until the module has said that it is up (its start-up call, "onSceneLoaded"),
+// as the phone app waits for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,19 @@ struct DevHostOptions {
     std::string userPicture = "avatar_03";  // an avatar name or a picture URL
     std::int32_t startingCoins = 500;
     std::int32_t rewardCoins = 50;  // granted per rewarded advert
+    // The module's start-up call, after which launch messages may go; empty: at once (a
+    // module run without a host never makes it).
+    std::string upCall = "onSceneLoaded";
+    // Where the wallet is remembered between runs (one number); empty: not remembered. A file
+    // that is there gives the starting balance instead of startingCoins.
+    std::string walletFile{};
+    // Host methods that throw, as a phone host whose wallet service fails would (tests).
+    std::vector<std::string> failingCalls{};
+};
+
+// Thrown by the dev host for a method of DevHostOptions::failingCalls.
+struct HostFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class DevHost : public engine::HostBridge {
@@ -40,6 +56,8 @@ public:
     ~DevHost() override;
 
     std::int32_t wallet() const { return wallet_; }
+    // The module has made its start-up call.
+    bool moduleUp() const { return up_; }
     // Coins one rewarded advert grants.
     std::int32_t rewardCoins() const { return options_.rewardCoins; }
     // Coin calls whose reported balance differed from the wallet after applying them.
@@ -48,7 +66,8 @@ public:
     std::vector<std::string> trackedEvents() const;  // arguments of "eventTracking"
     std::vector<std::string> adverts() const;        // the advert methods, in call order
 
-    // A launch message to "LAUNCHMANAGER" ("launchCricket", "en"), delivered next frame.
+    // A launch message to "LAUNCHMANAGER" ("launchCricket", "en"), delivered at the next
+    // frame once the module is up.
     void launch(std::string_view message, std::string argument = {});
     // Any host message, e.g. relayed live data to "GS"; delivered next frame.
     void send(std::string objectName, std::string method, std::string argument);
@@ -66,11 +85,13 @@ private:
     void loginAnswer();
     void grantReward();
     void reportReward(std::function<void(bool delivered)> onDelivered);
+    void rememberWallet();
 
     engine::App& app_;
     DevHostOptions options_;
     std::int32_t wallet_;
     int mismatches_ = 0;
+    bool up_ = false;
     std::vector<Call> calls_;
     std::shared_ptr<Outbox> outbox_;
 };

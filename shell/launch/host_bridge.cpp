@@ -44,8 +44,15 @@ void game_utility::changeCoins(std::string_view method, std::int32_t amount,
     playerData._playerCoins = newBalance;
 }
 
-void game_utility::deductCoin(std::int32_t amount) {
+bool game_utility::deductCoin(std::int32_t amount) {
+    if (amount < 0 || amount > playerData._playerCoins) {
+        app().log().warning("game_utility: a stake of " + std::to_string(amount) +
+                            " coins is refused, the balance is " +
+                            std::to_string(playerData._playerCoins));
+        return false;
+    }
     changeCoins("orbo_deductCoin", amount, playerData._playerCoins - amount);
+    return true;
 }
 
 void game_utility::creditCoin(std::int32_t amount) {

@@ -116,8 +116,9 @@ public:
     // The stake ("orbo_deductCoin") and winnings ("orbo_creditCoin"): the host gets the amount
     // and the new balance, and playerData takes the new balance only once the host accepted the
     // call. A host that throws thus leaves both balances as they were; the exception still ends
-    // the calling step.
-    void deductCoin(std::int32_t amount);
+    // the calling step. A stake the balance does not cover (or a negative one) is refused
+    // without a call: false.
+    bool deductCoin(std::int32_t amount);
     void creditCoin(std::int32_t amount);
 
     void QuitApp();

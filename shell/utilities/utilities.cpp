@@ -85,16 +85,23 @@ std::string_view trimmed(std::string_view text, std::string_view what) {
 // The whole text as a number, as an invariant-culture parse reads it: blanks around it and a
 // leading sign are allowed, anything else left over fails.
 template <class T>
-T parseOrZero(std::string_view text) {
+std::optional<T> parseWhole(std::string_view text) {
     text = trimmed(text, " \t\r\n");
     if (text.starts_with('+')) text.remove_prefix(1);
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return T{};
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
     if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) return T{};
+        if (!std::isfinite(value)) return std::nullopt;
     }
     return value;
+}
+
+template <class T>
+T parseOrZero(std::string_view text) {
+    return parseWhole<T>(text).value_or(T{});
 }
 
 template <class T>
@@ -130,6 +137,10 @@ float FLOAT_ParseAndGetValue(const engine::json::Node& obj, std::string_view key
 std::string STRING_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
                                     std::string_view _defaultVal) {
     return obj.has(key) ? memberText(obj[key]) : std::string(_defaultVal);
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text) {
+    return parseWhole<std::int32_t>(text);
 }
 
 std::int32_t parseInt32OrZero(std::string_view text) {

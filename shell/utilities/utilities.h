@@ -48,7 +48,10 @@ float FLOAT_ParseAndGetValue(const engine::json::Node& obj, std::string_view key
 std::string STRING_ParseAndGetValue(const engine::json::Node& obj, std::string_view key,
                                     std::string_view _defaultVal);
 
-// Decimal text as an int32 (surrounding blanks and a sign allowed); 0 when it does not parse.
+// Decimal text as an int32 (surrounding blanks and a sign allowed); nothing when the whole text
+// is not such a number ("12abc", "", out of range). The module's one integer reader.
+std::optional<std::int32_t> parseInt32(std::string_view text);
+// The same, 0 when it does not parse.
 std::int32_t parseInt32OrZero(std::string_view text);
 
 // Eight hexadecimal digits, byte pairs red, green, blue, alpha ("ff8800ff"); nothing for any

@@ -70,6 +70,8 @@ Client::Client(const std::string& relayHost, std::uint16_t relayPort, const Clie
     host.userId = options.login;
     host.userName = options.name.empty() ? "Player " + options.login : options.name;
     host.startingCoins = options.coins;
+    host.failingCalls = options.failingHostCalls;
+    if (options.separateGame) host.upCall.clear();  // the module then never calls a host
     auto made = std::make_unique<shell::DevHost>(*app_, host);
     host_ = made.get();
     engine::platform(*app_).setHost(std::move(made));

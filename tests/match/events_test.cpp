@@ -147,6 +147,12 @@ TEST_F(Events, AQuizBotScoresOnAboutFourAnswersInTen) {
 
 // A peer that speaks the relay's protocol directly, as a tampered client would.
 struct Intruder : relay::Listener {
+    static relay::ClientOptions quietClient() {
+        relay::ClientOptions options;
+        options.timeoutSeconds = 600;
+        options.log = [](const std::string&) {};
+        return options;
+    }
     explicit Intruder(std::uint16_t port) {
         client.addListener(this);
         client.setLocalPlayerProperties(
@@ -156,7 +162,7 @@ struct Intruder : relay::Listener {
     void onInstantiated(const relay::NetworkObject& object) override {
         if (object.isMine) mine = object.viewId;
     }
-    relay::Client client{relay::ClientOptions{{}, 600, 1, [](const std::string&) {}, {}}};
+    relay::Client client{quietClient()};
     int mine = 0;
 };
 

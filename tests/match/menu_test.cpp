@@ -1,5 +1,7 @@
 // Entering a game: login, coin checks, the reward offer, the over chooser, the leave alert and
 // the long-background rule.
+#include <optional>
+
 #include "engine/input/input.h"
 #include "shell/launch/launch.h"
 #include "tests/match/fixture.h"
@@ -24,20 +26,47 @@ const shell::LocalizationData& texts(Client& client) {
 
 TEST_F(Menu, FirstEntryLogsInOnceAndTheBackKeyWaitsForTheOverlay) {
     Client& client = addClient("sim-1", 700);
+    // Frame by frame: was the overlay ever up, and how did it stand when the back key was
+    // handed to the host.
+    bool overlayWasShown = false;
+    std::optional<bool> shownAtBackEnable, seenBeforeBackEnable;
+    client.app().addFrameHook(engine::FramePhase::Render, [&] {
+        auto* overlay = match::cricket_preloader::Inst.get();
+        const bool shown = overlay && overlay->isShown();
+        const auto calls = client.hostCalls();
+        if (!shownAtBackEnable && count(calls, "orbo_Backenable") > 0) {
+            shownAtBackEnable = shown;
+            seenBeforeBackEnable = overlayWasShown;
+        }
+        overlayWasShown = overlayWasShown || shown;
+    });
     enterMenu<Cricket>(client);
+    runFor(1);
     EXPECT_EQ(count(client.hostCalls(), "orbo_showLoginUi"), 1);
     EXPECT_EQ(client.coins(), 700);
     EXPECT_EQ(inst<match::cricket_menuUI>(client)->userCoins->text, "700");
-    // "orbo_Backenable" only after the connection overlay has gone.
-    const auto calls = client.hostCalls();
-    const auto backEnable = std::find(calls.begin(), calls.end(), "orbo_Backenable");
-    ASSERT_NE(backEnable, calls.end());
-    EXPECT_FALSE(inst<match::cricket_preloader>(client)->isShown());
+    // "orbo_Backenable" only after the "Connecting" overlay has been shown and hidden again.
+    ASSERT_TRUE(shownAtBackEnable.has_value());
+    EXPECT_TRUE(*seenBeforeBackEnable);
+    EXPECT_FALSE(*shownAtBackEnable);
+    EXPECT_EQ(count(client.hostCalls(), "orbo_Backenable"), 1);
 
     // A second visit reuses the settings object: no second login.
     client.host().launch("launchCricket", "en");
     runFor(1);
     EXPECT_EQ(count(client.hostCalls(), "orbo_showLoginUi"), 1);
+}
+
+TEST_F(Menu, TheLoginsCoinsAreReadAsAWholeInt32OrZero) {
+    Client& client = addClient("sim-1", 700);
+    enterMenu<Cricket>(client);
+    for (const auto& [coin, expected] : std::vector<std::pair<std::string, int>>{
+             {"12abc", 0}, {" 42 ", 42}, {"", 0}, {"99999999999", 0}, {"2147483647", 2147483647}}) {
+        client.host().send("GS", "orbo_loginCallback",
+                           R"({"user_id":"sim-1","user_coin":")" + coin + R"("})");
+        frames(2);
+        EXPECT_EQ(client.coins(), expected) << '"' << coin << '"';
+    }
 }
 
 TEST_F(Menu, WithoutAHostTheMenuLogsInAsAGuest) {

@@ -42,7 +42,9 @@ protected:
     game_utility* manager = nullptr;
 
     void SetUp() override {
-        auto made = std::make_unique<DevHost>(app, DevHostOptions{.rewardCoins = 25});
+        DevHostOptions options;
+        options.rewardCoins = 25;
+        auto made = std::make_unique<DevHost>(app, options);
         host = made.get();
         engine::platform(app).setHost(std::move(made));
         manager = &shelltest::buildLaunchManager(app);
