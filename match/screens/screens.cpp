@@ -104,17 +104,19 @@ kit::ButtonParts button(App& app, Transform& parent, const std::string& value, V
     return made;
 }
 
-// A profile picture in a round gold frame.
+// A profile picture (square, as avatars are) in a rounded gold frame.
 Ref<GameObject> picture(App& app, std::string name, Transform& parent, Vec2 position,
                         float size = 150) {
     static const engine::Sprite frame =
         kit::Painter(64, 64)
-            .circle({32, 32}, 31, Color::fromBytes(255, 226, 120), Color::fromBytes(214, 140, 20))
-            .circle({32, 32}, 27.5f, Color::fromBytes(10, 14, 40))
+            .rect({0, 0}, {64, 64}, 14, Color::fromBytes(255, 226, 120),
+                  Color::fromBytes(214, 140, 20))
+            .rect({5, 5}, {59, 59}, 9, Color::fromBytes(10, 14, 40))
             .sprite("screens.pictureFrame");
-    GameObject& ring = kit::widget(app, name + "Frame", parent, position, Vec2(size * 1.16f));
+    GameObject& ring = kit::widget(app, name + "Frame", parent, position, Vec2(size * 1.12f));
     auto& image = ring.addComponent<engine::Image>();
     image.sprite = frame;
+    image.borderLeft = image.borderRight = image.borderTop = image.borderBottom = 16;
     image.raycastTarget = false;
     GameObject& object = kit::widget(app, std::move(name), parent, position, Vec2(size));
     auto& shown = object.addComponent<engine::RawImage>();
@@ -288,9 +290,7 @@ GameObject& alertTemplate(App& app) {
     for (const auto& entry : buttons) {
         kit::ButtonParts made = button(app, box.transform(), entry.value, entry.position, click,
                                        {240, 92}, entry.name);
-        if (std::string_view(entry.name) == "watch") {
-            made.object->getComponent<engine::Image>()->color = Color::fromBytes(242, 160, 22);
-        }
+        if (std::string_view(entry.name) == "watch") kit::setTone(*made.object, Tone::Gold);
         alert.Btns.emplace_back(made.object);
         alert.btnTxts.push_back(made.caption);
     }
@@ -324,7 +324,7 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
     GameObject& first = kit::panel(app, "firstPanel", top, {0, 0}, {620, 640});
     kit::backdrop(app, top, &first);
     ui.firstPanel = first;
-    ui.privateTitleTxt = kit::label(app, "title", first.transform(), {0, 245}, {480, 64},
+    ui.privateTitleTxt = kit::label(app, "title", first.transform(), {0, 245}, {420, 64},
                                     TextStyle::Title);
     ui.privateMsgTxt = kit::label(app, "message", first.transform(), {0, 140}, {540, 120});
     auto firstClick = [self](const std::string& v) {
@@ -344,16 +344,16 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
         if (self) self->onSecondPanelBtnClick(v);
     };
     const bool overs = G::profile().usesOvers();
-    ui.createTitleTxt = kit::label(app, "title", create, {0, 318}, {480, 64}, TextStyle::Title);
+    ui.createTitleTxt = kit::label(app, "title", create, {0, 318}, {420, 64}, TextStyle::Title);
     ui.createMsgTxt = kit::label(app, "message", create, {0, 232}, {540, 96});
-    ui.entryCoinTxt = kit::label(app, "entryCoin", create, {0, 150}, {540, 48},
+    ui.entryCoinTxt = kit::label(app, "entryCoin", create, {0, 152}, {540, 44},
                                  TextStyle::Heading);
     Stepper stake = stepper(app, create, 85, "minus", "plus", secondClick, "stake", true);
     ui.betAmountTxt = stake.value;
     ui.minusBtn = *stake.minus;
     ui.plusBtn = *stake.plus;
     if (overs) {
-        ui.chooseOverTxt = kit::label(app, "chooseOver", create, {0, -5}, {540, 48},
+        ui.chooseOverTxt = kit::label(app, "chooseOver", create, {0, -2}, {540, 44},
                                       TextStyle::Heading);
         Stepper over = stepper(app, create, -70, "ominus", "oplus", secondClick, "overs", false);
         ui.overTxt = over.value;
@@ -372,12 +372,14 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
     auto thirdClick = [self](const std::string& v) {
         if (self) self->onThirdPanelBtnClick(v);
     };
-    ui.joinTitleTxt = kit::label(app, "title", join, {0, 245}, {480, 64}, TextStyle::Title);
+    ui.joinTitleTxt = kit::label(app, "title", join, {0, 245}, {420, 64}, TextStyle::Title);
     ui.joinMsgTxt = kit::label(app, "message", join, {0, 150}, {540, 100});
     kit::FieldParts field = kit::inputField(app, "codeField", join, {0, 25}, {380, 100}, 3);
     ui.fieldPlaceHolderTxt = field.placeholder;
     ui.joinPrivateField = field.field;
-    ui.joinBtnTxt1 = button(app, join, "join", {0, -140}, thirdClick, kWideButton).caption;
+    kit::ButtonParts joinButton = button(app, join, "join", {0, -140}, thirdClick, kWideButton);
+    kit::setTone(*joinButton.object, Tone::Go);  // here it is the panel's one action
+    ui.joinBtnTxt1 = joinButton.caption;
     button(app, join, "close", {262, 272}, thirdClick, kCloseSize);
     return root;
 }
@@ -396,14 +398,14 @@ GameObject& globalTemplate(App& app, std::vector<int> overs) {
     auto click = [self](const std::string& v) {
         if (self) self->onUIClick(v);
     };
-    GameObject& box = kit::panel(app, "panel", root.transform(), {0, 0}, {620, 760});
+    GameObject& box = kit::panel(app, "panel", root.transform(), {0, 0}, {620, 720});
     kit::backdrop(app, root.transform(), &box);
     Transform& at = box.transform();
     ui._Panel = box;
     ui.gameOverList = std::move(overs);
-    ui.titleTxt = kit::label(app, "title", at, {0, 318}, {480, 64}, TextStyle::Title);
-    ui.msgTxt = kit::label(app, "message", at, {0, 225}, {540, 110});
-    liveLabel(app, "entryCoin", at, {0, 140}, {540, 48}, TextStyle::Heading,
+    ui.titleTxt = kit::label(app, "title", at, {0, 300}, {420, 64}, TextStyle::Title);
+    ui.msgTxt = kit::label(app, "message", at, {0, 215}, {540, 94});
+    liveLabel(app, "entryCoin", at, {0, 142}, {540, 44}, TextStyle::Heading,
               [] { return localText(&shell::LocalizationData::entryCoinMsg); });
     Ref<Text> stake = valueWell(app, "stake", at, {0, 75}, {250, 84}, true);
     auto& live = stake->gameObject().addComponent<LiveLabel>();
@@ -414,15 +416,15 @@ GameObject& globalTemplate(App& app, std::vector<int> overs) {
     ui.overTxt = over.value;
     ui.overminusBtn = *over.minus;
     ui.overplusBtn = *over.plus;
-    ui.playBtnTxt = button(app, at, "play", {0, -250}, click, kWideButton).caption;
-    button(app, at, "close", {262, 342}, click, kCloseSize);
+    ui.playBtnTxt = button(app, at, "play", {0, -232}, click, kWideButton).caption;
+    button(app, at, "close", {262, 322}, click, kCloseSize);
     return root;
 }
 
 // Marks the opponent as gone: a tag across its picture, and a line under the result saying
 // why the match was won.
 GameObject& leftMarker(App& app, Transform& at, Vec2 picture) {
-    GameObject& marker = kit::widget(app, "opponentLeft", at, {0, 0}, {kStageWidth, 10});
+    GameObject& marker = kit::widget(app, "opponentLeft", at, {0, 0}, {0, 0});
     GameObject& tag = kit::panel(app, "tag", marker.transform(), picture + Vec2(0, -50),
                                  {190, 52}, Surface::Card);
     tag.getComponent<engine::Image>()->color = Color::fromBytes(255, 110, 100);
@@ -493,13 +495,13 @@ GameObject& resultTemplate(App& app) {
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -170.f : 170.f;
         const std::string tag = side == 0 ? "local" : "opponent";
-        GameObject& pulse = kit::widget(app, tag + "Pulse", at, {x, -20}, {250, 250});
+        GameObject& pulse = kit::widget(app, tag + "Pulse", at, {x, -20}, {220, 220});
         auto& shine = pulse.addComponent<engine::Image>();
         shine.sprite = glow;
         shine.raycastTarget = false;
         ui.pulseEffects.emplace_back(&pulse);
         ui.playerImgs.push_back(picture(app, tag + "Picture", at, {x, -20}));
-        GameObject& plate = kit::panel(app, tag + "Plate", at, {x, -168}, {270, 110},
+        GameObject& plate = kit::panel(app, tag + "Plate", at, {x, -186}, {270, 110},
                                        Surface::Card);
         ui.playerNames.push_back(&kit::label(app, tag + "Name", plate.transform(), {0, 22},
                                              {250, 44}, TextStyle::Body));
@@ -630,6 +632,9 @@ waitingUI<G>& buildWaitingScreen(App& app, Transform& stage) {
     Ref<waitingUI<G>> self(ui);
     Transform& at = screen.transform();
     ui.coinPrefab = templatePath<G>("coin");
+    kit::TitleArt title;
+    title.title = std::string(G::profile().title);
+    kit::titleArt(app, "title", at, {0, 480}, {460, 150}, title);
     constexpr float faces = 210;
     ui.localPlayerImg = picture(app, "localPicture", at, {-190, faces}, 170);
     ui.oppPlayerImg = picture(app, "opponentPicture", at, {190, faces}, 170);

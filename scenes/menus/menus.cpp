@@ -156,7 +156,7 @@ void buildMenu(App& app, const MenuSceneValues& values) {
     GameObject& stage = screens::buildStage(app);
     Transform& at = stage.transform();
     kit::screenGradient(stage);
-    kit::titleArt(app, "title", at, {0, 360}, {620, 380}, titleArtOf(game));
+    kit::titleArt(app, "title", at, {0, 335}, {620, 370}, titleArtOf(game));
 
     kit::CoinBadgeParts coins = kit::coinBadge(app, "coinPanel", at, {215, 570}, {230, 64});
     coins.object->setActive(false);

@@ -206,7 +206,7 @@ void applyStyle(Text& text, TextStyle style) {
         {24, false, palette::kInkSoft, 0},                   // Caption
         {44, true, palette::kGold, 2},                       // Value
         {84, true, palette::kInk, 3},                        // Digit
-        {30, true, palette::kInk, 2},                        // Button
+        {34, true, palette::kInk, 2},                        // Button
     };
     const Look& look = looks[static_cast<int>(style)];
     text.fontSize = look.size;
@@ -264,6 +264,10 @@ ButtonParts button(App& app, std::string name, Transform& parent, Vec2 position,
     return {&object, &made, &text};
 }
 
+void setTone(GameObject& button, Tone tone) {
+    if (Image* face = button.getComponent<Image>()) face->color = toneColour(tone);
+}
+
 GameObject& panel(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
                   Surface surface) {
     GameObject& object = widget(app, std::move(name), parent, position, size);
@@ -277,6 +281,12 @@ GameObject& backdrop(App& app, Transform& parent, GameObject* dimsWith) {
     Image& dim = object.addComponent<Image>();
     dim.color = palette::kBackdrop;
     if (dimsWith) {
+        // Just below its panel, whatever was built between them.
+        if (dimsWith->transform().parent() == &parent) {
+            const auto& siblings = parent.children();
+            const auto at = std::find(siblings.begin(), siblings.end(), &dimsWith->transform());
+            object.transform().setSiblingIndex(static_cast<int>(at - siblings.begin()));
+        }
         auto& follower = object.addComponent<DimWithPanel>();
         follower.panel = dimsWith;
         follower.dim = dim;

@@ -78,6 +78,8 @@ struct ButtonParts {
 // it. A caption of one sign ("+", "×") is drawn larger.
 ButtonParts button(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
                    Tone tone = Tone::Go, std::string caption = {});
+// Gives a button made here another tone.
+void setTone(engine::GameObject& button, Tone tone);
 
 // A surface that hides what is behind it.
 enum class Surface {
@@ -89,9 +91,10 @@ enum class Surface {
 engine::GameObject& panel(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
                           Surface surface = Surface::Modal);
 
-// A full-size dimmed layer that catches every press beneath it. With `dimsWith`, it shows
-// and blocks only while that panel shows (scale above 0) and fades with the panel's scale,
-// so a panel opened over another leaves only the top one readable.
+// A full-size dimmed layer that catches every press beneath it. With `dimsWith`, it goes just
+// below that panel (when they share `parent`), shows and blocks only while the panel shows
+// (scale above 0) and fades with the panel's scale, so a panel opened over another leaves only
+// the top one readable.
 engine::GameObject& backdrop(App& app, Transform& parent, GameObject* dimsWith = nullptr);
 
 struct FieldParts {
