@@ -10,9 +10,9 @@
 
 namespace {
 
-void usage() {
+void usage(std::FILE* to) {
     std::fprintf(
-        stderr,
+        to,
         "usage: arcade-relay --port P [--bind ADDR] [--threads N (default: one per core)]\n"
         "                    [--timeout SECONDS (default: 10)]\n"
         "                    [--message-rate PER_CONNECTION_PER_SECOND (default: 100)]\n");
@@ -61,10 +61,14 @@ bool parse(int argc, char** argv, relay::ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        usage(stdout);
+        return 0;
+    }
     relay::ServerOptions options;
     options.threads = std::max(1u, std::thread::hardware_concurrency());  // a loop per core
     if (!parse(argc, argv, options)) {
-        usage();
+        usage(stderr);
         return 2;
     }
     // Block the stop signals before the loop threads start, so only sigwait below sees them.

@@ -452,13 +452,17 @@ bool parse(int argc, char** argv, Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
+        "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
+        "       [--client-threads N] [--relay-program PATH] [--json]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     Settings settings;
     if (!parse(argc, argv, settings)) {
-        std::fprintf(
-            stderr,
-            "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
-            "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
-            "       [--client-threads N] [--relay-program PATH] [--json]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     // One socket per player in this process: lift the descriptor limit (servers inherit it).

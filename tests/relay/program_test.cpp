@@ -1,9 +1,13 @@
 // The standalone arcade-relay program keeps a match going while hostile peers come and go.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "tests/relay/relay_fixture.h"
 
@@ -12,7 +16,8 @@ extern char** environ;
 namespace relay::testing {
 namespace {
 
-// Runs arcade-relay on a free port; stops it with SIGTERM and reports how it ended.
+// Runs arcade-relay on a free port, its log in a file; stops it with SIGTERM and reports how
+// it ended.
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& idleTimeout) {
@@ -22,6 +27,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const char* argv[] = {ARCADE_RELAY_PROGRAM, "--port", "0", "--threads", "2", "--timeout",
                               idleTimeout.c_str(),  nullptr};
         const bool spawned =
@@ -36,6 +43,15 @@ public:
     }
 
     uint16_t port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    // Lines of its log that contain `text`.
+    int logged(const std::string& text) const {
+        std::ifstream log(logPath_);
+        int count = 0;
+        for (std::string line; std::getline(log, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
     // True when the program exited by itself with status 0 after SIGTERM.
     bool stop() {
         ::kill(pid_, SIGTERM);
@@ -56,9 +72,40 @@ private:
             port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
     }
 
+    std::string logPath_ =
+        ::testing::TempDir() + "arcade-relay-" + std::to_string(::getpid()) + ".log";
     pid_t pid_ = 0;
     uint16_t port_ = 0;
 };
+
+// Runs `argv` and gives its exit status and standard output.
+std::pair<int, std::string> run(std::vector<const char*> argv) {
+    int out[2];
+    if (::pipe(out) != 0) return {-1, ""};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
+                                     const_cast<char**>(argv.data()), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string output;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (spawned) ::waitpid(pid, &status, 0);
+    return {spawned && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(Program, AnswersHelpWithItsUsage) {
+    const auto [status, output] = run({ARCADE_RELAY_PROGRAM, "--help"});
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(output.find("usage: arcade-relay"), std::string::npos);
+}
 
 TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
     RelayProcess relay("1");
@@ -122,6 +169,53 @@ TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
 
     players.clear();
     EXPECT_TRUE(relay.stop()) << "a clean exit on SIGTERM";
+}
+
+// Out of descriptors, accepting waits and logs once instead of spinning, and the match it
+// serves goes on; once descriptors come back, so do new clients.
+TEST(Program, OutOfDescriptorsItKeepsServingItsConnectionsAndLogsOnce) {
+    RelayProcess relay("10");
+    ASSERT_NE(relay.port(), 0);
+    rlimit few{48, 48};
+    ASSERT_EQ(::prlimit(relay.pid(), RLIMIT_NOFILE, &few, nullptr), 0);
+
+    std::vector<std::unique_ptr<Peer>> players;
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
+            for (auto& p : players) p->client.waitForTraffic(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    auto join = [&]() -> Peer& {
+        ClientOptions options;
+        options.log = [](const std::string&) {};
+        players.push_back(std::make_unique<Peer>(options));
+        players.back()->client.connect("127.0.0.1", relay.port(), "0.5");
+        return *players.back();
+    };
+    Peer& a = join();
+    Peer& b = join();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return a.client.isConnectedAndReady() && b.client.isConnectedAndReady(); }));
+    ASSERT_TRUE(a.client.createRoom("Zandor:321", {}));
+    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
+    ASSERT_TRUE(b.client.joinRoom("Zandor:321"));
+    ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom(); }));
+
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int i = 0; i < 120; ++i) flood.push_back(std::make_unique<RawConnection>(relay.port()));
+    ASSERT_TRUE(pumpUntil([&] { return relay.logged("accept failed") > 0; }));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(a.client.raiseEvent(0, {"a", std::to_string(i)}));
+        ASSERT_TRUE(pumpUntil([&] { return b.events.size() == static_cast<size_t>(i) + 1; }));
+    }
+    EXPECT_LE(relay.logged("accept failed"), 2) << "one line per interval, not per attempt";
+
+    flood.clear();
+    Peer& late = join();
+    ASSERT_TRUE(pumpUntil([&] { return late.client.isConnectedAndReady(); }));
+    players.clear();
+    EXPECT_TRUE(relay.stop());
 }
 
 }  // namespace
