@@ -4,7 +4,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Folders the fuzz build needs: the fuzz programs and the libraries they exercise.
-FUZZ_ONLY  ?= engine/json;relay/protocol;services/form;fuzz
+FUZZ_ONLY  ?= engine/json;relay/protocol;relay/server;services/form;fuzz
 
 .PHONY: all deps build test unit-test fuzz-test run clean format
 

@@ -379,6 +379,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // for compilers without aggregate deduction (clang 14)
 
 // Outcome of an I/O step: a value, or a readable reason why there is none.
 template <class T>
