@@ -9,6 +9,12 @@ option(ARCADE_WERROR "Treat compiler warnings as errors" ON)
 
 function(arcade_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O2/-O3 reports overlapping copies inside libstdc++'s string concatenation that
+  # cannot happen (GCC bug 105651): with -Werror every Release build would fail on it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(ARCADE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

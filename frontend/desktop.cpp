@@ -192,18 +192,31 @@ bool isMethodName(std::string_view text) {
     });
 }
 
+// A user name names a folder of its own: nothing that could climb out of it.
+bool isUserName(std::string_view text) {
+    return !text.empty() && text.size() <= 32 && text.front() != '.' &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+                      c == '.';
+           });
+}
+
 }  // namespace
 
 std::string desktopUsage() {
     return "usage: arcade [--launch MESSAGE:ARG] [--relay HOST:PORT] [--services URL] [--no-host]\n"
-           "              [--screenshot FILE [--after SECONDS]] [--headless]\n"
+           "              [--user NAME] [--screenshot FILE [--after SECONDS]] [--headless]\n"
+           "              [--help]\n"
            "  --launch      send a launch message at start, e.g. launchCricket:en\n"
            "  --relay       the multiplayer relay to play through\n"
            "  --services    base address of the question service and Tambola server\n"
            "  --no-host     run without a host app (the module as a separate game)\n"
+           "  --user        the dev host's user, remembered with its own wallet (default: a user\n"
+           "                of this window's own, dev-user-1, dev-user-2, ...)\n"
            "  --screenshot  save the window as PNG after SECONDS of real time (default 1), then "
            "exit\n"
-           "  --headless    run the scripted demo without a window\n";
+           "  --headless    run the scripted demo without a window\n"
+           "  --help        show this and exit\n";
 }
 
 engine::Result<DesktopOptions> parseDesktopOptions(int argc, const char* const* argv) {
@@ -229,6 +242,17 @@ engine::Result<DesktopOptions> parseDesktopOptions(int argc, const char* const* 
         if (name == "--no-host" || name == "--headless") {
             if (inlineValue) return engine::Error{name + " takes no value"};
             (name == "--no-host" ? options.noHost : options.headless) = true;
+        } else if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--user") {
+            if (!takeValue()) return missing();
+            if (!isUserName(value)) {
+                return engine::Error{
+                    "--user wants up to 32 letters, digits, '-', '_' or '.' "
+                    "(no '.' first), got \"" +
+                    value + "\""};
+            }
+            options.user = value;
         } else if (name == "--launch") {
             if (!takeValue()) return missing();
             const auto colon = value.find(':');

@@ -45,6 +45,11 @@ struct DesktopOptions {
     double screenshotAfterSeconds = 1;
     // --headless: the caller runs its scripted demo instead of opening a window.
     bool headless = false;
+    // --user NAME: the dev host's user (letters, digits, '-', '_', '.'; at most 32). Empty:
+    // the program chooses one of its own for this window.
+    std::string user;
+    // --help: print the usage and exit 0.
+    bool help = false;
 };
 
 // argv[0] is the program. A clear error text for an unknown option or a bad value.

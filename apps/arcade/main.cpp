@@ -7,6 +7,7 @@
 #include <random>
 
 #include "apps/arcade/demo.h"
+#include "apps/arcade/dev_user.h"
 #include "apps/arcade/module.h"
 #include "frontend/frontend.h"
 
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     const auto parsed = frontend::parseDesktopOptions(argc, argv);
     if (!parsed) return refuse(parsed.error());
     const frontend::DesktopOptions& options = parsed.value();
+    if (options.help) {
+        std::cout << frontend::desktopUsage();
+        return 0;
+    }
     if (options.headless && (!options.launchMessage.empty() || !options.screenshotFile.empty())) {
         return refuse("--headless plays its own script: --launch and --screenshot need a window");
     }
@@ -46,10 +51,17 @@ int main(int argc, char** argv) {
     const match::RelaySettings& relaySettings = relay.value()->settings();
     if (options.headless) return arcade::runHeadlessDemo(options, relaySettings);
 
+    auto user = arcade::DevUser::choose(dataFolder(), options.user);
+    if (!user) {
+        std::cerr << "arcade: " << user.error() << '\n';
+        return 2;
+    }
     frontend::DesktopSetup setup;
     setup.config.name = "arcade";
     setup.config.assetsFolder = ARCADE_ASSETS;
-    setup.config.persistentDataFolder = dataFolder().string();
+    setup.config.persistentDataFolder = user.value().folder().string();
+    setup.devHost = user.value().hostOptions();
+    setup.title = "arcade - " + user.value().name();
     setup.config.seed = std::random_device{}();  // bots and deliveries differ from run to run
     setup.prepare = [&](engine::App& app, const frontend::DesktopOptions& chosen) {
         arcade::registerAllScenes(app, chosen);

@@ -52,9 +52,8 @@ HeadlessX::HeadlessX() {
     close(ready[1]);
     const std::string number = readUntilClosed(ready[0], waitMilliseconds, "\n");
     close(ready[0]);
-    // Appended rather than ":" + text: GCC 12 at -O3 warns of an overlap that cannot happen.
     if (!number.empty() && number.back() == '\n')
-        display_.append(":").append(number, 0, number.size() - 1);
+        display_ = ":" + number.substr(0, number.size() - 1);
 }
 
 HeadlessX::~HeadlessX() {

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "engine/json/json.h"
+#include "engine/storage/storage.h"
 #include "tests/shell/fixture.h"
 
 namespace shell {
@@ -150,6 +152,63 @@ TEST_F(DevHostTest, AReplacedHostLeavesNoMessagesBehind) {
     engine::platform(app).setHost(std::make_unique<engine::RecordingHostBridge>());
     app.step();
     EXPECT_EQ(manager->gameLanguage, "en");
+}
+
+TEST_F(DevHostTest, AFailingCallThrowsAndChangesNeitherBalance) {
+    DevHostOptions options;
+    options.failingCalls = {"orbo_deductCoin"};
+    auto made = std::make_unique<DevHost>(app, options);
+    DevHost& failing = *made;
+    engine::platform(app).setHost(std::move(made));
+    manager->playerData._playerCoins = 500;
+    EXPECT_THROW(manager->deductCoin(10), HostFailure);
+    EXPECT_EQ(moduleCoins(), 500);
+    EXPECT_EQ(failing.wallet(), 500);
+    EXPECT_TRUE(failing.calls().empty()) << "a failed call took nothing";
+    EXPECT_FALSE(manager->deductCoin(501)) << "a stake above the balance is never asked for";
+    EXPECT_TRUE(failing.calls().empty());
+}
+
+TEST(DevHostStartUp, LaunchMessagesWaitForTheModulesStartUpCall) {
+    shelltest::ShellApp shell;
+    engine::App& app = *shell.app;
+    engine::App::Scope scope{app};
+    auto made = std::make_unique<DevHost>(app);
+    DevHost& host = *made;
+    engine::platform(app).setHost(std::move(made));
+    host.launch("onLanguageChange", "hi");
+    game_utility& manager = shelltest::buildLaunchManager(app);
+    app.step();  // the launch manager starts and says it is up
+    EXPECT_TRUE(host.moduleUp());
+    EXPECT_EQ(host.calls().front().method, "onSceneLoaded");
+    EXPECT_EQ(manager.gameLanguage, "en") << "the message waited for the start-up call";
+    app.step();
+    EXPECT_EQ(manager.gameLanguage, "hi");
+}
+
+TEST(DevHostWallet, IsRememberedBetweenRunsAndAnUnreadableOneStartsAfresh) {
+    shelltest::TempFolder folder;
+    DevHostOptions options;
+    options.walletFile = (folder.path() / "wallet").string();
+    for (const auto& [stored, expected] : std::vector<std::pair<std::string, int>>{
+             {"", 500}, {"abc", 500}, {"-20", 500}, {"1234", 1234}}) {
+        SCOPED_TRACE('"' + stored + '"');
+        if (!stored.empty()) {
+            ASSERT_TRUE(engine::writeFileAtomically(options.walletFile, stored));
+        } else {
+            std::filesystem::remove(options.walletFile);
+        }
+        shelltest::ShellApp shell;
+        engine::App::Scope scope{*shell.app};
+        auto made = std::make_unique<DevHost>(*shell.app, options);
+        DevHost& host = *made;
+        engine::platform(*shell.app).setHost(std::move(made));
+        game_utility& manager = shelltest::buildLaunchManager(*shell.app);
+        manager.playerData._playerCoins = host.wallet();
+        EXPECT_EQ(host.wallet(), expected);
+        manager.deductCoin(10);
+        EXPECT_EQ(engine::readFile(options.walletFile).value(), std::to_string(expected - 10));
+    }
 }
 
 }  // namespace
