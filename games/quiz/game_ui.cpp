@@ -107,8 +107,8 @@ void quiz_gameUIController::OnAnswerClick(int slot) {
     for (std::size_t i = 0; i < QuestionAnswers.size(); ++i) {
         QAnswer& answer = QuestionAnswers[i];
         const bool chosen = i == static_cast<std::size_t>(slot);
-        if (answer.answerDesc) answer.answerDesc->color = chosen ? chosenQuestionColor
-                                                                 : normalQuestionColor;
+        if (answer.answerDesc)
+            answer.answerDesc->color = chosen ? chosenQuestionColor : normalQuestionColor;
         show(answer.selectedAnswerObj, chosen);
     }
     const engine::Button* button = QuestionAnswers[static_cast<std::size_t>(slot)].answerBtn.get();
@@ -213,8 +213,8 @@ void quiz_gameUIController::update() {
 void quiz_gameUIController::ExitGame() {
     const shell::LocalizationData& t = texts();
     const bool practice = inPractice();
-    match::openAlert<Quiz>(practice ? "practice" : "livegame", match::AlertKind::YesNo,
-                           t.AlertText, practice ? t.ExitMsg1 : t.LeaveMsg1);
+    match::openAlert<Quiz>(practice ? "practice" : "livegame", match::AlertKind::YesNo, t.AlertText,
+                           practice ? t.ExitMsg1 : t.LeaveMsg1);
 }
 
 void quiz_gameUIController::onApplicationPause(bool paused) {

@@ -61,9 +61,11 @@ engine::Sprite badgeSprite(bool right) {
     face.circle(c, 58, Color::white());
     face.circle(c, 52, colour, {colour.r * 0.8f, colour.g * 0.8f, colour.b * 0.8f, 1});
     if (right) {
-        face.line({38, 66}, {56, 84}, 13, Color::white()).line({56, 84}, {92, 44}, 13, Color::white());
+        face.line({38, 66}, {56, 84}, 13, Color::white())
+            .line({56, 84}, {92, 44}, 13, Color::white());
     } else {
-        face.line({42, 42}, {86, 86}, 13, Color::white()).line({86, 42}, {42, 86}, 13, Color::white());
+        face.line({42, 42}, {86, 86}, 13, Color::white())
+            .line({86, 42}, {42, 86}, 13, Color::white());
     }
     return face.sprite(right ? "quiz.right" : "quiz.wrong");
 }
@@ -89,8 +91,8 @@ engine::Image& picture(GameObject& object, const engine::Sprite& sprite) {
 // One score panel: the picture, "You" or the opponent's name, and the score in rich text.
 Ref<match::quiz_qPlayer> scorePanel(App& app, Transform& stage, int side, const QuizLayout& l) {
     const float x = side == 0 ? -175.f : 175.f;
-    GameObject& row = kit::panel(app, side == 0 ? "localRow" : "opponentRow", stage,
-                                 {x, l.rowY}, l.rowSize, kit::Surface::Card);
+    GameObject& row = kit::panel(app, side == 0 ? "localRow" : "opponentRow", stage, {x, l.rowY},
+                                 l.rowSize, kit::Surface::Card);
     auto& player = row.addComponent<match::quiz_qPlayer>();
     Transform& at = row.transform();
     GameObject& frame = kit::widget(app, "pictureFrame", at, {-102, 0}, {104, 104});
@@ -121,15 +123,16 @@ void buildStatus(App& app, Transform& stage, quiz_gameUIController& game, const 
         Ref<engine::Text>* caption;
         Ref<engine::Text>* value;
     };
-    const Pill pills[] = {{"questionNumber", -180, &game.questionNumberLbl, &game.questionNumberTxt},
-                          {"timeLeft", 180, &game.questionTimerLbl, &game.questionTimerTxt}};
+    const Pill pills[] = {
+        {"questionNumber", -180, &game.questionNumberLbl, &game.questionNumberTxt},
+        {"timeLeft", 180, &game.questionTimerLbl, &game.questionTimerTxt}};
     for (const Pill& pill : pills) {
         GameObject& box =
             kit::panel(app, pill.name, stage, {pill.x, l.statusY}, {300, 84}, kit::Surface::Inset);
         *pill.caption = kit::label(app, "caption", box.transform(), {-68, 0}, {140, 56},
                                    kit::TextStyle::Caption);
-        *pill.value = kit::label(app, "value", box.transform(), {76, 0}, {130, 60},
-                                 kit::TextStyle::Value);
+        *pill.value =
+            kit::label(app, "value", box.transform(), {76, 0}, {130, 60}, kit::TextStyle::Value);
         (*pill.value)->fontSize = (*pill.value)->resizeTextMaxSize = 38;
     }
     GameObject& track = kit::panel(app, "timerBar", stage, {0, l.timerBarY},
@@ -161,6 +164,7 @@ quiz::QAnswer answerSlot(App& app, Transform& stage, quiz_gameUIController& game
     const kit::ButtonParts parts = kit::button(app, std::string("answer") + kLetters[slot], stage,
                                                {0, y}, l.answerSize, kit::Tone::Choice);
     parts.object->getComponent<engine::Image>()->color = kAnswerFace;
+    parts.button->interactable = false;  // until the first question's RequestAnswer is back
     const Ref<quiz_gameUIController> self(game);
     parts.button->onClick = [self, slot] {
         if (self) self->OnAnswerClick(slot);
@@ -180,10 +184,10 @@ quiz::QAnswer answerSlot(App& app, Transform& stage, quiz_gameUIController& game
     }
     chosen.setActive(false);
     GameObject& badge = kit::widget(app, "letter", at, {-l.answerSize.x / 2 + 54, 3}, {68, 68});
-    picture(badge, kit::Painter(64, 64)
-                       .circle({32, 32}, 31, Color::fromBytes(60, 74, 150),
-                               Color::fromBytes(30, 38, 94))
-                       .sprite("quiz.letter"));
+    picture(badge,
+            kit::Painter(64, 64)
+                .circle({32, 32}, 31, Color::fromBytes(60, 74, 150), Color::fromBytes(30, 38, 94))
+                .sprite("quiz.letter"));
     kit::label(app, "text", badge.transform(), {0, 0}, {56, 56}, kit::TextStyle::Button,
                kLetters[slot]);
     engine::Text& text = *parts.caption;
@@ -231,8 +235,7 @@ GameObject& buildHint(App& app, Transform& stage, const QuizLayout& l, double se
     hint.addComponent<engine::Image>().color = kit::palette::kBackdrop;
     auto& guide = hint.addComponent<quiz::quiz_animatorInterface>();
     const float top = l.firstAnswerY, bottom = l.firstAnswerY - 3 * l.answerStep;
-    GameObject& frame = kit::widget(app, "answersFrame", hint.transform(),
-                                    {0, (top + bottom) / 2},
+    GameObject& frame = kit::widget(app, "answersFrame", hint.transform(), {0, (top + bottom) / 2},
                                     {l.answerSize.x + 28, top - bottom + l.answerSize.y + 20});
     kit::panel(app, "rim", frame.transform(), {0, 0},
                {l.answerSize.x + 28, top - bottom + l.answerSize.y + 20}, kit::Surface::Inset)

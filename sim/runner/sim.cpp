@@ -110,18 +110,21 @@ std::optional<std::string> refusal(const MatchOptions& o) {
             }
         }
     }
+    if (o.accuracy && !game.needsQuestions) return "--accuracy is for the quiz's answerer";
     if (o.level != 1 && o.mode != Mode::Challenge) return "--level is for --mode challenge";
     if (o.level < 1) return "--level counts from 1";
     return std::nullopt;
 }
 
-// Calls f with the game's tag value.
+// Calls f with the game's tag value. A game the runner does not know is refused: taking it
+// for another would report a match that was never played.
 template <class F>
-auto withGame(const match::GameProfile& game, F&& f) {
+engine::Result<Report> withGame(const match::GameProfile& game, F&& f) {
+    if (game.key == "cricket") return f(match::Cricket{});
     if (game.key == "pogwick") return f(match::Pogwick{});
     if (game.key == "superover") return f(match::Superover{});
     if (game.key == "quiz") return f(match::Quiz{});
-    return f(match::Cricket{});
+    return Error{"the runner knows no game \"" + std::string(game.key) + "\""};
 }
 
 // What one client's relay traffic tells the report: its own per-ball codes and the private
@@ -375,6 +378,7 @@ private:
         out.hostBalanceMismatches = client.host().balanceMismatches();
         out.room = witness.room;
         out.ballResults = plugin_.ballResults ? plugin_.ballResults(client) : witness.ballResults;
+        if (plugin_.questionsPlayed) out.questions = plugin_.questionsPlayed(client);
         out.hostCalls = client.host().calls();
         out.toasts = client.toasts();
         out.scenes = client.scenes();
@@ -452,7 +456,8 @@ std::string usage() {
     return "usage: arcade-sim match --game cricket|pogwick|superover|quiz\n"
            "                        --mode bot|public|private|practice|challenge\n"
            "                        [--players 1|2] [--overs N|A,B] [--stake K] [--level L]\n"
-           "                        [--seed S] [--relay HOST:PORT] [--services URL] [--json]\n";
+           "                        [--seed S] [--relay HOST:PORT] [--services URL]\n"
+           "                        [--accuracy A] [--json]\n";
 }
 
 engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_view> args) {
@@ -514,6 +519,15 @@ engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_vie
             options.relayPort = static_cast<std::uint16_t>(*port);
         } else if (flag == "--services") {
             options.services = std::string(value);
+        } else if (flag == "--accuracy") {
+            double accuracy = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), accuracy);
+            if (error != std::errc() || end != value.data() + value.size() || !(accuracy >= 0) ||
+                accuracy > 1) {
+                return Error{"--accuracy takes a share from 0 to 1"};
+            }
+            options.accuracy = accuracy;
         } else {
             return Error{"unknown option " + std::string(flag)};
         }
@@ -545,8 +559,17 @@ engine::Result<Report> Runner::run(const MatchOptions& options) {
         if (!started) return Error{"the in-process relay did not start: " + started.error()};
         port = started.value();
     }
-    Session session(options.relayHost, port, plugin->second.scenes);
-    Match match(options, plugin->second, session);
+    // The game's own back ends, unless the options name some.
+    MatchOptions served = options;
+    std::shared_ptr<void> services;
+    if (served.services.empty() && plugin->second.startServices) {
+        engine::Result<StartedServices> started = plugin->second.startServices(served);
+        if (!started) return Error{"the services did not start: " + started.error()};
+        served.services = started.value().url;
+        services = started.value().running;
+    }
+    Session session(served.relayHost, port, plugin->second.scenes);
+    Match match(served, plugin->second, session);
     return withGame(*options.game, [&](auto tag) -> engine::Result<Report> {
         using G = decltype(tag);
         if (engine::Status played = match.play<G>(); !played) return Error{played.error()};
@@ -572,6 +595,7 @@ std::string toJson(const Report& report) {
                            {"opponent", opponent},
                            {"room", c.room ? nlohmann::json(*c.room) : nlohmann::json(nullptr)},
                            {"ball_results", c.ballResults},
+                           {"questions", c.questions},
                            {"host_calls", calls},
                            {"toasts", c.toasts},
                            {"scenes", c.scenes}});

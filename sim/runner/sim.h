@@ -3,12 +3,13 @@
 // reports what each client saw, on the virtual clock.
 //
 //   arcade-sim match --game G --mode M [--players 1|2] [--overs N|A,B] [--stake K] [--level L]
-//                    [--seed S] [--relay HOST:PORT] [--services URL] [--json]
+//                    [--seed S] [--relay HOST:PORT] [--services URL] [--accuracy A] [--json]
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ struct MatchOptions {
     std::string relayHost = "127.0.0.1";
     std::uint16_t relayPort = 0;  // 0: an in-process relay on a free port
     std::string services;         // base URL of the question and Tambola services
+    std::optional<double> accuracy;  // quiz: share of right answers of the scripted answerer
     bool json = false;
 };
 
@@ -41,6 +43,12 @@ struct MatchOptions {
 // explains itself in one line.
 engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_view> args);
 std::string usage();
+
+// Back ends a game's plugin started for a run: their base URL, up while `running` lives.
+struct StartedServices {
+    std::string url;
+    std::shared_ptr<void> running;
+};
 
 // What a game brings to the runner: its scenes, and the scripted player that plays them.
 struct GamePlugin {
@@ -51,6 +59,10 @@ struct GamePlugin {
     // The local per-ball codes the client played; unset: the codes of its own score and
     // answer events.
     std::function<std::vector<int>(Client&)> ballResults;
+    // The questions the client played, by `_id` in order (quiz).
+    std::function<std::vector<std::string>(Client&)> questionsPlayed;
+    // Starts the game's own back ends when --services names none; unset: none needed.
+    std::function<engine::Result<StartedServices>(const MatchOptions&)> startServices;
 };
 
 struct Opponent {
@@ -68,6 +80,7 @@ struct ClientReport {
     std::optional<Opponent> opponent;
     std::optional<std::string> room;  // the private room's name
     std::vector<int> ballResults;
+    std::vector<std::string> questions;  // quiz: the `_id`s played, in order
     std::vector<shell::DevHost::Call> hostCalls;
     std::vector<std::string> toasts;
     std::vector<std::string> scenes;

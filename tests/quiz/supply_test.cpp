@@ -1,0 +1,159 @@
+// The question supply: the practice set, the online list and its fetches, the step to the
+// next question and the end of the list.
+#include "shell/launch/launch.h"
+#include "tests/quiz/fixture.h"
+
+namespace quiztest {
+namespace {
+
+using Supply = QuizTest;
+
+// The question ids the client's screen shows, in order, until the result is declared.
+std::vector<std::string> playThrough(QuizTest& test, Client& client,
+                                     std::vector<std::string>* numbers = nullptr) {
+    std::vector<std::string> shown;
+    std::string last;
+    test.runUntil(
+        [&] {
+            quiz::quiz_gameUIController* game = test.screen(client);
+            quiz::quiz_questionController* supply = test.supply(client);
+            if (game && supply && game->QuestionText && game->QuestionText->text != last) {
+                last = game->QuestionText->text;
+                for (const quiz::APIQuestion& question : supply->getQuestions()) {
+                    if (question.que == last) shown.push_back(question._id);
+                }
+                if (numbers) numbers->push_back(game->questionNumberTxt->text);
+            }
+            return test.resultDeclared(client);
+        },
+        400);
+    return shown;
+}
+
+TEST_F(Supply, PracticePlaysTheThreeBuiltInQuestionsWhateverTheOnlineList) {
+    questions_.answer(200, questionReply(6, "online"));
+    Client& client = addClient();
+    enterMenu(client);
+    ASSERT_EQ(supply(client)->_apiQuestionLists.size(), 6u);
+    const quiz::APIQuestion& first = supply(client)->_totorialQuestionLists.at(0);
+    EXPECT_EQ(first.lvl, 1);
+    EXPECT_EQ(first.que, "Which team has won most consecutive ODI matches?");
+    EXPECT_EQ(first.option.D, "Australia");
+    EXPECT_EQ(first.ans, "D");
+
+    ASSERT_TRUE(press(client, "tutorial"));
+    std::vector<std::string> numbers;
+    EXPECT_EQ(playThrough(*this, client, &numbers), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1 / 3", "2 / 3", "3 / 3"}));
+    EXPECT_TRUE(sentEvents(client).empty()) << "practice sends nothing";
+}
+
+TEST_F(Supply, AServedArrayOfNGivesNQuestionsInTheServedOrderNumberedOneToN) {
+    for (const int count : {1, 7}) {
+        SCOPED_TRACE(count);
+        const std::string prefix = "n" + std::to_string(count) + "-";
+        questions_.answer(200, questionReply(count, prefix));
+        Client& client = addClient("sim-" + std::to_string(count));
+        startBotMatch(client);
+        std::vector<std::string> numbers;
+        const std::vector<std::string> shown = playThrough(*this, client, &numbers);
+        std::vector<std::string> served, labels;
+        for (int i = 1; i <= count; ++i) {
+            served.push_back(prefix + std::to_string(i));
+            labels.push_back(std::to_string(i) + " / " + std::to_string(count));
+        }
+        EXPECT_EQ(shown, served);
+        EXPECT_EQ(numbers, labels);
+        EXPECT_EQ(supply(client)->questionIndex, count);
+    }
+}
+
+TEST_F(Supply, AFailedFetchKeepsTheListASucceedingOneReplacesItAnUnreadableOneEmptiesIt) {
+    questions_.answer(200, questionReply(3, "a"));
+    Client& client = addClient();
+    enterMenu(client);
+    auto ids = [&] {
+        std::vector<std::string> found;
+        for (const auto& question : supply(client)->_apiQuestionLists)
+            found.push_back(question._id);
+        return found;
+    };
+    ASSERT_EQ(ids(), (std::vector<std::string>{"a1", "a2", "a3"}));
+
+    questions_.answer(500, "server fault");
+    fetchAgain(client);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a1", "a2", "a3"}));
+    EXPECT_TRUE(client.app().log().contains("Error While Sending: "));
+
+    questions_.answer(200, questionReply(2, "b"));
+    fetchAgain(client);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b1", "b2"}));
+
+    for (const char* unreadable : {"not json", R"({"data":{"_id":"x"}})", "[]"}) {
+        SCOPED_TRACE(unreadable);
+        questions_.answer(200, questionReply(2, "c"));
+        fetchAgain(client);
+        questions_.answer(200, unreadable);
+        fetchAgain(client);
+        EXPECT_TRUE(ids().empty());
+    }
+}
+
+TEST_F(Supply, WithoutQuestionsTheMenuStartsNoMatchAndSaysTheyAreLoading) {
+    questions_.answer(200, questionReply(0));
+    Client& client = addClient();
+    enterMenu(client);
+    for (const char* mode : {"playwatch", "private"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(press(client, mode));
+        runFor(1);
+        EXPECT_FALSE(client.link().inRoom());
+        EXPECT_FALSE(inst<match::quiz_privateUI>(client));
+        ASSERT_FALSE(client.toasts().empty());
+        EXPECT_EQ(client.toasts().back(), "Questions are loading..");
+    }
+}
+
+TEST_F(Supply, TheControllerLivesAcrossTheQuizScenesAndStartsUpOnce) {
+    Client& client = addClient();
+    enterMenu(client);
+    quiz::quiz_questionController* first = supply(client);
+    ASSERT_TRUE(press(client, "tutorial"));
+    ASSERT_TRUE(runUntil([&] { return client.app().activeSceneName() == "quizTutorial"; }));
+    EXPECT_EQ(supply(client), first);
+    engine::App& app = client.app();
+    app.loadScene("quizMenu");
+    ASSERT_TRUE(runUntil([&] { return app.activeSceneName() == "quizMenu"; }));
+    runFor(2);
+    EXPECT_EQ(supply(client), first);
+    EXPECT_EQ(app.log().count("Question Fetch"), 2u) << "its own start-up, then the menu's";
+}
+
+TEST_F(Supply, NextAfterTheLastQuestionRaisesFinishGameAgainAndChangesNothingElse) {
+    questions_.answer(200, questionReply(1));
+    Client& client = addClient();
+    startBotMatch(client);
+    ASSERT_TRUE(runUntil([&] { return resultDeclared(client); }, 40));
+    runFor(3);
+    const auto finishes = [&] {
+        const auto& sent = sentEvents(client);
+        return std::count(sent.begin(), sent.end(), 3);
+    };
+    ASSERT_EQ(finishes(), 1);
+    const std::vector<double> scores{rows(client)[0]->playerInfo.score,
+                                     rows(client)[1]->playerInfo.score};
+    const int coins = client.coins();
+    {
+        engine::App::Scope scope(client.app());
+        screen(client)->Next();
+    }
+    runFor(1);
+    EXPECT_EQ(finishes(), 2);
+    EXPECT_EQ(supply(client)->questionIndex, 1);
+    EXPECT_EQ(rows(client)[0]->playerInfo.score, scores[0]);
+    EXPECT_EQ(rows(client)[1]->playerInfo.score, scores[1]);
+    EXPECT_EQ(client.coins(), coins) << "paid once";
+}
+
+}  // namespace
+}  // namespace quiztest
