@@ -1,12 +1,14 @@
 # Everything a fresh Debian 12 machine needs: `make run` and `make test`.
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
+# The optimised build CI compiles beside the tested one (warnings differ at -O3).
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Folders the fuzz build needs: the fuzz programs and the libraries they exercise.
 FUZZ_ONLY  ?= engine/json;relay/protocol;relay/server;services/form;fuzz
 
-.PHONY: all deps build test unit-test fuzz-test run clean format
+.PHONY: all deps build release-build test unit-test fuzz-test run clean format
 
 all: build
 
@@ -18,6 +20,12 @@ $(BUILD)/build.ninja: | deps
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+$(RELEASE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+
+release-build: deps $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 unit-test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -38,4 +46,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)
