@@ -15,7 +15,9 @@ void usage(std::FILE* to) {
         to,
         "usage: arcade-relay --port P [--bind ADDR] [--threads N (default: one per core)]\n"
         "                    [--timeout SECONDS (default: 10)]\n"
-        "                    [--message-rate PER_CONNECTION_PER_SECOND (default: 100)]\n");
+        "                    [--message-rate PER_CONNECTION_PER_SECOND (default: 100)]\n"
+        "                    [--max-connections N (default: 100000)]\n"
+        "                    [--max-per-address CONNECTIONS_FROM_ONE_ADDRESS (default: 512)]\n");
 }
 
 bool parseInteger(const char* text, long min, long max, long& out) {
@@ -47,6 +49,12 @@ bool parse(int argc, char** argv, relay::ServerOptions& options) {
         } else if (flag == "--threads") {
             if (!parseInteger(value, 1, 256, number)) return false;
             options.threads = static_cast<int>(number);
+        } else if (flag == "--max-connections") {
+            if (!parseInteger(value, 1, 10'000'000, number)) return false;
+            options.maxConnections = static_cast<size_t>(number);
+        } else if (flag == "--max-per-address") {
+            if (!parseInteger(value, 1, 10'000'000, number)) return false;
+            options.maxConnectionsPerAddress = static_cast<size_t>(number);
         } else if (flag == "--message-rate") {
             if (!parseInteger(value, 1, 1000000, number)) return false;
             options.messagesPerSecond = static_cast<double>(number);

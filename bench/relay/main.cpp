@@ -32,12 +32,17 @@
 #include <thread>
 #include <vector>
 
+#include "bench/relay/process.h"
 #include "relay/client/client.h"
 
 extern char** environ;
 
 namespace {
 
+using bench::besideThisProgram;
+using bench::freePort;
+using bench::pinTo;
+using bench::ServerProcess;
 using Clock = std::chrono::steady_clock;
 
 struct Settings {
@@ -209,13 +214,6 @@ private:
 
 // --- the run ---
 
-void pinTo(int firstCore, int lastCore) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int core = firstCore; core <= lastCore; ++core) CPU_SET(core, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
 using MakePlayer = std::function<std::unique_ptr<Player>(int index, Tally&, Player* host)>;
 
 // Drives every player: setup, a synchronised measured window at a steady rate, then a drain.
@@ -302,77 +300,6 @@ std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& ma
     return summary;
 }
 
-uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool canConnect(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A server program on a loopback port for the length of one run, with its CPU time.
-class ServerProcess {
-public:
-    ServerProcess(const std::vector<std::string>& args, uint16_t port) : port_(port) {
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ServerProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    bool waitUntilListening() const {
-        for (int attempt = 0; attempt < 500 && pid_ > 0; ++attempt) {
-            if (canConnect(port_)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    // User plus system time of all its threads, from /proc.
-    double cpuSeconds() const {
-        std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
-        if (!file) return 0;
-        char text[1024] = {};
-        const size_t size = std::fread(text, 1, sizeof text - 1, file);
-        std::fclose(file);
-        const char* fields = std::strrchr(text, ')');  // the name may hold spaces
-        if (size == 0 || !fields) return 0;
-        unsigned long long user = 0, system = 0;
-        // After the name: state, then ten numbers, then utime and stime.
-        std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                    &system);
-        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    uint16_t port_;
-    pid_t pid_ = 0;
-};
-
 // mosquitto reads its listener settings from a file; this one lives as long as the run.
 struct MosquittoConfig {
     explicit MosquittoConfig(uint16_t port) {
@@ -391,13 +318,6 @@ struct MosquittoConfig {
     }
     std::string path;
 };
-
-std::string besideThisProgram(const std::string& name) {
-    char self[4096] = {};
-    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = size > 0 ? std::string(self, size) : std::string("./x");
-    return dir.substr(0, dir.rfind('/') + 1) + name;
-}
 
 void print(const char* name, const Settings& settings, const Summary& s) {
     const double expected = settings.rooms * 2.0 * settings.ratePerClient * settings.seconds * 2.0;
@@ -495,7 +415,8 @@ int main(int argc, char** argv) {
     const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerClient));
     std::unique_ptr<ServerProcess> relayServer = startServer(
         {program, "--port", std::to_string(relayPort), "--threads",
-         std::to_string(settings.serverThreads), "--message-rate", std::to_string(messageRate)},
+         std::to_string(settings.serverThreads), "--message-rate", std::to_string(messageRate),
+         "--max-per-address", "1000000"},  // every player comes from this one address
         relayPort);
     if (!relayServer) {
         std::fprintf(stderr, "bench: %s did not start\n", program.c_str());

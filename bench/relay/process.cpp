@@ -1,0 +1,109 @@
+#include "bench/relay/process.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace bench {
+
+void pinTo(int firstCore, int lastCore) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core = firstCore; core <= lastCore; ++core) CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool canConnect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string besideThisProgram(const std::string& name) {
+    char self[4096] = {};
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = size > 0 ? std::string(self, size) : std::string("./x");
+    return dir.substr(0, dir.rfind('/') + 1) + name;
+}
+
+ServerProcess::ServerProcess(const std::vector<std::string>& args, uint16_t port) : port_(port) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+ServerProcess::~ServerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+bool ServerProcess::waitUntilListening() const {
+    for (int attempt = 0; attempt < 500 && pid_ > 0; ++attempt) {
+        if (canConnect(port_)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+double ServerProcess::cpuSeconds() const {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+    if (!file) return 0;
+    char text[1024] = {};
+    const size_t size = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char* fields = std::strrchr(text, ')');  // the name may hold spaces
+    if (size == 0 || !fields) return 0;
+    unsigned long long user = 0, system = 0;
+    // After the name: state, then ten numbers, then utime and stime.
+    std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                &system);
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ServerProcess::rssBytes() const {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+    if (!file) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::sscanf(line, "VmRSS: %lf kB", &kib) == 1) break;
+    }
+    std::fclose(file);
+    return kib * 1024;
+}
+
+}  // namespace bench
