@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 
-#include "engine/picture/texture.h"
 #include "engine/sound/sound.h"
 #include "engine/ui/ui.h"
 #include "games/superover/superover.h"
 #include "match/screens/screens.h"
+#include "shell/kit/kit.h"
 #include "shell/launch/launch.h"
 
 namespace scenes {
@@ -24,6 +24,7 @@ using engine::Vec2;
 using engine::Vec3;
 using superover::superover_gameUIController;
 using superover::superover_playUI;
+using shell::kit::label;
 
 template <class T>
 using Ref = engine::Ref<T>;
@@ -35,57 +36,29 @@ const Color kStripe = Color::fromBytes(56, 142, 60);
 const Color kPitch = Color::fromBytes(214, 192, 142);
 const Color kChalk = Color::fromBytes(250, 250, 245);
 const Color kWood = Color::fromBytes(236, 205, 150);
-const Color kCard = Color::fromBytes(16, 24, 48, 215);
 
-// --- pictures painted in code
+// --- pictures painted in code, white for the images to tint
 
-// A white picture whose alpha `coverage` gives (0..1) per pixel centre, for images to tint.
-template <class Coverage>
-engine::Sprite painted(const std::string& name, int width, int height, Coverage coverage) {
-    auto texture = std::make_shared<engine::Texture>();
-    texture->width = width;
-    texture->height = height;
-    texture->name = name;
-    texture->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float a = std::clamp(coverage(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
-            texture->rgba.insert(texture->rgba.end(),
-                                 {255, 255, 255, static_cast<std::uint8_t>(a * 255)});
-        }
-    }
-    engine::Sprite sprite;
-    sprite.rect = {0, 0, width, height};
-    sprite.texture = std::move(texture);
-    sprite.name = name;
-    return sprite;
-}
-
-// A disc with a soft one-pixel edge.
+// A disc.
 const engine::Sprite& discSprite() {
-    static const engine::Sprite disc = painted("disc", 64, 64, [](float x, float y) {
-        return 32.0f - std::hypot(x - 32, y - 32);
-    });
+    static const engine::Sprite disc =
+        shell::kit::Painter(64, 64).circle({32, 32}, 31, Color::white()).sprite("disc");
     return disc;
 }
 
-// A rounded square for nine-slice panels: corners of 16 pixels.
+// A rounded square for nine-slice panels, lit from above: corners of 16 pixels.
 const engine::Sprite& roundedSprite() {
-    static const engine::Sprite rounded = painted("rounded", 48, 48, [](float x, float y) {
-        const float dx = std::max({16.0f - x, x - 32.0f, 0.0f});
-        const float dy = std::max({16.0f - y, y - 32.0f, 0.0f});
-        return 16.0f - std::hypot(dx, dy);
-    });
+    static const engine::Sprite rounded =
+        shell::kit::Painter(48, 48)
+            .rect({0, 0}, {48, 48}, 16, Color::white(), Color::fromBytes(205, 205, 205))
+            .sprite("rounded");
     return rounded;
 }
 
 // --- widgets
 
 GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size) {
-    GameObject& made = engine::createWidget(app, name, &parent);
-    made.getComponent<engine::RectTransform>()->sizeDelta = size;
-    made.transform().setLocalPosition({at.x, at.y, 0});
-    return made;
+    return shell::kit::widget(app, name, parent, at, size);
 }
 
 engine::Image& box(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
@@ -109,17 +82,6 @@ engine::Image& disc(App& app, const std::string& name, Transform& parent, Vec2 a
     engine::Image& image = box(app, name, parent, at, {size, size}, colour);
     image.sprite = discSprite();
     return image;
-}
-
-engine::Text& label(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
-                    int fontSize, const std::string& text = {}) {
-    auto& made = widget(app, name, parent, at, size).addComponent<engine::Text>();
-    made.fontSize = fontSize;
-    made.resizeTextForBestFit = true;
-    made.resizeTextMaxSize = fontSize;
-    made.text = text;
-    made.raycastTarget = false;
-    return made;
 }
 
 Ref<Transform> point(App& app, const std::string& name, Transform& parent, Vec2 at) {
@@ -332,60 +294,63 @@ void buildBall(App& app, const OvrinField& f, Transform& area, superover_playUI&
 }
 
 void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    namespace kit = shell::kit;
     const float width = static_cast<float>(f.tiles.size()) * (f.tileWidth + f.tileSpacing);
-    rounded(app, "rowBack", area, {0, f.rowY}, {width + 16, f.tileHeight + 40},
-            Color::fromBytes(0, 0, 0, 110));
+    kit::panel(app, "rowBack", area, {0, f.rowY}, {width + 24, f.tileHeight + 28},
+               kit::Surface::Inset);
     GameObject& row = widget(app, "runRow", area, {0, f.rowY}, {width, f.tileHeight});
     auto& layout = row.addComponent<superover::superover_runLayout>();
     layout.spacing = f.tileSpacing;
     for (const std::string& outcome : f.tiles) {
         engine::Image& tile = rounded(app, outcome, row.transform(), {0, 0},
                                       {f.tileWidth, f.tileHeight}, tileColour(outcome));
-        label(app, "text", tile.transform(), {0, 0}, {f.tileWidth - 8, f.tileHeight - 8},
-              outcome == "DOT" ? 34 : 52, outcome)
-            .fontStyle = engine::FontStyle::Bold;
+        engine::Text& text = label(app, "text", tile.transform(), {0, 0},
+                                   {f.tileWidth - 10, f.tileHeight - 10}, kit::TextStyle::Digit,
+                                   outcome);
+        if (outcome.size() > 1) text.resizeTextMaxSize = text.fontSize = 28;  // "DOT" on one line
         play.runsObj.emplace_back(tile.gameObject());
         layout.tiles.emplace_back(tile.gameObject());
     }
     play._runGrp = layout;
-    // The bat marker: a blade with its handle, over the row.
-    GameObject& marker = widget(app, "batMarker", row.transform(), {0, 0}, {24, f.tileHeight + 40});
-    rounded(app, "blade", marker.transform(), {0, -10}, {22, f.tileHeight + 8}, kWood);
-    box(app, "handle", marker.transform(), {0, f.tileHeight / 2 + 8}, {8, 34},
-        Color::fromBytes(30, 30, 30));
+    // The bat marker hovers over the row, its toe pointing at the tile below it.
+    GameObject& marker = widget(app, "batMarker", row.transform(), {0, f.markerLift}, {30, 90});
+    rounded(app, "blade", marker.transform(), {0, -6}, {26, 62}, kWood);
+    box(app, "handle", marker.transform(), {0, 36}, {8, 20}, Color::fromBytes(30, 30, 30));
+    box(app, "toe", marker.transform(), {0, -40}, {14, 8}, Color::fromBytes(255, 214, 0));
     play.batObj = marker;
     layout.layout();
     const float end = (static_cast<float>(f.tiles.size()) - 1) / 2 * (f.tileWidth + f.tileSpacing);
     // Outside the row, whose siblings the shuffle moves.
-    play.boundaryPoints = {point(app, "sweepStart", area, {-end, f.rowY}),
-                           point(app, "sweepEnd", area, {end, f.rowY})};
-    marker.transform().setLocalPosition({-end, 0, 0});
+    play.boundaryPoints = {point(app, "sweepStart", area, {-end, f.rowY + f.markerLift}),
+                           point(app, "sweepEnd", area, {end, f.rowY + f.markerLift})};
+    marker.transform().setLocalPosition({-end, f.markerLift, 0});
 }
 
 void buildSpeedIndicator(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
+    namespace kit = shell::kit;
     const float y = f.trackerY;
-    rounded(app, "track", area, {0, y}, {2 * f.trackerHalfWidth + 30, 22},
-            Color::fromBytes(0, 0, 0, 120));
-    engine::Image& tracker = disc(app, "tracker", area, {-f.trackerHalfWidth, y}, 38, kChalk);
+    kit::panel(app, "track", area, {0, y}, {2 * f.trackerHalfWidth + 40, 26},
+               kit::Surface::Inset);
+    engine::Image& tracker = disc(app, "tracker", area, {-f.trackerHalfWidth, y}, 34,
+                                  Color::fromBytes(200, 24, 30));
     play.ballTrackerTrans = {tracker.transform(),
                              point(app, "trackerEnd", area, {f.trackerHalfWidth, y})};
-    engine::Image& badge = rounded(app, "speedBadge", area, {0, y - 66}, {240, 64},
-                                   Color::fromBytes(226, 60, 50));
-    engine::Text& text = label(app, "speedText", badge.transform(), {0, 0}, {220, 56}, 36);
-    text.fontStyle = engine::FontStyle::Bold;
-    play.ballTrackTxt = text;
+    // Dark until the first ball draws its class.
+    engine::Image& badge = rounded(app, "speedBadge", area, {0, y - 64}, {240, 64},
+                                   Color::fromBytes(20, 28, 56));
+    play.ballTrackTxt = label(app, "speedText", badge.transform(), {0, 0}, {220, 56},
+                              kit::TextStyle::Button);
 }
 
 void buildReadyOverlay(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
-    GameObject& overlay = widget(app, "ready", area, {0, (f.pitchTop + f.pitchBottom) / 2},
-                                 {640, 130});
+    namespace kit = shell::kit;
+    GameObject& overlay = widget(app, "ready", area, {0, f.readyY}, {620, 120});
     auto& group = overlay.addComponent<engine::CanvasGroup>();
     group.alpha = 0;
     group.blocksRaycasts = false;
-    rounded(app, "back", overlay.transform(), {0, 0}, {640, 130}, kCard);
-    engine::Text& text = label(app, "readyText", overlay.transform(), {0, 0}, {600, 110}, 46);
-    text.fontStyle = engine::FontStyle::Bold;
-    play.readyTxt = text;
+    kit::panel(app, "back", overlay.transform(), {0, 0}, {620, 120}, kit::Surface::Card);
+    play.readyTxt = label(app, "readyText", overlay.transform(), {0, 0}, {580, 100},
+                          kit::TextStyle::Heading);
     play._readyRect = group;
 }
 
@@ -418,11 +383,11 @@ GameObject& labelTemplate(App& app) {
     root.getComponent<engine::RectTransform>()->sizeDelta = {500, 220};
     auto& animate = root.addComponent<superover::superover_animateLbl>();
     for (const char* text : {"0", "1", "2", "3", "4", "6", "START", "GO", "OUT"}) {
-        engine::Text& shown = label(app, text, root.transform(), {0, 0}, {500, 220}, 120, text);
-        shown.fontStyle = engine::FontStyle::Bold;
+        engine::Text& shown = label(app, text, root.transform(), {0, 0}, {500, 220},
+                                    shell::kit::TextStyle::Digit, text);
+        shown.resizeTextMaxSize = shown.fontSize = 130;
         shown.color = std::string(text) == "OUT" ? Color::fromBytes(255, 70, 60)
-                                                 : Color::fromBytes(255, 214, 0);
-        shown.gameObject().addComponent<engine::Outline>().effectDistance = {3, -3};
+                                                 : shell::kit::palette::kGold;
         shown.gameObject().setActive(false);
         animate.lblObjs.emplace_back(shown.gameObject());
     }
@@ -431,12 +396,15 @@ GameObject& labelTemplate(App& app) {
 
 void buildBoards(App& app, const OvrinField& f, Transform& stage,
                  superover_gameUIController& game) {
-    engine::Image& card = rounded(app, "scoreCard", stage, {0, f.boardY}, {360, 70}, kCard);
-    game.scoreCardRect = card.gameObject();
+    namespace kit = shell::kit;
+    GameObject& card =
+        kit::panel(app, "scoreCard", stage, {0, f.boardY}, {380, 76}, kit::Surface::Card);
+    game.scoreCardRect = card;
     game.scoreCardRef = widget(app, "scoreCardRef", stage, {0, f.boardY}, {10, 10});
-    game.overLbl = label(app, "overLbl", card.transform(), {-80, 0}, {170, 50}, 30);
-    game.overTxt = label(app, "overTxt", card.transform(), {80, 0}, {170, 56}, 38);
-    game.overTxt->fontStyle = engine::FontStyle::Bold;
+    game.overLbl =
+        label(app, "overLbl", card.transform(), {-90, 0}, {170, 50}, kit::TextStyle::Caption);
+    game.overTxt =
+        label(app, "overTxt", card.transform(), {80, 0}, {190, 58}, kit::TextStyle::Value);
     game._gamePlayers = match::screens::buildScoreRows<match::Superover>(app, stage);
 }
 
@@ -447,17 +415,13 @@ superover_gameUIController& buildController(App& app, const OvrinField& f, Trans
     game.winPrefab = match::screens::templatePath<match::Superover>("winUI");
     game.animatePrefab = kLabelTemplate;
     buildBoards(app, f, stage, game);
-    game.animateScoreParent =
-        widget(app, "labels", stage, {0, (f.pitchTop + f.pitchBottom) / 2}, {500, 220})
-            .transform();
-    GameObject& back = widget(app, "back", stage, {-300, f.boardY}, {70, 70});
-    back.addComponent<engine::Image>().color = Color::fromBytes(255, 255, 255, 200);
-    label(app, "sign", back.transform(), {0, 0}, {60, 60}, 40, "\u2190").color =
-        Color::fromBytes(20, 30, 60);
-    back.addComponent<engine::Button>().onClick = [gameRef] {
+    game.animateScoreParent = widget(app, "labels", stage, {0, f.labelsY}, {500, 220}).transform();
+    const shell::kit::ButtonParts back = shell::kit::button(
+        app, "back", stage, {-290, f.boardY}, {76, 76}, shell::kit::Tone::Danger, "\u00d7");
+    back.button->onClick = [gameRef] {
         if (gameRef) gameRef->ExitGame();
     };
-    game.backBtn = back;
+    game.backBtn = back.object;
     return game;
 }
 
@@ -477,15 +441,22 @@ void buildPractice(App& app, const OvrinField& f) {
     auto& waiting = match::screens::buildWaitingScreen<match::Superover>(app, stage);
     auto& tutorial = app.createObject("tutorial").addComponent<match::superover_tutorialUI>();
     tutorial._waitingUI = waiting;
-    engine::Image& hint = rounded(app, "hint", stage, {0, 110}, {560, 170}, kCard);
-    engine::Text& text = label(app, "hintText", hint.transform(), {0, 22}, {520, 100}, 34);
+    GameObject& hint =
+        shell::kit::panel(app, "hint", stage, {0, f.hintY}, {560, 150}, shell::kit::Surface::Card);
+    engine::Text& text = label(app, "hintText", hint.transform(), {0, 18}, {520, 90},
+                               shell::kit::TextStyle::Body);
     if (shell::game_utility* launcher = shell::game_utility::Inst) {
         launcher->localizeText(text, launcher->_localData.OvrinMsg, false);
     }
-    label(app, "arrow", hint.transform(), {0, -52}, {80, 50}, 44, "\u25bc").color =
-        Color::fromBytes(255, 214, 0);
-    tutorial.animatePanel = hint.gameObject();
-    hint.gameObject().setActive(false);
+    label(app, "arrow", hint.transform(), {0, -46}, {80, 44}, shell::kit::TextStyle::Heading,
+          "\u25bc")
+        .color = shell::kit::palette::kGold;
+    // Taps go through the hint to the play screen.
+    for (engine::Graphic* graphic : hint.getComponentsInChildren<engine::Graphic>(true)) {
+        graphic->raycastTarget = false;
+    }
+    tutorial.animatePanel = hint;
+    hint.setActive(false);
     // The waiting screen draws over the hint and the boards.
     waiting.transform().setAsLastSibling();
 }

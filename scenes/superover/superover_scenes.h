@@ -33,19 +33,23 @@ struct OvrinField {
     // The tiles, in their order before the first shuffle; the first stays first.
     std::vector<std::string> tiles{"DOT", "1", "2", "3", "4", "6", "W"};
     float tileWidth = 88, tileHeight = 104, tileSpacing = 4;
-    float rowY = -330;
+    float rowY = -360;
+    float markerLift = 92;  // the bat hovers over the row, its toe on the tiles' top edge
 
     // The pitch, in stage units from the stage's centre.
-    float pitchTop = 345, pitchBottom = -130, pitchWidth = 150;
-    float battingCreaseY = 262, bowlingCreaseY = -88;
+    float pitchTop = 345, pitchBottom = -90, pitchWidth = 150;
+    float battingCreaseY = 262, bowlingCreaseY = -50;
     float stumpsY = 292;
+    float labelsY = 150;  // result and countdown labels, over the pitch
+    float readyY = 40;    // the ready overlay, below the batsman
+    float hintY = -136;   // the practice hint, over the bowler's run-up, pointing at the row
     // The bowler's run-up and release, the ball's hand, bat and stumps points, the batsman's
     // crease, after-shot, far-crease and near-end points.
-    engine::Vec2 bowlerStart{-24, -236}, bowlerRelease{-24, -112};
-    engine::Vec2 ballHand{-10, -84}, ballBat{12, 232}, ballStumps{0, 286};
-    engine::Vec2 batsmanCrease{30, 250}, batsmanAfterShot{44, 232}, batsmanFarCrease{30, -96},
-        batsmanNearEnd{30, 250};
-    float trackerY = -468, trackerHalfWidth = 250;
+    engine::Vec2 bowlerStart{-24, -190}, bowlerRelease{-24, -72};
+    engine::Vec2 ballHand{-10, -46}, ballBat{12, 232}, ballStumps{0, 286};
+    engine::Vec2 batsmanCrease{48, 246}, batsmanAfterShot{60, 228}, batsmanFarCrease{48, -60},
+        batsmanNearEnd{48, 246};
+    float trackerY = -486, trackerHalfWidth = 230;
     float boardY = 420;  // the over board, just below the score rows
 };
 
