@@ -616,10 +616,13 @@ preloader<G>& buildPreloader(App& app) {
     stage.transform().setParent(&canvas.transform(), false);
     GameObject& overlay = engine::createWidget(app, "preloader", &stage.transform());
     overlay.getComponent<engine::RectTransform>()->stretch();
-    overlay.addComponent<engine::Image>().color = Color::fromBytes(4, 6, 20, 215);
+    // Light enough that what waits behind it (the stake coins flying to "VS") stays in sight.
+    overlay.addComponent<engine::Image>().color = Color::fromBytes(4, 6, 20, 130);
     auto& loader = overlay.addComponent<preloader<G>>();
-    spinner(app, overlay.transform(), {0, 110}, 120);
-    loader.loadTxt = &kit::label(app, "text", overlay.transform(), {0, -10}, {600, 110},
+    GameObject& card = kit::panel(app, "card", overlay.transform(), {0, -300}, {600, 230},
+                                  Surface::Card);
+    spinner(app, card.transform(), {0, 45}, 100);
+    loader.loadTxt = &kit::label(app, "text", card.transform(), {0, -62}, {560, 80},
                                  TextStyle::Heading);
     return loader;
 }

@@ -90,8 +90,9 @@ protected:
         return found ? found->gameObject() : root;
     }
 
-    // Shows `panel`'s area with something else behind it: the pixels inside must not change
-    // (apart from the rounded corners), while the dimmed rest of the screen does.
+    // Shows `panel`'s area with something else behind it (`behind` repainted, its children
+    // moved away): the pixels inside must not change (apart from the rounded corners), while
+    // the dimmed rest of the screen does.
     void expectOpaque(GameObject& panel, GameObject& behind, const std::string& name) {
         const Texture before = shot(name);
         engine::Image* paint = behind.getComponent<engine::Image>();
@@ -100,15 +101,21 @@ protected:
         const engine::Color colour = paint->color;
         paint->sprite = {};
         paint->color = engine::Color::fromBytes(255, 0, 255);
+        std::vector<engine::Vec3> places;
         for (engine::Transform* child : behind.transform().children()) {
-            child->gameObject().transform().setLocalPosition({5000, 0, 0});
+            places.push_back(child->localPosition());
+            child->setLocalPosition({5000, 0, 0});
         }
         const Texture after = shot(name + "-behind");
         const Box inside = boxOf(panel, 24);
         EXPECT_EQ(differing(before, after, inside), 0) << name << ": the panel lets through";
-        EXPECT_GT(differing(before, after, {0, 0, 30, 30}), 100) << name << ": not dimmed";
+        EXPECT_GT(differing(before, after, {0, 0, before.width, before.height}), 2000)
+            << name << ": nothing behind it changed";
         paint->sprite = kept;
         paint->color = colour;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            behind.transform().children()[i]->setLocalPosition(places[i]);
+        }
     }
 
     static int differing(const Texture& one, const Texture& other, Box box) {
@@ -318,6 +325,130 @@ TEST_P(Screens, TheResultScreenKeepsApartFromTheScoreRowsAndSaysWhenTheOpponentL
     for (const char* row : {"localRow", "opponentRow"}) {
         EXPECT_FALSE(overlapping(find(stageOf(*a), row), find(*result, "sheet"))) << row;
     }
+}
+
+TEST_P(Screens, TheExitAndRematchAlertsAreOpaque) {
+    sim::Client& b = addClient("dev-b", 500);
+    openMenu<Cricket>(*a);
+    openMenu<Cricket>(b);
+    {
+        engine::App::Scope scope(a->app());
+        engine::input(a->app()).pressBack();
+        runFor(0.5);
+        GameObject* alert = screenOf<match::alertUI<Cricket>>(*a);
+        ASSERT_NE(alert, nullptr);
+        GameObject& box = find(*alert, "alertPanel");
+        expectTidy(box);
+        expectOpaque(box, stageOf(*a), "exit-alert");
+        ASSERT_TRUE(press(*a, alert, "no"));
+        runFor(0.5);
+        EXPECT_EQ(screenOf<match::alertUI<Cricket>>(*a), nullptr);
+    }
+    pressPublic<Cricket>(*a);
+    ASSERT_TRUE(runUntil([&] { return a->link().inRoom(); }));
+    pressPublic<Cricket>(b);
+    ASSERT_TRUE(runUntil([&] { return resultDeclared<Cricket>(*a) && resultDeclared<Cricket>(b); }));
+    runFor(2);
+    ASSERT_TRUE(press(b, screenOf<match::winUI<Cricket>>(b), "rematch"));
+    ASSERT_TRUE(runUntil([&] { return screenOf<match::alertUI<Cricket>>(*a) != nullptr; }, 10));
+    runFor(0.5);
+    engine::App::Scope scope(a->app());
+    GameObject& box = find(*screenOf<match::alertUI<Cricket>>(*a), "alertPanel");
+    expectTidy(box);
+    expectOpaque(box, find(*screenOf<match::winUI<Cricket>>(*a), "sheet"), "rematch-alert");
+}
+
+TEST_P(Screens, EachGameMenuHasItsOwnTitleArtAndItsTextsFit) {
+    std::vector<Texture> titles;
+    auto look = [&](const char* game) {
+        engine::App::Scope scope(a->app());
+        GameObject& stage = stageOf(*a);
+        expectTidy(stage);
+        titles.push_back(shot(std::string("menu-") + game));
+        return boxOf(find(stage, "title"));
+    };
+    openMenu<match::Cricket>(*a);
+    const Box title = look("zandor");
+    openMenu<match::Pogwick>(*a);
+    look("pogwick");
+    openMenu<match::Superover>(*a);
+    look("ovrin");
+    openMenu<match::Quiz>(*a);
+    look("mindvale");
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        for (std::size_t j = i + 1; j < titles.size(); ++j) {
+            EXPECT_GT(differing(titles[i], titles[j], title), 5000) << i << " and " << j;
+        }
+    }
+}
+
+TEST_P(Screens, TheChallengeResultSitsApartFromTheScoreRows) {
+    openMenu<Cricket>(*a);
+    ASSERT_TRUE(press(*a, &stageOf(*a), "challenge"));
+    ASSERT_TRUE(runUntil([&] { return inst<match::challengeWinUI<Cricket>>(*a) != nullptr; }, 120));
+    runFor(1);
+    engine::App::Scope scope(a->app());
+    GameObject* result = screenOf<match::challengeWinUI<Cricket>>(*a);
+    ASSERT_NE(result, nullptr);
+    shot("challenge-result");
+    GameObject& box = find(*result, "panel");
+    expectTidy(box);
+    for (const char* row : {"localRow", "opponentRow"}) {
+        if (engine::GameObject* at = a->app().find(row)) {
+            EXPECT_FALSE(overlapping(*at, box)) << row;
+        }
+    }
+}
+
+TEST_P(Screens, APrivateRoomShowsItsCodeAndTheStakeCoinsFlyWhenTheFriendJoins) {
+    sim::Client& b = addClient("dev-b", 500);
+    openMenu<Cricket>(*a);
+    openMenu<Cricket>(b);
+    GameObject* panel = nullptr;
+    {
+        engine::App::Scope scope(a->app());
+        ASSERT_TRUE(press(*a, &stageOf(*a), "private"));
+        panel = screenOf<match::privateUI<Cricket>>(*a);
+        ASSERT_TRUE(press(*a, panel, "firstPanel/create"));
+        ASSERT_TRUE(press(*a, panel, "secondPanel/create"));
+    }
+    ASSERT_TRUE(runUntil([&] { return a->link().inRoom(); }));
+    runFor(1);
+    engine::App::Scope scope(a->app());
+    GameObject& waiting = find(stageOf(*a), "waitingScreen");
+    GameObject& code = find(waiting, "sharePanel/codeWell/code");
+    ASSERT_TRUE(code.activeInHierarchy());
+    const Texture shared = shot("waiting-private");
+    EXPECT_GT(brighter(shared, boxOf(code), 150), 100);
+    expectTidy(waiting);
+
+    const std::string digits = a->link().room()->name.substr(a->link().room()->name.find(':') + 1);
+    {
+        engine::App::Scope other(b.app());
+        ASSERT_TRUE(press(b, &stageOf(b), "private"));
+        GameObject* join = screenOf<match::privateUI<Cricket>>(b);
+        ASSERT_TRUE(press(b, join, "firstPanel/join"));
+        ASSERT_TRUE(session_->type(b, join, "codeField", digits));
+        ASSERT_TRUE(press(b, join, "thirdPanel/join"));
+    }
+    ASSERT_TRUE(runUntil([&] { return a->app().find("coin") != nullptr; }, 10));
+    runFor(0.4);
+    const Texture flying = shot("waiting-coins");
+    std::vector<engine::Image*> coins;
+    for (engine::Image* image : a->app().findComponents<engine::Image>()) {
+        if (image->gameObject().name() == "coin" && image->gameObject().activeInHierarchy() &&
+            image->sprite.texture) {
+            coins.push_back(image);
+        }
+    }
+    ASSERT_FALSE(coins.empty());
+    // A coin is gold: red and green well above blue at its middle.
+    const GameObject& one = coins.front()->gameObject();
+    const Box at = boxOf(one);
+    const std::size_t i = (static_cast<std::size_t>((at.y0 + at.y1) / 2) * flying.width +
+                           static_cast<std::size_t>((at.x0 + at.x1) / 2)) * 4;
+    EXPECT_GT(flying.rgba[i], flying.rgba[i + 2] + 60);
+    EXPECT_GT(flying.rgba[i + 1], flying.rgba[i + 2] + 30);
 }
 
 }  // namespace
