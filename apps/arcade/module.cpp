@@ -10,6 +10,7 @@
 #include "scenes/placeholders/placeholders.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "scenes/rallyon/rallyon_scenes.h"
+#include "scenes/superover/superover_scenes.h"
 
 namespace arcade {
 namespace {
