@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/runner/sim.h"
+#include "sim/superover/superover_plugin.h"
 #include "sim/zandor/zandor_plugin.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     // Each game registers its scenes and scripted player here as it lands.
     sim::Runner runner;
     runner.addGame("cricket", sim::zandorPlugin());
+    runner.addGame("superover", sim::superoverPlugin());
     const engine::Result<sim::Report> report = runner.run(options.value());
     if (!report) {
         std::fprintf(stderr, "arcade-sim: %s\n", report.error().c_str());
