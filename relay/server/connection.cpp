@@ -10,6 +10,7 @@ namespace relay::detail {
 namespace {
 
 constexpr size_t kMaxGather = 64;  // frames handed to one write call
+constexpr int kReadsPerTurn = 4;   // full reads of one connection before the others' turn
 
 std::string describe(const asio::ip::tcp::socket& socket) {
     asio::error_code ec;
@@ -69,28 +70,42 @@ void Connection::read() {
                        });
 }
 
+// Reads until the socket is empty: the reactor announces only new input, not input left
+// behind. A peer that keeps the socket full yields the loop to the others now and then.
 void Connection::received() {
     std::vector<uint8_t>& buffer = loop_->readBuffer;
-    asio::error_code ec;
-    const size_t bytes = socket_.read_some(asio::buffer(buffer), ec);
-    if (ec == asio::error::would_block || ec == asio::error::try_again) return read();
-    if (ec) return close(ec == asio::error::eof ? "closed by peer" : ec.message(), true);
-    reader_.append(std::span<const uint8_t>(buffer.data(), bytes));
-    drain();
+    for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+        asio::error_code ec;
+        const size_t bytes = socket_.read_some(asio::buffer(buffer), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) return read();
+        if (ec) return close(ec == asio::error::eof ? "closed by peer" : ec.message(), true);
+        reader_.append(std::span<const uint8_t>(buffer.data(), bytes));
+        if (!handleMessages()) return;
+        if (bytes < buffer.size()) return read();  // a short read left the socket empty
+    }
+    asio::post(loop_->io, [self = shared_from_this()] {
+        if (self->state_ != State::Closed && !self->moving_) self->received();
+    });
 }
 
-void Connection::drain() {
+bool Connection::handleMessages() {
     Message message;
     while (state_ != State::Closed && !moving_ && reader_.next(message)) {
         lastHeard_ = context_.now();
         handle(std::move(message));
     }
-    if (reader_.failed()) return close("invalid frame: " + reader_.error());
-    if (state_ == State::Closed) return;
+    if (reader_.failed()) {
+        close("invalid frame: " + reader_.error());
+        return false;
+    }
+    if (state_ == State::Closed) return false;
     // Moving waits for the last write here; what is still unread goes along.
-    if (moving_) return handOverIfDue();
+    if (moving_) {
+        handOverIfDue();
+        return false;
+    }
     reader_.releaseIfDrained();
-    read();
+    return true;
 }
 
 void Connection::handle(Message message) {
@@ -189,7 +204,7 @@ void Connection::takeSeat(Lobby::Seat seat, Operation operation) {
     joiningBy_ = operation;
     if (&joining_->loop() == loop_) return enterRoom();
     // A room's members live on the room's loop, so that its traffic stays on one thread.
-    // Reading stops here; drain() or the last write completion hands the socket over.
+    // Reading stops here; handleMessages() or the last write hands the socket over.
     moving_ = true;
 }
 
@@ -227,7 +242,7 @@ void Connection::handOver() {
         self->moving_ = false;
         target->connections.emplace(self.get(), self);
         self->enterRoom();
-        self->drain();
+        if (self->handleMessages()) self->received();
     });
 }
 

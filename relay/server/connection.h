@@ -48,7 +48,9 @@ private:
 
     void read();
     void received();  // reads what the socket has into the loop's buffer
-    void drain();     // handles the complete messages read so far
+    // Handles the complete messages read so far; false when reading stops there (closed, or
+    // moving to another loop).
+    bool handleMessages();
     void handle(Message message);
     void hello(const msg::Hello& request);
     void createRoom(const msg::CreateRoom& request);

@@ -143,5 +143,20 @@ TEST_F(Limits, RoomsHoldNoMoreThanTheirMaxPlayersNorTheServersMaximum) {
     }
 }
 
+// More than the loop's read buffer arrives at once: all of it is handled, none left waiting
+// for input that would announce it.
+TEST_F(Limits, ABurstLargerThanOneReadIsAnsweredWhole) {
+    RawConnection raw(port_);
+    Bytes burst = encodeFrame(msg::Hello{"0.5"}).value();
+    const Bytes ping = encodeFrame(msg::Ping{}).value();
+    constexpr size_t kPings = 16'000;  // 96 KB
+    for (size_t i = 0; i < kPings; ++i) burst.insert(burst.end(), ping.begin(), ping.end());
+    raw.send(burst);
+    ASSERT_TRUE(pumpUntil([&] {
+        raw.closedByServer();
+        return raw.messages().size() == kPings + 1;
+    }));
+}
+
 }  // namespace
 }  // namespace relay::testing
