@@ -4,12 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/rallyon/rallyon_sim.h"
 #include "sim/runner/sim.h"
 #include "sim/superover/superover_plugin.h"
 #include "sim/zandor/zandor_plugin.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "rallyon") return sim::rallyon::run(args);
     const engine::Result<sim::MatchOptions> options = sim::parseMatchArguments(args);
     if (!options) {
         std::fprintf(stderr, "arcade-sim: %s\n%s", options.error().c_str(), sim::usage().c_str());

@@ -14,9 +14,9 @@ using rallyon::Mupo_UI;
 struct MupoValues {
     float lowerY = -1.45f, upperY = 0.75f;  // starting places; the band is -3 < y < 2.5
     float radius = 0.62f;
-    float shoveMin = 0.16f, shoveMax = 0.26f;      // a tap
-    float aiMin = 0.006f, aiMax = 0.016f;          // a physics step
-    float drag = 12;
+    float shoveMin = 0.24f, shoveMax = 0.36f;  // a tap
+    float aiMin = 0.012f, aiMax = 0.026f;  // a physics step
+    float drag = 4;
 };
 const MupoValues kMupo;
 

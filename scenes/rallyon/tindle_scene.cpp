@@ -15,7 +15,7 @@ struct TindleValues {
     float figureRadius = 0.55f;
     float tokenRadius = 0.42f;
     float startY = 5.2f;
-    float aiMin = 2.4f, aiMax = 3.6f;  // units a second
+    float aiMin = 9.0f, aiMax = 12.0f;  // units a second
     int columns = 4, rows = 4;
     Vec2 spotSpacing{2.4f, 2.9f};
 };

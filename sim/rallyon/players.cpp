@@ -1,0 +1,217 @@
+// The scripted people: they see what is on the screen (positions, token numbers) and touch it
+// through engine/input, at human speeds and with human error. They never call game code.
+#include <cmath>
+#include <random>
+
+#include "engine/camera/camera.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui.h"
+#include "rallyon/tindle/tindle.h"
+#include "sim/rallyon/rallyon_sim.h"
+
+namespace sim::rallyon {
+namespace {
+
+using engine::App;
+using engine::Vec2;
+
+Vec2 toScreen(const App& app, Vec2 world) {
+    const engine::Camera* camera = engine::Camera::main(app);
+    if (!camera) return world;
+    const engine::Vec3 screen = camera->worldToScreenPoint({world.x, world.y, 0});
+    return {screen.x, screen.y};
+}
+
+std::optional<Vec2> worldOf(const App& app, std::string_view name) {
+    const engine::GameObject* object = app.find(name);
+    if (!object || object->isDestroying()) return std::nullopt;
+    const engine::Vec3 at = object->transform().position();
+    return Vec2{at.x, at.y};
+}
+
+class Person {
+public:
+    explicit Person(std::uint64_t seed) : random_(seed) {}
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+    bool chance(float p) { return uniform(0, 1) < p; }
+
+private:
+    std::mt19937_64 random_;
+};
+
+// One finger on the glass.
+class Finger {
+public:
+    explicit Finger(int id) : id_(id) {}
+    bool isDown() const { return down_; }
+    Vec2 at() const { return at_; }
+    void press(App& app, Vec2 screen) {
+        engine::input(app).touchBegin(id_, screen);
+        down_ = true;
+        at_ = screen;
+    }
+    void move(App& app, Vec2 screen) {
+        if (!down_) return;
+        engine::input(app).touchMove(id_, screen);
+        at_ = screen;
+    }
+    void lift(App& app) {
+        if (!down_) return;
+        engine::input(app).touchEnd(id_, at_);
+        down_ = false;
+    }
+
+private:
+    int id_;
+    bool down_ = false;
+    Vec2 at_{0};
+};
+
+// --- Mupo: quick taps on the own button, five to eight a second, each person at a tempo of
+// their own.
+
+class MupoTapper {
+public:
+    MupoTapper(int finger, std::string button, std::uint64_t seed)
+        : finger_(finger), button_(std::move(button)), person_(seed),
+          tempo_(person_.uniform(0.12f, 0.19f)) {}
+
+    void frame(App& app) {
+        if (finger_.isDown()) {
+            finger_.lift(app);
+            return;
+        }
+        wait_ -= static_cast<float>(app.time().unscaledDeltaTime());
+        if (wait_ > 0) return;
+        wait_ = tempo_ * person_.uniform(0.8f, 1.25f);
+        const engine::GameObject* object = app.find(button_);
+        const auto* rect = object ? object->getComponent<engine::RectTransform>() : nullptr;
+        if (!rect) return;
+        const engine::ScreenRect area = rect->screenRect();
+        // Thumbs land somewhere on the button, not on its exact centre.
+        const Vec2 spot = area.center() + Vec2(person_.uniform(-0.25f, 0.25f),
+                                                person_.uniform(-0.25f, 0.25f)) * area.size();
+        finger_.press(app, spot);
+    }
+
+private:
+    Finger finger_;
+    std::string button_;
+    Person person_;
+    float tempo_;  // seconds between taps: some people tap faster than others
+    float wait_ = 0;
+};
+
+class MupoPlayer : public ScriptedPlayer {
+public:
+    MupoPlayer(bool local, std::uint64_t seed) : lower_(0, "hitBtn0", seed) {
+        if (local) upper_.emplace(1, "hitBtn1", seed * 31 + 7);
+    }
+    void frame(App& app) override {
+        lower_.frame(app);
+        if (upper_) upper_->frame(app);
+    }
+
+private:
+    MupoTapper lower_;
+    std::optional<MupoTapper> upper_;
+};
+
+// --- Tindle: drags the own figure to the best run token near it, around the wickets.
+
+class TindleDragger {
+public:
+    TindleDragger(int finger, std::string figure, std::uint64_t seed)
+        : finger_(finger), figure_(std::move(figure)), person_(seed) {}
+
+    void frame(App& app) {
+        const std::optional<Vec2> at = worldOf(app, figure_);
+        if (!at) return;
+        if (!finger_.isDown()) {
+            finger_.press(app, toScreen(app, *at));
+            hand_ = *at;
+            return;
+        }
+        const float dt = static_cast<float>(app.time().unscaledDeltaTime());
+        reaction_ -= dt;
+        if (reaction_ <= 0 || !target_) pickTarget(app, *at);
+        if (!target_) return;
+        Vec2 way = *target_ + aimError_ - hand_;
+        const float distance = glm::length(way);
+        if (distance < 1e-3f) return;
+        Vec2 step = way * std::min(1.0f, speed_ * dt / distance);
+        step += dodge(app, hand_ + step) * speed_ * dt;
+        hand_ += step;
+        finger_.move(app, toScreen(app, hand_));
+    }
+
+private:
+    void pickTarget(App& app, Vec2 from) {
+        reaction_ = person_.uniform(0.35f, 0.6f);
+        speed_ = person_.uniform(4.5f, 6.5f);
+        target_.reset();
+        float best = 0;
+        for (const ::rallyon::Tindle_GrabberCell* cell :
+             app.findComponents<::rallyon::Tindle_GrabberCell>()) {
+            if (cell->isGrabbed() || cell->isDestroying() || cell->run < 0) continue;
+            const engine::Vec3 p = cell->transform().position();
+            const float worth = static_cast<float>(cell->run) / (glm::length(Vec2(p.x, p.y) - from) + 1.5f);
+            if (worth > best) {
+                best = worth;
+                target_ = Vec2(p.x, p.y);
+            }
+        }
+        aimError_ = {person_.uniform(-0.4f, 0.4f), person_.uniform(-0.4f, 0.4f)};
+        carelessness_ = person_.chance(0.2f);
+    }
+
+    // A sideways push away from a wicket the hand is about to touch; a careless moment misses it.
+    Vec2 dodge(App& app, Vec2 hand) {
+        if (carelessness_) return Vec2(0);
+        Vec2 away{0};
+        for (const ::rallyon::Tindle_GrabberCell* cell :
+             app.findComponents<::rallyon::Tindle_GrabberCell>()) {
+            if (cell->run >= 0 || cell->isDestroying()) continue;
+            const engine::Vec3 p = cell->transform().position();
+            const Vec2 off = hand - Vec2(p.x, p.y);
+            const float d = glm::length(off);
+            if (d < 1.3f && d > 1e-3f) away += off / d * (1.3f - d);
+        }
+        return away;
+    }
+
+    Finger finger_;
+    std::string figure_;
+    Person person_;
+    Vec2 hand_{0};
+    std::optional<Vec2> target_;
+    Vec2 aimError_{0};
+    float reaction_ = 0;
+    float speed_ = 8;
+    bool carelessness_ = false;
+};
+
+class TindlePlayer : public ScriptedPlayer {
+public:
+    TindlePlayer(bool local, std::uint64_t seed) : user_(0, "User", seed) {
+        if (local) opp_.emplace(1, "Opp", seed * 31 + 7);
+    }
+    void frame(App& app) override {
+        user_.frame(app);
+        if (opp_) opp_->frame(app);
+    }
+
+private:
+    TindleDragger user_;
+    std::optional<TindleDragger> opp_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local, std::uint64_t seed) {
+    if (game == "mupo") return std::make_unique<MupoPlayer>(local, seed);
+    if (game == "tindle") return std::make_unique<TindlePlayer>(local, seed);
+    return nullptr;
+}
+
+}  // namespace sim::rallyon
