@@ -87,12 +87,14 @@ void superover_gameUIController::CheckBallStatus() {
     if (isContinueNextBall() || match::superover_winUI::Inst || finishSent_) return;
     finishSent_ = true;
     localize(overLbl, texts().GameoverText);
-    if (match::superover_preloader* overlay = match::superover_preloader::Inst) {
-        overlay->EnablePreloader(10, texts().WaitingResult);
-    }
+    match::superover_preloader* overlay = match::superover_preloader::Inst;
+    if (overlay) overlay->EnablePreloader(10, texts().WaitingResult);
     if (match::superover_relayLobby* lobby = match::superover_relayLobby::Inst) {
         lobby->RaiseEvent(match::cricket_RaiseEventType::FinishGame, -1);
     }
+    // The practice match declares its result at once: nothing is left to wait for.
+    const match::superover_winUI* results = match::superover_winUI::Inst;
+    if (overlay && results && results->isResultDeclared) overlay->DisableLoader();
 }
 
 void superover_gameUIController::startPractice() {

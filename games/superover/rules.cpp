@@ -45,27 +45,24 @@ int closestTile(std::span<const Vec3> tiles, Vec3 marker) {
 
 namespace {
 
-// The sideways part shared by sixes and fours: to the left for i below 6, else to the right.
-float sidewaysOf(int i, engine::Random& random) {
-    return i < 6 ? random.range(-1.0f, -0.8f) : random.range(0.8f, 1.0f);
+// Sixes and fours: draws i and j, then x to the left for i below 6 (else to the right), then y
+// from `usual` for j below 6, else from `rare`.
+Vec2 boundaryDirection(engine::Random& random, shell::MinMax usual, shell::MinMax rare) {
+    const int i = random.range(0, 10);
+    const int j = random.range(0, 10);
+    const float x = i < 6 ? random.range(-1.0f, -0.8f) : random.range(0.8f, 1.0f);
+    const shell::MinMax& y = j < 6 ? usual : rare;
+    return {x, random.range(y.Min, y.Max)};
 }
 
 }  // namespace
 
 Vec2 get6ShotDirection(engine::Random& random) {
-    const int i = random.range(0, 10);
-    const int j = random.range(0, 10);
-    const float x = sidewaysOf(i, random);
-    const float y = j < 6 ? random.range(-0.2f, 0.8f) : random.range(-0.8f, -0.6f);
-    return {x, y};
+    return boundaryDirection(random, {-0.2f, 0.8f}, {-0.8f, -0.6f});
 }
 
 Vec2 get4ShotDirection(engine::Random& random) {
-    const int i = random.range(0, 10);
-    const int j = random.range(0, 10);
-    const float x = sidewaysOf(i, random);
-    const float y = j < 6 ? random.range(-0.8f, 0.5f) : random.range(-1.0f, -0.8f);
-    return {x, y};
+    return boundaryDirection(random, {-0.8f, 0.5f}, {-1.0f, -0.8f});
 }
 
 Vec2 shotVelocity(const std::string& outcome, engine::Random& random) {

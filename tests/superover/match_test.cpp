@@ -117,6 +117,8 @@ TEST(Practice, AWicketSendsSevenAndTheRowShowsARedWWithTheTotalUnchanged) {
             return results && results->isResultDeclared;
         },
         120));
+    EXPECT_FALSE(inst(match::superover_preloader::Inst)->isShown())
+        << "the result is not hidden behind the waiting overlay";
     auto* game = inst(match::superover_MatchController::Inst);
     ASSERT_EQ(game->_gamePlayers.size(), 2u);
     const match::superover_qPlayer& mine = *game->_gamePlayers[0];
