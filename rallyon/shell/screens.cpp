@@ -324,6 +324,8 @@ void ResultUI::start() {
     localize(playTxt.get(), texts().playAgainMsg);
     localize(exitTxt.get(), texts().exitMsg);
     localize(titleTxt.get(), texts().rallyonStandingMsg);
+    localize(gamesTxt.get(), texts().playAnotherGameMsg);
+    localize(teamsTxt.get(), texts().playWithAnotherTeamMsg);
 }
 
 void ResultUI::update() {
@@ -338,6 +340,10 @@ void ResultUI::onClick(const std::string& str) {
     } else if (str == "exit") {
         if (!state->isAlertOpen())
             state->openAlert("exitalert", texts().AlertText, texts().ExitMsg2);
+    } else if (str == "games" && !state->isAlertOpen()) {
+        openNext(state->templates.gameSelect, Direction::Forward);
+    } else if (str == "teams" && !state->isAlertOpen()) {
+        openNext(state->templates.yourTeam, Direction::Forward);
     } else if (str == "standings" && !state->isAlertOpen()) {
         engine::GameObject* board = openScreen(app(), state->templates.leaderboard,
                                                *transform().parent(), Direction::Forward);

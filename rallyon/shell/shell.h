@@ -199,11 +199,13 @@ protected:
     void onDisable() override;
 };
 
+// Besides "play" and "exit": "games" and "teams" open the game or team choice, "standings"
+// the leaderboard.
 class ResultUI : public SlidingScreen {
 public:
     engine::Ref<engine::AudioSource> resultSfx;
     std::array<std::shared_ptr<const engine::AudioClip>, 2> resultClips;  // win; lost and tie
-    engine::Ref<engine::Text> scoreTxt, playTxt, exitTxt, titleTxt;
+    engine::Ref<engine::Text> scoreTxt, playTxt, exitTxt, titleTxt, gamesTxt, teamsTxt;
     std::array<engine::Ref<engine::GameObject>, 3> resultPictures;  // win, lost, tie
 
     void onClick(const std::string& str);

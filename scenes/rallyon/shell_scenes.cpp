@@ -138,7 +138,7 @@ GameObject& chooseGame(App& app) {
 GameObject& resultScreen(App& app) {
     GameObject& root = screenRoot(app, "ResultUI");
     auto& screen = root.addComponent<rallyon::ResultUI>();
-    engine::Image& sheet = panel(app, "sheet", root.transform(), {0, 160}, {940, 1080}, kPanel);
+    engine::Image& sheet = panel(app, "sheet", root.transform(), {0, 200}, {940, 1080}, kPanel);
     for (int result = 0; result < 3; ++result) {
         engine::Image& badge = picture(app, "result" + std::to_string(result), sheet.transform(),
                                        {0, 260}, {380, 380}, rallyon_art::resultBadge(result));
@@ -159,6 +159,12 @@ GameObject& resultScreen(App& app) {
     Button standings = stringButton(app, "standings", sheet.transform(), {0, -420}, {600, 120},
                                     kBright, "", screen, "standings");
     screen.titleTxt = standings.caption;
+    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 130}, kPanel,
+                                   "", screen, "games")
+                          .caption;
+    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 130}, kPanel,
+                                   "", screen, "teams")
+                          .caption;
     screen.playTxt = stringButton(app, "play", root.transform(), {250, -780}, {420, 150}, kGo, "",
                                   screen, "play")
                          .caption;
