@@ -188,6 +188,18 @@ TEST(Sim, OptionsTheChosenGameOrModeDoesNotOfferAreRefused) {
         sim::Runner().run(parse({"--game", "cricket", "--mode", "bot"}));
     ASSERT_FALSE(unbuilt);
     EXPECT_NE(unbuilt.error().find("no scripted player for Zandor"), std::string::npos);
+    // A game with a plugin but no tag in the runner is refused, never played as another one.
+    match::GameProfile darts = *match::findProfile("cricket");
+    darts.key = "darts";
+    sim::Runner withDarts = standInRunner();
+    sim::GamePlugin dartsPlugin;
+    dartsPlugin.scenes = registerStandInScenes;
+    withDarts.addGame("darts", dartsPlugin);
+    sim::MatchOptions options = parse({"--game", "cricket", "--mode", "bot"});
+    options.game = &darts;
+    const engine::Result<sim::Report> unknown = withDarts.run(options);
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().find("knows no game \"darts\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Whole matches through the real programs: arcade-relay and arcade-services run as processes
+// of their own on free ports, and the runner's two clients play through them.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "match/profile/profile.h"
+#include "sim/runner/sim.h"
+#include "sim/zandor/zandor_plugin.h"
+#include "tests/e2e/process.h"
+
+namespace e2e {
+namespace {
+
+class EndToEnd : public ::testing::Test {
+protected:
+    std::string temp(const std::string& name) const {
+        return ::testing::TempDir() + "arcade-e2e-" + std::to_string(::getpid()) + "-" + name;
+    }
+    RelayProgram relay{temp("relay.log")};
+    ServicesProgram services{temp("services"), temp("services.log")};
+
+    engine::Result<sim::Report> play(sim::Mode mode, std::optional<int> stake = {}) {
+        sim::MatchOptions options;
+        options.game = match::findProfile("cricket");
+        options.mode = mode;
+        options.players = 2;
+        options.stake = stake;
+        options.seed = 7;
+        options.relayPort = relay.port();
+        options.services = services.url();
+        sim::Runner runner;
+        runner.addGame("cricket", sim::zandorPlugin());
+        return runner.run(options);
+    }
+};
+
+// Both clients met each other, one result each side agrees on, and every coin is accounted
+// for: what one won the other lost, and each host's wallet shows what the module shows.
+void expectOneMatchBetweenTheTwo(const sim::Report& report, int stake) {
+    ASSERT_EQ(report.clients.size(), 2u);
+    const sim::ClientReport& a = report.clients[0];
+    const sim::ClientReport& b = report.clients[1];
+    ASSERT_TRUE(a.opponent && b.opponent);
+    EXPECT_EQ(a.opponent->id, b.loginId);
+    EXPECT_EQ(b.opponent->id, a.loginId);
+    EXPECT_FALSE(a.opponent->bot);
+    const std::map<std::string, std::string> mirror{
+        {"win", "lost"}, {"lost", "win"}, {"draw", "draw"}};
+    ASSERT_TRUE(mirror.count(a.result)) << a.result;
+    EXPECT_EQ(b.result, mirror.at(a.result));
+    for (const sim::ClientReport& client : report.clients) {
+        SCOPED_TRACE(client.loginId);
+        const int change = client.result == "win" ? stake : client.result == "lost" ? -stake : 0;
+        EXPECT_EQ(client.coinsEnd, client.coinsStart + change);
+        EXPECT_EQ(client.hostWallet, client.coinsEnd);
+        EXPECT_EQ(client.hostBalanceMismatches, 0);
+    }
+}
+
+TEST_F(EndToEnd, APublicMatchOfTwoClientsThroughTheRelayProgram) {
+    ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
+    ASSERT_FALSE(services.url().empty()) << "arcade-services did not start";
+    engine::Result<sim::Report> report = play(sim::Mode::Public);
+    ASSERT_TRUE(report) << report.error();
+    expectOneMatchBetweenTheTwo(report.value(), 10);
+}
+
+TEST_F(EndToEnd, APrivateMatchByItsCodeThroughTheRelayProgram) {
+    ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
+    ASSERT_FALSE(services.url().empty()) << "arcade-services did not start";
+    engine::Result<sim::Report> report = play(sim::Mode::Private, 50);
+    ASSERT_TRUE(report) << report.error();
+    expectOneMatchBetweenTheTwo(report.value(), 50);
+    EXPECT_TRUE(report.value().clients[0].room.has_value());
+    EXPECT_EQ(report.value().clients[0].room, report.value().clients[1].room);
+}
+
+}  // namespace
+}  // namespace e2e
