@@ -36,6 +36,7 @@ PlayApp::PlayApp(const PlayOptions& options) {
         settings_ = app_->instantiate("superover_GS")->getComponent<superover::superover_GS>();
     });
     settings_->gameOver = options.gameOver;
+    settings_->isTutorial = options.practice;
     shell::game_utility::Inst->playerData._loginID = "me";
 }
 

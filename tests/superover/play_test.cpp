@@ -236,14 +236,16 @@ TEST_F(Ovrin, TheOverBoardCountsOversAndBalls) {
     }
 }
 
+void pressBack(PlayApp& game) {
+    engine::input(game.app()).keyDown(engine::Key::Escape);
+    engine::input(game.app()).keyUp(engine::Key::Escape);
+    game.runFor(0.1);
+}
+
 TEST_F(Ovrin, TheBackKeyAsksToLeaveUnlessTheWaitingOverlayShows) {
     PlayApp game;
     game.load();
-    const auto press = [&] {
-        engine::input(game.app()).keyDown(engine::Key::Escape);
-        engine::input(game.app()).keyUp(engine::Key::Escape);
-        game.runFor(0.1);
-    };
+    const auto press = [&] { pressBack(game); };
     {
         engine::App::Scope scope(game.app());
         game.inst<match::superover_preloader>()->EnablePreloader(10, "");
@@ -259,6 +261,28 @@ TEST_F(Ovrin, TheBackKeyAsksToLeaveUnlessTheWaitingOverlayShows) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->exitStatus, "livegame");
     EXPECT_EQ(alert->alertMsg->text, game.texts().LeaveMsg1);
+}
+
+TEST_F(Ovrin, ThePracticeHintGoesAtTheFirstTapAndOnlyThenMayThePlayerLeave) {
+    PlayOptions options;
+    options.practice = true;
+    PlayApp game(options);
+    game.load("superoverTutorial");
+    auto* tutorial = game.inst<match::superover_tutorialUI>();
+    ASSERT_TRUE(game.runUntil([&] { return tutorial->isFinishTutorial; }, 20));
+    EXPECT_TRUE(tutorial->animatePanel->activeSelf());
+    pressBack(game);
+    EXPECT_EQ(game.inst<match::superover_alertUI>(), nullptr) << "not while the hint shows";
+    ASSERT_TRUE(waitFor(game, TapStatus::GetReady));
+    game.tap();
+    game.runFor(0.1);
+    EXPECT_FALSE(tutorial->animatePanel->activeSelf());
+    EXPECT_EQ(game.play()._tapStatus, TapStatus::None) << "the tap also started the ball";
+    pressBack(game);
+    auto* alert = game.inst<match::superover_alertUI>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->exitStatus, "practice");
+    EXPECT_EQ(alert->alertMsg->text, game.texts().ExitMsg1);
 }
 
 }  // namespace
