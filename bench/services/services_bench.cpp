@@ -2,7 +2,11 @@
 // keep-alive clients, side by side with nginx serving a static JSON body of the same size
 // on the same machine (the ceiling for one HTTP reply of that size).
 //
-// usage: services_bench [--clients N] [--seconds S]      (defaults: 64 clients, 5 s a run)
+// Both servers run on the first --server-cores cores when the machine has more (the
+// arcade-services threads and nginx's workers inherit that mask), the clients on the rest,
+// as arcade-relay-bench does, so the ratio compares the servers and not the clients.
+//
+// usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N] [--json]
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <sched.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +56,11 @@ struct Request {
 };
 using RequestMaker = std::function<Request(int client, int64_t sequence)>;
 
+// A refused request (HTTP 200 with status "failure") is fast and must not pass for work done.
+bool succeeded(const std::string& body) {
+    return body.find("\"status\":\"success\"") != std::string::npos;
+}
+
 Measurement load(int port, int clients, double seconds, const RequestMaker& make) {
     std::vector<std::vector<double>> latencies(clients);
     std::vector<size_t> failures(clients);
@@ -67,7 +77,7 @@ Measurement load(int port, int clients, double seconds, const RequestMaker& make
                 auto res = r.method == "GET"
                                ? client.Get(r.path)
                                : client.Post(r.path, r.body, "application/x-www-form-urlencoded");
-                return res && res->status == 200;
+                return res && res->status == 200 && (r.method == "GET" || succeeded(res->body));
             };
             int64_t sequence = 0;
             send(sequence++);  // connect before the clock starts
@@ -105,10 +115,12 @@ Measurement load(int port, int clients, double seconds, const RequestMaker& make
 // nginx with a config of our own on a loopback port, serving one file; stopped on exit.
 class StaticServer {
 public:
-    StaticServer(const std::filesystem::path& dir, const std::string& body, int port) : dir_(dir) {
+    StaticServer(const std::filesystem::path& dir, const std::string& body, int port, int workers)
+        : dir_(dir) {
         std::ofstream(dir / "body.json") << body;
         std::ofstream(dir / "nginx.conf")
-            << "daemon off;\nworker_processes auto;\npid " << (dir / "nginx.pid").string()
+            << "daemon off;\nworker_processes " << workers << ";\npid "
+            << (dir / "nginx.pid").string()
             << ";\nerror_log " << (dir / "error.log").string() << ";\n"
             << "events { worker_connections 4096; }\n"
             << "http {\n  access_log off;\n  keepalive_requests 1000000;\n"
@@ -146,26 +158,99 @@ bool waitUntilServing(int port, const std::string& path) {
 }
 
 
-void print(const char* endpoint, const char* server, const Measurement& m, size_t bytes) {
-    std::printf("%-15s %-16s %12.0f %9.2f %9.2f %8zu %8zu\n", endpoint, server, m.requestsPerSecond,
-                m.p50Ms, m.p99Ms, bytes, m.failures);
+struct Settings {
+    int clients = 64;
+    double seconds = 5;
+    int runs = 3;
+    int serverCores = 4;
+    bool json = false;
+};
+
+const char* kUsage =
+    "usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N] [--json]\n"
+    "  --clients N       keep-alive clients (default 64)\n"
+    "  --seconds S       length of one run (default 5)\n"
+    "  --runs R          runs per endpoint and server; min/median/max (default 3)\n"
+    "  --server-cores N  cores both servers are pinned to (default 4)\n"
+    "  --json            print one JSON object at the end\n";
+
+bool parse(int argc, char** argv, Settings& s, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (flag == "--help") {
+            help = true;
+        } else if (flag == "--json") {
+            s.json = true;
+        } else if (flag == "--clients" && hasValue) {
+            s.clients = std::atoi(argv[++i]);
+        } else if (flag == "--seconds" && hasValue) {
+            s.seconds = std::atof(argv[++i]);
+        } else if (flag == "--runs" && hasValue) {
+            s.runs = std::atoi(argv[++i]);
+        } else if (flag == "--server-cores" && hasValue) {
+            s.serverCores = std::atoi(argv[++i]);
+        } else {
+            return false;
+        }
+    }
+    return s.clients > 0 && s.seconds >= 0.5 && s.seconds <= 600 && s.runs > 0 &&
+           s.serverCores > 0;
+}
+
+void pinTo(int firstCore, int lastCore) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core = firstCore; core <= lastCore; ++core) CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Requests per second of each run, sorted.
+struct Spread {
+    std::vector<double> perSecond;
+    double p99Ms = 0;  // of the median run
+    size_t failures = 0;
+    double min() const { return perSecond.front(); }
+    double median() const { return perSecond[perSecond.size() / 2]; }
+    double max() const { return perSecond.back(); }
+};
+
+Spread measure(int runs, const std::function<Measurement(int run)>& run) {
+    std::vector<Measurement> all;
+    for (int r = 0; r < runs; ++r) all.push_back(run(r));
+    std::sort(all.begin(), all.end(),
+              [](const Measurement& a, const Measurement& b) {
+                  return a.requestsPerSecond < b.requestsPerSecond;
+              });
+    Spread spread;
+    for (const Measurement& m : all) {
+        spread.perSecond.push_back(m.requestsPerSecond);
+        spread.failures += m.failures;
+    }
+    spread.p99Ms = all[all.size() / 2].p99Ms;
+    return spread;
+}
+
+void print(const char* endpoint, const char* server, const Spread& s, size_t bytes) {
+    std::printf("%-15s %-16s %10.0f %10.0f %10.0f %9.2f %8zu %8zu\n", endpoint, server, s.min(),
+                s.median(), s.max(), s.p99Ms, bytes, s.failures);
+    std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 64;
-    double seconds = 5;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--help") {
-            std::puts("usage: services_bench [--clients N] [--seconds S]");
-            return 0;
-        }
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--clients") clients = std::max(1, std::atoi(argv[i + 1]));
-        if (flag == "--seconds") seconds = std::clamp(std::atof(argv[i + 1]), 0.5, 60.0);
+    Settings settings;
+    bool help = false;
+    if (!parse(argc, argv, settings, help) || help) {
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : 2;
     }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const bool pinned = cores > settings.serverCores;
+    const int serverCores = pinned ? settings.serverCores : cores;
+    // Everything started while pinned to the server cores (our threads, nginx) keeps them.
+    if (pinned) pinTo(0, settings.serverCores - 1);
 
     const auto dir = std::filesystem::temp_directory_path() /
                      ("arcade-services-bench-" + std::to_string(std::random_device{}()));
@@ -185,9 +270,10 @@ int main(int argc, char** argv) {
         service.createGame({"Bench game", service.now() + 86400, 10000, 5, 1, "thumb_1.png"});
     if (!game) return 1;
 
-    HttpServer http(*questions, service,
-                    {"127.0.0.1", 0, 128, dir / "data" / "voice",
-                     std::string(ARCADE_BENCH_ASSETS) + "/services", ""});
+    HttpOptions httpOptions;  // as arcade-services runs by default
+    httpOptions.voiceDir = dir / "data" / "voice";
+    httpOptions.picturesDir = std::string(ARCADE_BENCH_ASSETS) + "/services";
+    HttpServer http(*questions, service, httpOptions);
     auto port = http.start();
     if (!port) return 1;
     // The scheduler runs as in arcade-services: it also keeps the write-ahead log short.
@@ -198,7 +284,9 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     });
+    if (pinned) pinTo(settings.serverCores, cores - 1);
 
+    int runIndex = 0;  // fresh users in every run, so none starts at the ticket limit
     const RequestMaker listing = [](int, int64_t) {
         return Request{"POST", "/tambola_gamma/api/v1/getListing", "page=1"};
     };
@@ -207,46 +295,68 @@ int main(int argc, char** argv) {
     const std::string gameField = "game_id=" + std::to_string(*game);
     const RequestMaker generate = [&](int client, int64_t sequence) {
         return Request{"POST", "/tambola_gamma/api/v1/generateTicket",
-                       gameField + "&user_code=bench-" + std::to_string(client) + "-" +
-                           std::to_string(sequence / 5)};
+                       gameField + "&user_code=bench-" + std::to_string(runIndex) + "-" +
+                           std::to_string(client) + "-" + std::to_string(sequence / 5)};
     };
     struct Case {
         const char* name;
         RequestMaker make;
+        double ours = 0, nginx = 0;  // medians
     };
-    const Case cases[] = {{"getListing", listing}, {"generateTicket", generate}};
+    Case cases[] = {{"getListing", listing}, {"generateTicket", generate}};
 
-    std::printf("%d clients, %.1f s a run, %u cores\n\n", clients, seconds,
-                std::thread::hardware_concurrency());
-    std::printf("%-15s %-16s %12s %9s %9s %8s %8s\n", "endpoint", "server", "requests/s", "p50 ms",
-                "p99 ms", "bytes", "failed");
-    for (const Case& c : cases) {
+    std::printf("%d clients, %.1f s a run, %d runs; servers on %s of %d\n\n", settings.clients,
+                settings.seconds, settings.runs,
+                pinned ? (std::to_string(serverCores) + " cores").c_str() : "all cores", cores);
+    std::printf("%-15s %-16s %10s %10s %10s %9s %8s %8s\n", "endpoint", "server", "min/s",
+                "median/s", "max/s", "p99 ms", "bytes", "failed");
+    for (Case& c : cases) {
         httplib::Client probe("127.0.0.1", *port);
-        const Request sample = c.make(clients + 1, 0);
+        const Request sample = c.make(settings.clients + 1, 0);
         const std::string body =
             probe.Post(sample.path, sample.body, "application/x-www-form-urlencoded")->body;
-        const Measurement ours = load(*port, clients, seconds, c.make);
+        const Spread ours = measure(settings.runs, [&](int run) {
+            runIndex = run;
+            Measurement m = load(*port, settings.clients, settings.seconds, c.make);
+            return m;
+        });
+        c.ours = ours.median();
         print(c.name, "arcade-services", ours, body.size());
+        if (!succeeded(body)) std::printf("%-15s the sample reply is a failure: %s\n", c.name,
+                                          body.c_str());
 
         const int nginxPort = testsupport::unusedLoopbackPort();
-        StaticServer nginx(dir / "nginx", body, nginxPort);
+        if (pinned) pinTo(0, settings.serverCores - 1);
+        StaticServer nginx(dir / "nginx", body, nginxPort, serverCores);
+        if (pinned) pinTo(settings.serverCores, cores - 1);
         if (!nginx.started() || !waitUntilServing(nginxPort, "/body.json")) {
             std::printf("%-15s %-16s not available (is nginx installed?)\n", c.name,
                         "nginx static");
             continue;
         }
-        const Measurement ceiling = load(nginxPort, clients, seconds, [](int, int64_t) {
-            return Request{"GET", "/body.json", ""};
+        const Spread ceiling = measure(settings.runs, [&](int) {
+            return load(nginxPort, settings.clients, settings.seconds, [](int, int64_t) {
+                return Request{"GET", "/body.json", ""};
+            });
         });
+        c.nginx = ceiling.median();
         print(c.name, "nginx static", ceiling, body.size());
-        std::printf("%-15s %-16s %11.1f%% %9s %8.1fx\n\n", c.name, "ours / nginx",
-                    100.0 * ours.requestsPerSecond / ceiling.requestsPerSecond, "",
-                    ours.p99Ms / ceiling.p99Ms);
+        std::printf("%-15s %-16s %10.1f%% of nginx (medians)\n\n", c.name, "ours / nginx",
+                    100.0 * c.ours / c.nginx);
     }
     stopping = true;
     scheduler.join();
     http.stop();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+
+    if (settings.json)
+        std::printf(
+            "{\"getListing_vs_nginx\":%.4f,\"generateTicket_per_s\":%.1f,"
+            "\"getListing_per_s\":%.1f,\"nginx_per_s\":%.1f,\"clients\":%d,\"server_cores\":%d,"
+            "\"runs\":%d}\n",
+            cases[0].nginx > 0 ? cases[0].ours / cases[0].nginx : 0.0, cases[1].ours,
+            cases[0].ours, cases[0].nginx, settings.clients, pinned ? serverCores : 0,
+            settings.runs);
     return 0;
 }

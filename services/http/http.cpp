@@ -108,6 +108,24 @@ std::string_view contentTypeOf(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
+struct Target {
+    std::string_view path;
+    std::string_view query;
+};
+
+Target split(std::string_view target) {
+    const size_t question = std::min(target.find('?'), target.size());
+    return {target.substr(0, question), target.substr(std::min(question + 1, target.size()))};
+}
+
+bool isListing(std::string_view endpoint) {
+    return endpoint == "getListing" || endpoint == "getCompletedGames";
+}
+
+std::string listingKey(std::string_view endpoint, int64_t page, const std::string& mediaBase) {
+    return std::string(endpoint) + ' ' + std::to_string(page) + ' ' + mediaBase;
+}
+
 json questionRecord(const Question& q) {
     return {{"_id", q.id},
             {"lvl", q.level},
@@ -166,7 +184,9 @@ struct HttpServer::Impl {
     net::io_context io;
     tcp::acceptor acceptor{net::make_strand(io)};
     net::steady_timer acceptBackoff{acceptor.get_executor()};
-    std::vector<std::thread> threads;
+    std::vector<std::thread> ioThreads;
+    // Requests that wait on the database run here, never on a connection's thread.
+    std::optional<net::thread_pool> workers;
 
     Impl(const QuestionBank& q, TambolaService& t, HttpOptions o)
         : questions(q), tambola(t), options(std::move(o)) {}
@@ -242,10 +262,7 @@ struct HttpServer::Impl {
     }
 
     Reply handle(const Request& req) {
-        const std::string_view target = req.target();
-        const size_t question = std::min(target.find('?'), target.size());
-        const std::string_view path = target.substr(0, question);
-        const std::string_view query = target.substr(std::min(question + 1, target.size()));
+        const auto [path, query] = split(req.target());
         const bool get = req.method() == http::verb::get;
         const bool post = req.method() == http::verb::post;
 
@@ -274,7 +291,7 @@ struct HttpServer::Impl {
         if (name == "downloadBallMedia")
             return apiReply(tambola.downloadBallMedia(mediaBase(req)), json::array(),
                             std::string(name));
-        if (name == "getListing" || name == "getCompletedGames") return listing(name, form, req);
+        if (isListing(name)) return listing(name, form, req);
         if (name == "getUserTicket" || name == "generateTicket") {
             const bool generate = name == "generateTicket";
             return apiReply(withGameAndUser(form,
@@ -301,7 +318,7 @@ struct HttpServer::Impl {
         auto page = form.integer("page", 1, kMaxPage);
         if (!page) return apiReply(page.failure(), json::object(), std::string(name));
         const std::string base = mediaBase(req);
-        const std::string key = std::string(name) + ' ' + std::to_string(*page) + ' ' + base;
+        const std::string key = listingKey(name, *page, base);
         const uint64_t generation = tambola.listingGeneration();
         if (Text cached = listings.find(key, generation)) return {http::status::ok, cached};
         const int number = static_cast<int>(*page);
@@ -310,6 +327,21 @@ struct HttpServer::Impl {
         Reply reply = apiReply(data, json::object(), std::string(name));
         if (data) listings.store(key, generation, reply.text);
         return reply;
+    }
+
+    // The cached reply of a listing request, looked up without waiting for anything, so
+    // the connection's own thread can answer it; null for every other request.
+    Text cachedListing(const Request& req) {
+        const auto [path, query] = split(req.target());
+        if (req.method() != http::verb::post || !path.starts_with(kApi) ||
+            !isListing(path.substr(kApi.size())))
+            return nullptr;
+        auto form = Form::parse(query, req[http::field::content_type], req.body());
+        if (!form) return nullptr;
+        auto page = form->integer("page", 1, kMaxPage);
+        if (!page) return nullptr;
+        return listings.find(listingKey(path.substr(kApi.size()), *page, mediaBase(req)),
+                             tambola.listingGeneration());
     }
 
     template <class Body>
@@ -374,16 +406,27 @@ private:
         if (ec) return close();  // gone, idle too long or too slow
 
         const Request& req = parser_->get();
-        Reply reply;
+        if (Text cached = server_.cachedListing(req))
+            return answer({http::status::ok, std::move(cached)}, req.version(), req.keep_alive());
+        // The request stays in the parser until the reply is written.
+        net::post(*server_.workers, [self = shared_from_this(), &req] {
+            Reply reply = self->run(req);
+            net::post(self->stream_.get_executor(),
+                      [self, &req, reply = std::move(reply)]() mutable {
+                          self->answer(std::move(reply), req.version(), req.keep_alive());
+                      });
+        });
+    }
+
+    Reply run(const Request& req) {
         try {
-            reply = server_.handle(req);
+            return server_.handle(req);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "arcade-services: %s threw: %s\n",
                          std::string(req.target()).c_str(), e.what());
-            reply = errorReply(http::status::internal_server_error,
-                               "Something went wrong, please try again");
+            return errorReply(http::status::internal_server_error,
+                              "Something went wrong, please try again");
         }
-        answer(std::move(reply), req.version(), req.keep_alive());
     }
 
     void refuse(http::status status, const std::string& message) {
@@ -482,18 +525,21 @@ Result<int> HttpServer::start() {
     if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
     if (ec) return Failure{500, "cannot listen on " + where + ": " + ec.message()};
     s.port = s.acceptor.local_endpoint().port();
+    s.workers.emplace(static_cast<size_t>(std::max(1, s.options.threads)));
     s.accept();
-    for (int i = 0; i < std::max(1, s.options.threads); ++i)
-        s.threads.emplace_back([&s] { s.io.run(); });
+    for (int i = 0; i < std::max(1, s.options.ioThreads); ++i)
+        s.ioThreads.emplace_back([&s] { s.io.run(); });
     return s.port;
 }
 
 void HttpServer::stop() {
     Impl& s = *impl_;
-    if (s.threads.empty()) return;
+    if (s.ioThreads.empty()) return;
     s.io.stop();
-    for (std::thread& thread : s.threads) thread.join();
-    s.threads.clear();
+    for (std::thread& thread : s.ioThreads) thread.join();
+    s.ioThreads.clear();
+    // Requests being run finish; their replies go nowhere now.
+    s.workers->join();
     boost::system::error_code ignored;
     s.acceptor.close(ignored);
 }

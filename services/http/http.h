@@ -18,14 +18,16 @@ namespace arcade::services {
 struct HttpOptions {
     std::string bind = "127.0.0.1";
     int port = 0;  // 0: any free port
-    // Threads that read, run and answer requests; a request that waits on the database
-    // holds one while it waits.
-    int threads = 16;
+    // Threads that run requests; one waiting on the database holds its thread meanwhile,
+    // so this bounds the requests that wait together (and share a database commit).
+    int threads = 64;
     std::filesystem::path voiceDir;     // the Tambola data folder's voice/
     std::filesystem::path picturesDir;  // banners and thumbnails
     // Public address of this server ending in '/', for media addresses in the records;
     // empty: taken from each request's Host header.
     std::string publicUrl;
+    // Threads that read and write the connections (and answer cached listing pages).
+    int ioThreads = 4;
     // From the moment a connection waits for a request until the whole request has been
     // read, and again for writing the reply: a client that sends slower is cut off.
     std::chrono::milliseconds requestDeadline{10000};

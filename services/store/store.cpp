@@ -14,6 +14,14 @@ struct SqlError : std::runtime_error {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// SQLite counts every allocation under one process-wide mutex unless told otherwise, and
+// with many connections at work that mutex is where they all queue. Must come before
+// SQLite's first use in the process; later it is refused and changes nothing.
+void stopAllocationStatistics() {
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
+}
+
 }  // namespace
 
 Statement::Statement(Connection& connection, sqlite3_stmt* statement)
@@ -151,6 +159,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
 }
 
 Result<std::unique_ptr<Connection>> Database::connect() const {
+    stopAllocationStatistics();
     sqlite3* handle = nullptr;
     int rc =
         sqlite3_open_v2(file_.c_str(), &handle,
@@ -220,11 +229,13 @@ Result<Done> Database::runRead(const std::function<void(Connection&)>& body) {
         reader = std::move(*fresh);
     }
     Result<Done> outcome = Done{};
+    // Transaction statements are prepared once per connection like any other: parsing
+    // them again for every request was a good part of a short one.
     try {
-        reader->execute("BEGIN");
+        reader->prepare("BEGIN").run();
         try {
             body(*reader);
-            reader->execute("COMMIT");
+            reader->prepare("COMMIT").run();
         } catch (...) {
             reader->execute("ROLLBACK");
             throw;
@@ -268,17 +279,17 @@ Result<Done> Database::runWrite(const std::function<void(Connection&)>& body) {
 void Database::commitGroup(const std::vector<PendingWrite*>& group) {
     Connection& c = *writer_;
     try {
-        c.execute("BEGIN IMMEDIATE");
+        c.prepare("BEGIN IMMEDIATE").run();
     } catch (const std::exception& e) {
         for (PendingWrite* write : group) write->outcome = Failure{500, e.what()};
         return;
     }
     for (PendingWrite* write : group) {
         try {
-            c.execute("SAVEPOINT one_write");
+            c.prepare("SAVEPOINT one_write").run();
             try {
                 (*write->body)(c);
-                c.execute("RELEASE one_write");
+                c.prepare("RELEASE one_write").run();
             } catch (...) {
                 c.execute("ROLLBACK TO one_write; RELEASE one_write");
                 throw;
@@ -292,7 +303,7 @@ void Database::commitGroup(const std::vector<PendingWrite*>& group) {
         }
     }
     try {
-        c.execute("COMMIT");
+        c.prepare("COMMIT").run();
     } catch (const std::exception& e) {
         try {
             c.execute("ROLLBACK");

@@ -110,12 +110,12 @@ int64_t ticketCount(Connection& c, int64_t gameId, int64_t user) {
     return row.integer(0);
 }
 
-// Adds a ticket for the user and returns its id; enforcing the limit is the caller's part.
-int64_t addUserTicket(Connection& c, int64_t gameId, int64_t user, const TicketGrid& grid,
-                      int64_t now) {
-    const bool firstTicket = ticketCount(c, gameId, user) == 0;
+// Adds a ticket for the user, who holds `held` already, and returns its id; enforcing the
+// limit is the caller's part.
+int64_t addUserTicket(Connection& c, int64_t gameId, int64_t user, int64_t held,
+                      const TicketGrid& grid, int64_t now) {
     const int64_t ticketId = insertTicket(c, gameId, user, grid, now);
-    if (firstTicket)
+    if (held == 0)
         c.prepare("UPDATE games SET participant_count = participant_count + 1 WHERE id = ?")
             .bindAll(gameId)
             .run();
@@ -239,22 +239,30 @@ Result<json> TambolaService::getUserTicket(int64_t gameId, const std::string& us
 
 Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& userCode) {
     const TicketGrid grid = randomTicket();
+    struct Taken {
+        int64_t user;
+        bool newParticipant;
+    };
     // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
     // interleave with another request's, so the limit holds under concurrent presses.
-    // The reply's rows are read in the same turn, formatted after it.
-    auto rows = db_->write<TicketRows>([&](Connection& c) {
+    auto taken = db_->write<Taken>([&](Connection& c) {
         checkUserCode(userCode);
         const GameState game = gameState(c, gameId);
         const int64_t now = options_.clock();
         refuseUnlessOpen(game, now);
         const int64_t user = ensureUser(c, userCode, "");
-        if (ticketCount(c, gameId, user) >= game.maxTickets)
-            throw Refusal{{409, "Max. ticket limit reached"}};
-        addUserTicket(c, gameId, user, grid, now);
-        return readTicketRows(c, gameId, user);
+        const int64_t held = ticketCount(c, gameId, user);
+        if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
+        addUserTicket(c, gameId, user, held, grid, now);
+        return Taken{user, held == 0};
     });
+    if (!taken) return taken.failure();
+    // Only the participant count of the listing moved.
+    if (taken->newParticipant) listingChanged();
+    // Read once committed, on a reader: the single writer goes on with the next request.
+    auto rows = db_->read<TicketRows>(
+        [&](Connection& c) { return readTicketRows(c, gameId, taken->user); });
     if (!rows) return rows.failure();
-    listingChanged();
     return ticketContent(*rows);
 }
 
@@ -340,7 +348,8 @@ Result<int64_t> TambolaService::addTicket(int64_t gameId, const std::string& use
         checkUserCode(userCode);
         const int64_t now = options_.clock();
         refuseUnlessOpen(gameState(c, gameId), now);
-        return addUserTicket(c, gameId, ensureUser(c, userCode, name), grid, now);
+        const int64_t user = ensureUser(c, userCode, name);
+        return addUserTicket(c, gameId, user, ticketCount(c, gameId, user), grid, now);
     });
     if (added) listingChanged();
     return added;
