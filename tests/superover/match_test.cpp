@@ -2,6 +2,7 @@
 // on loopback, the real match and practice scenes, and scripted tappers clicking the play area.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 
 #include "games/superover/superover.h"
@@ -87,39 +88,66 @@ TEST(Matches, APracticeMatchTakesNoStakeAndPaysNothing) {
     expectWalletAgrees(me);
 }
 
-// A practice innings of wickets only: every ball sends 7 and the row shows a red "W".
-TEST(Practice, AWicketSendsSevenAndTheRowShowsARedWWithTheTotalUnchanged) {
-    relay::ServerOptions serverOptions;
-    serverOptions.log = [](const std::string&) {};
-    relay::Server relay(serverOptions);
-    const relay::Result<std::uint16_t> port = relay.start();
-    ASSERT_TRUE(port) << port.error();
-    scenes::OvrinField wickets;
-    wickets.tiles = {"W"};
-    sim::Session session("127.0.0.1", port.value(),
-                         [wickets](engine::App& app) { scenes::registerSuperoverScenes(app, wickets); });
-    sim::Client& client = session.addClient({});
-    ASSERT_TRUE(session.enterMenu<match::Superover>(client));
-    ASSERT_TRUE(session.press(client, client.app().find("Stage"), "tutorial"));
-    const auto inst = [&]<class T>(const engine::Instance<T>& slot) {
+// Headless clients with Ovrin's real scenes against a relay on loopback, for what the runner's
+// report does not show.
+class Live {
+public:
+    explicit Live(const scenes::OvrinField& field = {}) : relay_(quiet()) {
+        const relay::Result<std::uint16_t> port = relay_.start();
+        EXPECT_TRUE(port) << (port ? "" : port.error());
+        session_ = std::make_unique<sim::Session>(
+            "127.0.0.1", port ? port.value() : 0,
+            [field](engine::App& app) { scenes::registerSuperoverScenes(app, field); });
+    }
+    sim::Session& session() { return *session_; }
+    sim::Client& enter() {
+        sim::Client& client = session_->addClient({});
+        EXPECT_TRUE(session_->enterMenu<match::Superover>(client));
+        return client;
+    }
+    template <class T>
+    static T* inst(sim::Client& client, const engine::Instance<T>& slot) {
         engine::App::Scope scope(client.app());
         return slot.get();
-    };
-    ASSERT_TRUE(session.runUntil(
-        [&] { return inst(match::superover_tutorialUI::Inst) &&
-                     inst(match::superover_tutorialUI::Inst)->isFinishTutorial; },
-        30));
-    EXPECT_TRUE(inst(match::superover_tutorialUI::Inst)->animatePanel->activeSelf())
-        << "the hint shows until the first tap";
-    ASSERT_TRUE(session.runUntil(
+    }
+    bool resultDeclared(sim::Client& client, double seconds = 120) {
+        return session_->runUntil(
+            [&] {
+                const auto* results = inst(client, match::superover_winUI::Inst);
+                return results && results->isResultDeclared;
+            },
+            seconds);
+    }
+
+private:
+    static relay::ServerOptions quiet() {
+        relay::ServerOptions options;
+        options.log = [](const std::string&) {};
+        return options;
+    }
+    relay::Server relay_;
+    std::unique_ptr<sim::Session> session_;
+};
+
+// A practice innings of wickets only: every ball sends 7 and the row shows a red "W".
+TEST(Practice, AWicketSendsSevenAndTheRowShowsARedWWithTheTotalUnchanged) {
+    scenes::OvrinField wickets;
+    wickets.tiles = {"W"};
+    Live live(wickets);
+    sim::Client& client = live.enter();
+    ASSERT_TRUE(live.session().press(client, client.app().find("Stage"), "tutorial"));
+    ASSERT_TRUE(live.session().runUntil(
         [&] {
-            const auto* results = inst(match::superover_winUI::Inst);
-            return results && results->isResultDeclared;
+            const auto* tutorial = Live::inst(client, match::superover_tutorialUI::Inst);
+            return tutorial && tutorial->isFinishTutorial;
         },
-        120));
-    EXPECT_FALSE(inst(match::superover_preloader::Inst)->isShown())
+        30));
+    EXPECT_TRUE(Live::inst(client, match::superover_tutorialUI::Inst)->animatePanel->activeSelf())
+        << "the hint shows until the first tap";
+    ASSERT_TRUE(live.resultDeclared(client));
+    EXPECT_FALSE(Live::inst(client, match::superover_preloader::Inst)->isShown())
         << "the result is not hidden behind the waiting overlay";
-    auto* game = inst(match::superover_MatchController::Inst);
+    auto* game = Live::inst(client, match::superover_MatchController::Inst);
     ASSERT_EQ(game->_gamePlayers.size(), 2u);
     const match::superover_qPlayer& mine = *game->_gamePlayers[0];
     EXPECT_EQ(mine.playerInfo.score, 0);
@@ -129,6 +157,28 @@ TEST(Practice, AWicketSendsSevenAndTheRowShowsARedWWithTheTotalUnchanged) {
     }
     engine::App::Scope scope(client.app());
     EXPECT_EQ(superover::ballCodes(client.app()), std::vector<int>(6, superover::kWicket));
+}
+
+TEST(Rematch, AgainstTheBotTheScreenPlaysAFreshInningsForASecondStake) {
+    Live live;
+    sim::Client& client = live.enter();
+    superover::attachScriptedTapper(client.app(), {}, 3);
+    ASSERT_TRUE(live.session().press(client, client.app().find("Stage"), "playwatch"));
+    ASSERT_TRUE(live.resultDeclared(client));
+    live.session().runFor(2);
+    const int afterFirst = client.coins();
+    auto* results = Live::inst(client, match::superover_winUI::Inst);
+    ASSERT_TRUE(live.session().press(client, &results->gameObject(), "rematch"));
+    ASSERT_TRUE(live.session().runUntil(
+        [&] {
+            const auto* game = Live::inst(client, superover::superover_gameUIController::Inst);
+            return game && game->ballLaunch == 1;
+        },
+        60));
+    EXPECT_EQ(client.coins(), afterFirst - 10) << "the second stake";
+    ASSERT_TRUE(live.resultDeclared(client));
+    engine::App::Scope scope(client.app());
+    EXPECT_EQ(superover::ballLog(client.app()).results.size(), 6u) << "the second innings only";
 }
 
 }  // namespace
