@@ -6,6 +6,7 @@
 
 #include "sim/rallyon/rallyon_sim.h"
 #include "sim/runner/sim.h"
+#include "sim/quiz/quiz_plugin.h"
 #include "sim/superover/superover_plugin.h"
 #include "sim/zandor/zandor_plugin.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     // Each game registers its scenes and scripted player here as it lands.
     sim::Runner runner;
     runner.addGame("cricket", sim::zandorPlugin());
+    runner.addGame("quiz", sim::quizPlugin());
     runner.addGame("superover", sim::superoverPlugin());
     const engine::Result<sim::Report> report = runner.run(options.value());
     if (!report) {
