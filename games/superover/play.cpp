@@ -27,6 +27,13 @@ engine::Transform* entry(const std::vector<Ref<engine::Transform>>& list, std::s
     return index < list.size() ? list[index].get() : nullptr;
 }
 
+// Transform 0 of a list back on its recorded point 0.
+void backToStart(const std::vector<Ref<engine::Transform>>& list,
+                 const std::vector<Vec3>& points) {
+    engine::Transform* object = entry(list, 0);
+    if (object && !points.empty()) object->setPosition(points[0]);
+}
+
 void setScale(engine::Transform* object, float scale) {
     if (object) object->setLocalScale(Vec3(scale));
 }
@@ -113,12 +120,12 @@ void superover_playUI::ResetAll() {
     engine::Transform* batsman = entry(batsmanTrans, 0);
     setScale(bowler, 0);
     setScale(batsman, 0);
-    placeAtPoint(bowlerTrans.empty() ? nullptr : bowlerTrans[0], bowlerPoints, 0);
-    placeAtPoint(batsmanTrans.empty() ? nullptr : batsmanTrans[0], batsmanPoints, 0);
-    placeAtPoint(ballTrans.empty() ? nullptr : ballTrans[0], ballPoints, 0);
+    backToStart(bowlerTrans, bowlerPoints);
+    backToStart(batsmanTrans, batsmanPoints);
+    backToStart(ballTrans, ballPoints);
     setScale(entry(ballTrans, 0), 0);
     setScale(entry(ballTrans, 3), 0);
-    placeAtPoint(ballTrackerTrans.empty() ? nullptr : ballTrackerTrans[0], ballTrackerPoints, 0);
+    backToStart(ballTrackerTrans, ballTrackerPoints);
     if (batObj && entry(boundaryPoints, kSweepStart)) {
         batObj->transform().setPosition(boundaryPoints[kSweepStart]->position());
     }
@@ -283,11 +290,6 @@ void superover_playUI::HittheBall() {
     }
     _tapStatus = TapStatus::None;
     startRoutine(BowlerRun());
-}
-
-void superover_playUI::placeAtPoint(const Ref<engine::Transform>& object,
-                                    const std::vector<Vec3>& points, std::size_t index) {
-    if (object && index < points.size()) object->setPosition(points[index]);
 }
 
 engine::TweenRef superover_playUI::moveTo(engine::Transform& object, Vec3 to, double seconds) {

@@ -97,9 +97,8 @@ public:
     Ref<engine::CanvasGroup> _readyRect;
     Ref<engine::TrailRenderer> ballTrail;
     Ref<engine::LineRenderer> loftedLine;  // the six's line, world points
-    shell::MinMax _slowBallSpeed{5, 7};    // marker speeds, world units per second
-    shell::MinMax _mediumBallSpeed{8, 10};
-    shell::MinMax _fastBallSpeed{11, 13};
+    // marker speeds of the three classes, world units per second
+    shell::MinMax _slowBallSpeed, _mediumBallSpeed, _fastBallSpeed;
     int RoundStart = 3;
 
     // world positions recorded at start, index i being transform i
@@ -146,15 +145,12 @@ private:
     void runBetweenWickets(const std::string& outcome);
     engine::Routine dragBall(double seconds, float dragPerStep);
     void setMoving(const Ref<engine::Transform>& figure, float value);
-    void placeAtPoint(const Ref<engine::Transform>& object, const std::vector<Vec3>& points,
-                      std::size_t index);
     engine::TweenRef moveTo(engine::Transform& object, Vec3 to, double seconds);
     engine::RoutineHandle sweep_;
 };
 
 // ----------------------------------------------------------------------------------------------
-// The over controller. Its count of balls played (super_ballLaunch) is the framework's
-// ballLaunch, which the score events number their balls by.
+// The over controller
 
 // The big label of a result or a countdown step.
 class superover_animateLbl : public engine::Component {
@@ -169,6 +165,8 @@ public:
     void Init(const std::string& text);
 };
 
+// Its count of balls played (super_ballLaunch) is the framework's ballLaunch, which the score
+// events number their balls by.
 class superover_gameUIController : public match::superover_MatchController {
 public:
     static inline const engine::Instance<superover_gameUIController> Inst{};
