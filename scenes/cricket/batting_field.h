@@ -8,7 +8,9 @@
 // from behind the batter.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +149,30 @@ C& collider(engine::GameObject& object, const std::string& tag, bool trigger) {
     C& made = object.addComponent<C>();
     made.isTrigger = trigger;
     return made;
+}
+
+// A white-and-grey picture drawn pixel by pixel, for sprite renderers to tint. `shade` gives a
+// pixel's grey level (0 leaves it transparent).
+template <class Shade>
+inline std::shared_ptr<const engine::Sprite> paintedSprite(const std::string& name, int width, int height,
+                                                    Shade shade) {
+    auto texture = std::make_shared<engine::Texture>();
+    texture->width = width;
+    texture->height = height;
+    texture->name = name;
+    texture->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto grey = static_cast<std::uint8_t>(shade(x, y));
+            const std::uint8_t alpha = grey ? 255 : 0;
+            texture->rgba.insert(texture->rgba.end(), {grey, grey, grey, alpha});
+        }
+    }
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->rect = {0, 0, width, height};
+    sprite->texture = std::move(texture);
+    sprite->name = name;
+    return sprite;
 }
 
 // The result label template: one text object per entry of `texts`, in the table's order.

@@ -11,7 +11,10 @@
 
 namespace crickettest {
 
-FieldApp::FieldApp(const FieldOptions& options) {
+template <class G>
+GameField<G>::GameField(const FieldOptions& options,
+                        const std::function<void(engine::App&)>& registerScenes,
+                        std::vector<shell::Challenge> levels, const std::string& hintKey) {
     static std::atomic<int> counter{0};
     folder_ = std::filesystem::temp_directory_path() /
               ("arcade-cricket-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -30,38 +33,52 @@ FieldApp::FieldApp(const FieldOptions& options) {
     scenes::registerLaunchScene(*app_, launch);
     app_->loadScene("launchScreen");
     app_->step();
-    scenes::registerCricketScenes(*app_, options.field);
-    match::screens::ScreenValues<match::Cricket> values;
-    values.settings = [](cricket::cricket_GS& settings) {
-        settings._challengeList = scenes::zandorChallengeLevels();
+    registerScenes(*app_);
+    match::screens::ScreenValues<G> values;
+    values.settings = [levels](match::GS<G>& settings) {
+        settings._challengeList = levels;
         settings.ballingType = "fast";
     };
-    match::screens::registerTemplates<match::Cricket>(*app_, values);
-    app_->build(
-        [&] { settings_ = app_->instantiate("cricket_GS")->getComponent<cricket::cricket_GS>(); });
+    match::screens::registerTemplates<G>(*app_, values);
+    const std::string settingsTemplate = std::string(G::profile().prefix) + "GS";
+    app_->build([&] {
+        settings_ = app_->instantiate(settingsTemplate)->template getComponent<match::GS<G>>();
+    });
     settings_->totalBall = options.totalBall;
     settings_->_gameMode = options.mode;
     shell::game_utility::Inst->playerData._loginID = kLocalLogin;
-    engine::storedSettings(*app_).setInt("zandorChallengeIndex", options.level);
-    if (options.hintSeen) engine::storedSettings(*app_).setString("crickethint", "1");
+    engine::storedSettings(*app_).setInt(std::string(G::profile().challengeKey), options.level);
+    if (options.hintSeen) engine::storedSettings(*app_).setString(hintKey, "1");
 }
 
-FieldApp::~FieldApp() {
+template <class G>
+GameField<G>::~GameField() {
     app_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
 
-void FieldApp::load(const std::string& scene) {
+template <class G>
+void GameField<G>::load(const std::string& scene) {
     engine::App::Scope scope(*app_);
     app_->loadScene(scene);
     app_->step();  // the scene is built at the end of this frame
     app_->step();  // and starts in this one
 }
 
-bool FieldApp::runUntil(const std::function<bool()>& done, double seconds) {
+template <class G>
+bool GameField<G>::runUntil(const std::function<bool()>& done, double seconds) {
     engine::App::Scope scope(*app_);
     return app_->runUntil(done, seconds);
 }
+
+template class GameField<match::Cricket>;
+template class GameField<match::Pogwick>;
+
+FieldApp::FieldApp(const FieldOptions& options)
+    : GameField(
+          options,
+          [field = options.field](engine::App& app) { scenes::registerCricketScenes(app, field); },
+          scenes::zandorChallengeLevels(), "crickethint") {}
 
 }  // namespace crickettest

@@ -1,11 +1,13 @@
-// One App with Zandor's scenes and a settings object, stepped on the virtual clock, for the
-// cricket tests that need the whole field (and no relay).
+// One App with a batting game's scenes and settings object, stepped on the virtual clock, for
+// the cricket tests that need the whole field (and no relay): Zandor's here, Pogwick's in its
+// own tests.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/app.h"
 #include "games/cricket/zandor/zandor.h"
@@ -24,15 +26,19 @@ struct FieldOptions {
     scenes::ZandorField field;
 };
 
-class FieldApp {
+template <class G>
+class GameField {
 public:
-    explicit FieldApp(const FieldOptions& options = {});
-    ~FieldApp();
-    FieldApp(const FieldApp&) = delete;
-    FieldApp& operator=(const FieldApp&) = delete;
+    // `registerScenes` registers the game's match scenes; `hintKey` is the first-game hint's
+    // stored key.
+    GameField(const FieldOptions& options, const std::function<void(engine::App&)>& registerScenes,
+              std::vector<shell::Challenge> levels, const std::string& hintKey);
+    ~GameField();
+    GameField(const GameField&) = delete;
+    GameField& operator=(const GameField&) = delete;
 
     engine::App& app() { return *app_; }
-    cricket::cricket_GS& settings() { return *settings_; }
+    match::GS<G>& settings() { return *settings_; }
     void load(const std::string& scene);
     // Steps until `done` holds or `seconds` of virtual time have passed.
     bool runUntil(const std::function<bool()>& done, double seconds);
@@ -46,7 +52,15 @@ public:
 private:
     std::filesystem::path folder_;
     std::unique_ptr<engine::App> app_;
-    cricket::cricket_GS* settings_ = nullptr;
+    match::GS<G>* settings_ = nullptr;
+};
+
+extern template class GameField<match::Cricket>;
+extern template class GameField<match::Pogwick>;
+
+class FieldApp : public GameField<match::Cricket> {
+public:
+    explicit FieldApp(const FieldOptions& options = {});
 };
 
 }  // namespace crickettest

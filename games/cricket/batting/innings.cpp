@@ -331,7 +331,11 @@ template class BattingMatchController<match::Pogwick>;
 void ResultLabel::Init(const std::string& text, double dismissTime) {
     const int index = labelIndex(text);
     const auto slot = static_cast<std::size_t>(index);
-    if (index >= 0 && slot < lblObjs.size() && lblObjs[slot]) lblObjs[slot]->setActive(true);
+    if (index >= 0 && slot < lblObjs.size() && lblObjs[slot]) {
+        lblObjs[slot]->setActive(true);
+        // One object may stand for several texts ("OUT" and "CAUGHT"): it shows the one asked.
+        if (auto* shown = lblObjs[slot]->getComponent<engine::Text>()) shown->text = text;
+    }
     if (index == 4 || index == 5) {
         if (index == 4) {
             sounds::fourApplause();

@@ -1,0 +1,85 @@
+// The run distribution of both swipe cricket games on the virtual clock: the scripted batter as
+// it plays matches, and two kinds of swipe a person makes on purpose (a long swipe started in
+// good time, a short flick). Prints one table row per game and batter.
+//
+//   cricket_distribution [balls]
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "games/cricket/sim/scripted_batter.h"
+#include "tests/cricket/fixture.h"
+#include "tests/pogwick/field.h"
+
+namespace {
+
+struct Batter {
+    const char* name;
+    cricket::BatterStyle style;
+};
+
+Batter longTimedSwipe() {
+    cricket::BatterStyle s;
+    s.leadMean = 0.42;
+    s.leadJitter = 0.04;
+    s.durationMin = 0.08;
+    s.durationMax = 0.14;
+    s.lengthMin = 0.48;
+    s.lengthMode = 0.55;
+    s.lengthMax = 0.62;
+    s.aimSpreadDegrees = 12;
+    s.lateChance = 0;
+    s.slipChance = 0;
+    return {"long timed swipe", s};
+}
+
+Batter shortFlick() {
+    cricket::BatterStyle s;
+    s.leadMean = 0.3;
+    s.leadJitter = 0.04;
+    s.durationMin = 0.05;
+    s.durationMax = 0.08;
+    s.lengthMin = 0.06;
+    s.lengthMode = 0.08;
+    s.lengthMax = 0.11;
+    s.lateChance = 0;
+    s.slipChance = 0;
+    return {"short flick", s};
+}
+
+template <class Field>
+void play(Field& field, const char* game, const char* scene, const Batter& batter,
+          std::size_t balls) {
+    cricket::attachScriptedBatter(field.app(), batter.style, 29);
+    field.load(scene);
+    engine::App::Scope scope(field.app());
+    field.runUntil([&] { return field.results().size() >= balls; }, 12.0 * balls + 60);
+    std::map<std::string, int> counts;
+    int hits = 0, runs = 0;
+    for (const cricket::BallResult& ball : field.results()) {
+        counts[ball.text] += 1;
+        hits += ball.hit ? 1 : 0;
+        if (ball.text != "OUT" && ball.text != "CAUGHT") runs += ball.code;
+    }
+    const auto n = static_cast<double>(field.results().size());
+    std::printf("%-8s %-18s balls %3.0f  hit %3.0f%%  runs/ball %.2f  |", game, batter.name, n,
+                100 * hits / n, runs / n);
+    for (const auto& [text, count] : counts) std::printf(" %s:%d", text.c_str(), count);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t balls = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 120;
+    crickettest::FieldOptions options;
+    options.totalBall = 1 << 20;
+    for (const Batter& batter : {Batter{"scripted", {}}, longTimedSwipe(), shortFlick()}) {
+        crickettest::FieldApp zandor(options);
+        play(zandor, "zandor", "swipecricketGame", batter, balls);
+        pogwicktest::PogwickApp pogwick(options);
+        play(pogwick, "pogwick", "pogwickGame", batter, balls);
+    }
+    return 0;
+}

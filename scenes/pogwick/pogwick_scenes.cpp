@@ -1,0 +1,232 @@
+#include "scenes/pogwick/pogwick_scenes.h"
+
+#include <cmath>
+#include <string>
+
+#include "games/cricket/pogwick/pogwick.h"
+
+namespace scenes {
+namespace {
+
+using cricket::pogwick_gameUIController;
+using engine::App;
+using engine::Color;
+using engine::GameObject;
+using engine::MeshShape;
+using engine::Transform;
+using engine::Vec3;
+using shell::Challenge;
+using shell::ChallengeType;
+
+constexpr const char* kLabelTemplate = "pogwick_animateLbl";
+constexpr float kPi = 3.14159265f;
+
+// --- pads
+
+// The digits of a 5 x 7 pixel font, one row a string, top row first.
+constexpr const char* kDigitRows[10][7] = {
+    {"01110", "10001", "10011", "10101", "11001", "10001", "01110"},
+    {"00100", "01100", "00100", "00100", "00100", "00100", "01110"},
+    {"01110", "10001", "00001", "00010", "00100", "01000", "11111"},
+    {"11111", "00010", "00100", "00010", "00001", "10001", "01110"},
+    {"00010", "00110", "01010", "10010", "11111", "00010", "00010"},
+    {"11111", "10000", "11110", "00001", "00001", "10001", "01110"},
+    {"00110", "01000", "10000", "11110", "10001", "10001", "01110"},
+    {"11111", "00001", "00010", "00100", "01000", "01000", "01000"},
+    {"01110", "10001", "10001", "01110", "10001", "10001", "01110"},
+    {"01110", "10001", "10001", "01111", "00001", "00010", "01100"},
+};
+
+// A white digit on a round white-rimmed disc, 64 x 64 pixels, for a pad's top.
+std::shared_ptr<const engine::Sprite> digitSprite(int digit) {
+    return paintedSprite("pad" + std::to_string(digit), 64, 64, [digit](int x, int y) {
+        const int dx = x - 32, dy = y - 32;
+        const int r2 = dx * dx + dy * dy;
+        if (r2 > 30 * 30) return 0;
+        if (r2 > 27 * 27) return 255;  // the rim
+        // 7 pixels a font pixel, the digit centred; rows counted from the top.
+        const int col = (x - 15) / 7, row = (y - 7) / 7;
+        if (x < 15 || col > 4 || y < 7 || row > 6) return 1;
+        return kDigitRows[digit][6 - row][col] == '1' ? 255 : 1;
+    });
+}
+
+Color padColour(int value) {
+    switch (value) {
+        case 1:
+            return Color::fromBytes(70, 160, 220);
+        case 2:
+            return Color::fromBytes(60, 190, 120);
+        case 3:
+            return Color::fromBytes(240, 170, 40);
+        case 4:
+            return Color::fromBytes(230, 90, 60);
+        default:
+            return Color::fromBytes(170, 70, 200);
+    }
+}
+
+void buildPads(App& app, const PogwickField& f) {
+    GameObject& pads = thing(app, "scoringPads", nullptr, Vec3(0));
+    for (const ScoringPad& pad : f.pads) {
+        const std::string tag = cricket::kPadTag + std::to_string(pad.value);
+        Vec3 at = placeOf(f, pad.at);
+        at.y = f.padHeight / 2;
+        GameObject& box = thing(app, tag, &pads.transform(), at);
+        box.transform().setLocalEulerAngles({0, pad.at.bearing, 0});
+        auto& solid = collider<engine::BoxCollider>(box, tag, false);
+        solid.size = {pad.width, f.padHeight, pad.depth};
+        solid.material = {0.4f, f.padBounciness};
+        look(app, box, MeshShape::Box, solid.size, padColour(pad.value));
+        // The printed value faces the batter, who looks down the ground.
+        const float side = std::min(pad.width, pad.depth) * 0.8f;
+        auto& face = look(app, box, MeshShape::Plane, {side, 1, side}, Color::white(),
+                          {0, f.padHeight / 2 + 0.01f, 0});
+        face.sprite = digitSprite(pad.value);
+        face.gameObject().transform().setLocalEulerAngles({0, 180, 0});
+    }
+}
+
+void buildBoundary(App& app, const PogwickField& f) {
+    GameObject& rope = thing(app, "boundary", nullptr, {0, 0, f.fieldCentreZ});
+    const float step = 2 * kPi / static_cast<float>(f.boundarySegments);
+    const float width = 2 * (f.boundaryRadius + 2) * std::tan(step / 2) + 0.1f;
+    for (int i = 0; i < f.boundarySegments; ++i) {
+        const float a = step * static_cast<float>(i);
+        const float r = f.boundaryRadius + 1;
+        GameObject& piece = thing(app, cricket::kBoundaryTag, &rope.transform(),
+                                  {r * std::sin(a), f.boundaryHeight / 2, r * std::cos(a)});
+        piece.transform().setLocalEulerAngles({0, a * 180 / kPi, 0});
+        collider<engine::BoxCollider>(piece, cricket::kBoundaryTag, true).size = {
+            width, f.boundaryHeight, 2};
+    }
+}
+
+// --- the batter
+
+engine::Animator& buildBatter(App& app, const PogwickField& f) {
+    GameObject& batter = thing(app, "batter", nullptr, {-0.45f, 0, f.batterStumpsZ - 1.1f});
+    look(app, batter, MeshShape::Capsule, {0.55f, 1.75f, 0.45f}, Color::fromBytes(245, 245, 245),
+         {0, 0.88f, 0});
+    auto& animator = batter.addComponent<engine::Animator>();
+    animator.addClip({"idle", 1, true, {}, ""});
+    for (const char* swing : {"offside_1", "offside_2", "legside_1", "legside_2"}) {
+        animator.addClip({swing, 0.7, false, {}, "idle"});
+        animator.addTransition(swing, swing);
+    }
+    return animator;
+}
+
+void buildIntro(App& app, Transform& stage) {
+    GameObject& overlay = widget(app, "introOverlay", stage, {0, 0}, {700, 1400});
+    overlay.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 170);
+    playIntro(overlay, overlay.addComponent<cricket::pogwick_animatorInterface>());
+}
+
+class PogwickScene : public BattingScene<match::Pogwick> {
+public:
+    explicit PogwickScene(const PogwickField& field) : BattingScene(field), pogwick_(field) {}
+
+protected:
+    cricket::BattingMatchController<match::Pogwick>& addController(GameObject& object) override {
+        game_ = &object.addComponent<pogwick_gameUIController>();
+        return *game_;
+    }
+    void buildScoring(App& app) override {
+        buildPads(app, pogwick_);
+        buildBoundary(app, pogwick_);
+    }
+    cricket::BallFlight& addBallController(GameObject& ball) override {
+        ball_ = &ball.addComponent<cricket::pogwick_ballController>();
+        return *ball_;
+    }
+    cricket::DeliveryManager& addDeliveryManager(GameObject& object) override {
+        return object.addComponent<cricket::pogwick_UIManager>();
+    }
+    std::string labelTemplate() const override { return kLabelTemplate; }
+    void finish(App& app, const FieldParts& parts, bool challenge) override {
+        game_->shot_details = pogwick_.pitchingBox;
+        game_->batsmanAnimator = buildBatter(app, pogwick_);
+        GameObject& glow = thing(app, "glow", &parts.ball->transform(), Vec3(0));
+        // The ball is scaled by 1.3 in play; the glow is sized in metres.
+        look(app, glow, MeshShape::Sphere, Vec3(pogwick_.glowSize / 1.3f),
+             Color::fromBytes(255, 240, 120, 110));
+        ball_->glowObj = glow;
+        if (!challenge) buildIntro(app, *parts.stage);
+    }
+
+private:
+    const PogwickField& pogwick_;
+    pogwick_gameUIController* game_ = nullptr;
+    cricket::pogwick_ballController* ball_ = nullptr;
+};
+
+}  // namespace
+
+PogwickField::PogwickField() {
+    const auto arc = [this](int value, float radius, float bearing, float size) {
+        pads.push_back({value, {radius, bearing}, size, size});
+    };
+    // Near arc, where a firm hit first lands: ones and twos, with a three straight.
+    for (const auto& [value, bearing] :
+         {std::pair{1, -62}, {2, -40}, {1, -19}, {3, 0}, {1, 19}, {2, 40}, {1, 62}}) {
+        arc(value, 25, static_cast<float>(bearing), 7.0f);
+    }
+    // Far arc, reached by long swipes or on the bounce: fours, with sixes where a straight
+    // drive goes.
+    for (const auto& [value, bearing] :
+         {std::pair{4, -52}, {2, -34}, {6, -14}, {4, 0}, {6, 14}, {2, 34}, {4, 52}}) {
+        arc(value, 34, static_cast<float>(bearing), 8.0f);
+    }
+    // A bigger ground than Zandor's: a flick stops short of the pads, the rope is far.
+    boundaryRadius = 42;
+    // Long swipes reach far past flicks: the swipe's force adds to the bat's 30..40.
+    swipeForceMax = 30;
+    for (auto& layout : layouts) {
+        for (FielderSpot& spot : layout) spot.radius *= 1.3f;
+    }
+    fielderCatchRadius = 0.8f;
+    // The batter's view from high behind him: the swipe's loft is measured in this camera's
+    // frame, so looking down the ground keeps most hits low enough to land within the 2.5 s
+    // a ball flies.
+    battingCamPosition = {0.0f, 9.5f, 25.5f};
+    battingCamTarget = {0.0f, 0.0f, 7.0f};
+    battingFieldOfView = 50;
+    // Bullet-style damping: 0.75 keeps a quarter of the speed after one second in the air, so
+    // that a pad can be reached from the pitch but the rope needs a long swipe.
+    ballDrag = 0.75f;
+    pitchingBox = scenes::pitchingBox("dynamic", {-0.5f, 0, 7.5f}, {0.4f, 0, 13.5f});
+}
+
+std::vector<Challenge> pogwickChallengeLevels() {
+    // {type, wickets, runs, fours or sixes, balls}
+    const auto score = [](int wickets, int runs, int balls) {
+        return Challenge{ChallengeType::targetScore, wickets, runs, 0, balls};
+    };
+    const auto fours = [](int wickets, int count, int balls) {
+        return Challenge{ChallengeType::targetFour, wickets, 0, count, balls};
+    };
+    const auto sixes = [](int wickets, int count, int balls) {
+        return Challenge{ChallengeType::targetSix, wickets, 0, count, balls};
+    };
+    return {
+        score(3, 8, 6),   fours(3, 1, 6),  sixes(3, 1, 6),   score(3, 14, 6), fours(3, 2, 12),
+        score(3, 20, 12), sixes(3, 2, 12), score(2, 26, 12), fours(2, 3, 12), sixes(2, 2, 12),
+        score(2, 32, 18), fours(2, 3, 18), score(2, 40, 18), sixes(2, 3, 18), fours(2, 4, 18),
+        score(2, 48, 24), sixes(1, 3, 12), score(1, 36, 12), fours(1, 4, 12), score(1, 56, 24),
+        sixes(1, 4, 18),  fours(1, 5, 18), score(1, 70, 30), sixes(1, 5, 24),
+    };
+}
+
+void registerPogwickScenes(App& app, const PogwickField& field) {
+    if (!app.hasTemplate(kLabelTemplate)) {
+        app.registerTemplate(kLabelTemplate, [](App& a) -> GameObject& {
+            return resultLabelTemplate<cricket::pogwick_animateLbl>(
+                a, {"0", "1", "2", "3", "4", "6", "START", "GO", "OUT"});
+        });
+    }
+    app.registerScene("pogwickGame", [field](App& a) { PogwickScene(field).build(a, false); });
+    app.registerScene("pogwickChallenge", [field](App& a) { PogwickScene(field).build(a, true); });
+}
+
+}  // namespace scenes
