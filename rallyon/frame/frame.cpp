@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/tween/tween.h"
+
 namespace rallyon {
 namespace {
 
@@ -164,6 +166,17 @@ void MiniGameFrame::onUIClick(const std::string& str) {
     const RallyonUtility* state = RallyonUtility::Inst;
     engine::GameObject* made = state ? app().instantiate(state->templates.howToPlay) : nullptr;
     if (InfoUI* info = made ? made->getComponent<InfoUI>() : nullptr) info->show(howToPlayIndex());
+}
+
+void growIn(engine::GameObject& object, double seconds) {
+    engine::tweens(object.app()).scale(object, engine::Vec3(1), seconds);
+}
+
+void shrinkAndDestroy(engine::GameObject& object, double seconds) {
+    engine::GameObject* target = &object;
+    engine::tweens(object.app()).scale(object, engine::Vec3(0), seconds).setOnComplete([target] {
+        target->app().destroy(*target);
+    });
 }
 
 // --- fingers

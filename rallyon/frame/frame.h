@@ -139,6 +139,11 @@ private:
     bool joined_ = false;
 };
 
+// Grows from its current scale to full size; shrinks to nothing and is destroyed (an object
+// that goes first ends the tween silently).
+void growIn(engine::GameObject& object, double seconds);
+void shrinkAndDestroy(engine::GameObject& object, double seconds);
+
 // The world point under a screen point, through the main camera.
 engine::Vec2 worldPoint(const engine::App& app, engine::Vec2 screen);
 // The arrow keys held this frame as a direction (x right, y up).

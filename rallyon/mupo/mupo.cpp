@@ -1,7 +1,5 @@
 #include "rallyon/mupo/mupo.h"
 
-#include "engine/tween/tween.h"
-
 namespace rallyon {
 namespace {
 
@@ -116,13 +114,8 @@ void Mupo_UI::InitPlayers() {
 void Mupo_UI::removePlayers() {
     for (auto& tap : hitBtns)
         if (tap) tap->binding = nullptr;
-    for (auto& wrestler : players) {
-        engine::GameObject* object = wrestler.get();
-        if (!object) continue;
-        engine::tweens(app()).scale(*object, engine::Vec3(0), kShrinkSeconds).setOnComplete([object] {
-            object->app().destroy(*object);
-        });
-    }
+    for (auto& wrestler : players)
+        if (wrestler) shrinkAndDestroy(*wrestler, kShrinkSeconds);
     players.clear();
 }
 

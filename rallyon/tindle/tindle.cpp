@@ -1,7 +1,5 @@
 #include "rallyon/tindle/tindle.h"
 
-#include "engine/tween/tween.h"
-
 namespace rallyon {
 namespace {
 
@@ -24,7 +22,7 @@ void Tindle_GrabberCell::initGrab(int value) {
 }
 
 void Tindle_GrabberCell::start() {
-    engine::tweens(app()).scale(gameObject(), engine::Vec3(1), kGrowSeconds);
+    growIn(gameObject(), kGrowSeconds);
 }
 
 void Tindle_GrabberCell::onTriggerEnter2D(engine::GameObject& other) {

@@ -12,7 +12,6 @@ namespace scenes {
 
 // When a game's real scene lands, delete its line here and register the real builder.
 inline constexpr std::string_view kPlaceholderScenes[] = {
-    "Rallyon_Vexa",
     "tambolaMenu",
 };
 

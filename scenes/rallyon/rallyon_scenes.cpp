@@ -6,6 +6,7 @@ void registerRallyonScenes(engine::App& app) {
     registerRallyonShellScenes(app);
     registerMupoScene(app);
     registerTindleScene(app);
+    registerVexaScene(app);
 }
 
 }  // namespace scenes

@@ -15,5 +15,6 @@ void registerRallyonScenes(engine::App& app);
 void registerRallyonShellScenes(engine::App& app);
 void registerMupoScene(engine::App& app);
 void registerTindleScene(engine::App& app);
+void registerVexaScene(engine::App& app);
 
 }  // namespace scenes

@@ -206,11 +206,82 @@ private:
     std::optional<TindleDragger> opp_;
 };
 
+// --- Vexa: holds the own striker, defends the goal while the ball is away and strikes it
+// toward the other goal when it comes into the own half.
+
+class VexaStriker {
+public:
+    VexaStriker(int finger, std::string striker, bool lower, std::uint64_t seed)
+        : finger_(finger), striker_(std::move(striker)), side_(lower ? -1.0f : 1.0f), person_(seed) {}
+
+    void frame(App& app) {
+        const std::optional<Vec2> at = worldOf(app, striker_);
+        const std::optional<Vec2> ball = worldOf(app, "Ball");
+        if (!at || !ball) {
+            finger_.lift(app);
+            return;
+        }
+        if (!finger_.isDown()) {
+            finger_.press(app, toScreen(app, *at));
+            hand_ = *at;
+            return;
+        }
+        const float dt = static_cast<float>(app.time().unscaledDeltaTime());
+        think_ -= dt;
+        if (think_ <= 0) decide(*ball, *at);
+        const Vec2 way = target_ - hand_;
+        const float distance = glm::length(way);
+        if (distance > 1e-3f) hand_ += way * std::min(1.0f, speed_ * dt / distance);
+        finger_.move(app, toScreen(app, hand_));
+    }
+
+private:
+    void decide(Vec2 ball, Vec2 at) {
+        think_ = person_.uniform(0.12f, 0.22f);
+        speed_ = person_.uniform(8.0f, 11.0f);
+        const bool inOwnHalf = ball.y * side_ > 0.3f;
+        const bool behind = (ball.y - at.y) * side_ > 0.2f;  // nearer the own goal than the striker
+        if (inOwnHalf && !behind) {
+            // Through the ball toward the far goal, with a little aim error.
+            const Vec2 goal{person_.uniform(-1.2f, 1.2f), -side_ * 7.0f};
+            const Vec2 shot = glm::normalize(goal - ball);
+            target_ = ball + shot * 0.9f;
+        } else if (behind) {
+            target_ = {ball.x * 0.5f + (ball.x > at.x ? -0.8f : 0.8f), side_ * 6.0f};
+        } else {
+            target_ = {std::clamp(ball.x * 0.6f, -2.0f, 2.0f), side_ * 5.4f};
+        }
+    }
+
+    Finger finger_;
+    std::string striker_;
+    float side_;  // -1 the lower half, 1 the upper
+    Person person_;
+    Vec2 hand_{0}, target_{0};
+    float think_ = 0, speed_ = 9;
+};
+
+class VexaPlayer : public ScriptedPlayer {
+public:
+    VexaPlayer(bool local, std::uint64_t seed) : user_(0, "User", true, seed) {
+        if (local) opp_.emplace(1, "Opp", false, seed * 31 + 7);
+    }
+    void frame(App& app) override {
+        user_.frame(app);
+        if (opp_) opp_->frame(app);
+    }
+
+private:
+    VexaStriker user_;
+    std::optional<VexaStriker> opp_;
+};
+
 }  // namespace
 
 std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local, std::uint64_t seed) {
     if (game == "mupo") return std::make_unique<MupoPlayer>(local, seed);
     if (game == "tindle") return std::make_unique<TindlePlayer>(local, seed);
+    if (game == "vexa") return std::make_unique<VexaPlayer>(local, seed);
     return nullptr;
 }
 
