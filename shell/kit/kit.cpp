@@ -390,8 +390,18 @@ GameObject& titleArt(App& app, std::string name, Transform& parent, Vec2 positio
 void screenGradient(GameObject& object, Color top, Color bottom) {
     Image* image = object.getComponent<Image>();
     if (!image) image = &object.addComponent<Image>();
-    Painter face(4, 256);
-    face.rect({0, 0}, {4, 256}, 0, top, bottom);
+    // Two floodlight beams from the top corners and soft lights along the top, as over a
+    // stadium at night.
+    Painter face(128, 256);
+    face.rect({0, 0}, {128, 256}, 0, top, bottom);
+    const Color beam = Color::fromBytes(255, 255, 255, 14);
+    face.polygon({{-4, -4}, {20, -4}, {92, 256}, {40, 256}}, beam, Color::fromBytes(255, 255, 255, 0));
+    face.polygon({{108, -4}, {132, -4}, {88, 256}, {36, 256}}, beam, Color::fromBytes(255, 255, 255, 0));
+    for (int i = 0; i < 6; ++i) {
+        const float x = 10 + i * 21.6f;
+        face.circle({x, 6}, 6, Color::fromBytes(255, 255, 255, 18));
+        face.circle({x, 6}, 2.5f, Color::fromBytes(255, 250, 220, 60));
+    }
     image->sprite = face.sprite("kit.screen");
     image->color = Color::white();
 }
