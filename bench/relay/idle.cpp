@@ -147,10 +147,22 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    // A socket per client here and one per connection in the relay, which inherits the limit;
+    // room to spare for the files this program reads. Raising the hard limit needs privilege.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t wanted = static_cast<rlim_t>(settings.connections) + 1024;
+    if (limit.rlim_max < wanted) {
+        rlimit raised{wanted, wanted};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < wanted) {
+        settings.connections = static_cast<int>(limit.rlim_cur) - 1024;
+        std::fprintf(stderr, "idle bench: descriptor limit %llu, measuring %d connections\n",
+                     static_cast<unsigned long long>(limit.rlim_cur), settings.connections);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());

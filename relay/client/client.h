@@ -109,11 +109,12 @@ public:
     virtual void onConnectedToMaster() {}
     virtual void onDisconnected(DisconnectCause) {}
 
-    // Seat keeping: the connection broke while in a room (`why` says how) and the client is
-    // reconnecting to rejoin its seat by itself. Meanwhile room() and inRoom() stay as they were
-    // and room operations are held, then sent once rejoined. The relay keeps the seat for a
-    // while (10 s by default) and the others see this player leave only when it expires. Ends
-    // in onRejoined, or in onDisconnected with SeatExpired, RoomGone or RelayLost.
+    // Seat keeping, with ClientOptions::rejoinSeconds above 0: the connection broke while in a
+    // room (`why` says how) and the client is reconnecting to rejoin its seat by itself. Meanwhile
+    // room() and inRoom() stay as they were and room operations are held, then sent once rejoined.
+    // The relay keeps the seat for a while (10 s by default) and the others see this player leave
+    // only when it expires. Ends in onRejoined, or in onDisconnected with SeatExpired, RoomGone or
+    // RelayLost.
     virtual void onReconnecting(DisconnectCause /*why*/) {}
     // Back in the seat. What the room did meanwhile follows as the usual callbacks (players
     // that entered or left, events, calls); events sent to this player while it was away
