@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/rallyon/rallyon_sim.h"
+#include "sim/pogwick/pogwick_plugin.h"
 #include "sim/runner/sim.h"
 #include "sim/quiz/quiz_plugin.h"
 #include "sim/superover/superover_plugin.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     // Each game registers its scenes and scripted player here as it lands.
     sim::Runner runner;
     runner.addGame("cricket", sim::zandorPlugin());
+    runner.addGame("pogwick", sim::pogwickPlugin());
     runner.addGame("quiz", sim::quizPlugin());
     runner.addGame("superover", sim::superoverPlugin());
     const engine::Result<sim::Report> report = runner.run(options.value());

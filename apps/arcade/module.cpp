@@ -8,6 +8,7 @@
 #include "scenes/launch/launch_screen.h"
 #include "scenes/menus/menus.h"
 #include "scenes/placeholders/placeholders.h"
+#include "scenes/pogwick/pogwick_scenes.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "scenes/rallyon/rallyon_scenes.h"
 #include "scenes/superover/superover_scenes.h"
@@ -37,6 +38,7 @@ engine::Result<std::string> numericAddress(const std::string& host) {
 
 void registerGameScenes(engine::App& app) {
     scenes::registerCricketScenes(app);
+    scenes::registerPogwickScenes(app);
     scenes::registerQuizScenes(app);
     scenes::registerSuperoverScenes(app);
     scenes::registerRallyonScenes(app);

@@ -9,6 +9,7 @@
 #include "match/screens/screens.h"
 #include "shell/kit/kit.h"
 #include "scenes/cricket/cricket_scenes.h"
+#include "scenes/pogwick/pogwick_scenes.h"
 
 namespace scenes {
 namespace {
@@ -20,17 +21,6 @@ using engine::Transform;
 using engine::Vec2;
 using shell::Challenge;
 using shell::ChallengeType;
-
-// Bounce batting scores more per ball (pads up to 8), so the targets are higher.
-std::vector<Challenge> bounceChallenges() {
-    return {
-        {ChallengeType::targetScore, 3, 14, 0, 6},  {ChallengeType::targetFour, 3, 0, 1, 6},
-        {ChallengeType::targetSix, 3, 0, 1, 6},     {ChallengeType::targetScore, 2, 25, 0, 12},
-        {ChallengeType::targetFour, 2, 0, 3, 12},   {ChallengeType::targetSix, 2, 0, 2, 12},
-        {ChallengeType::targetScore, 2, 40, 0, 18}, {ChallengeType::targetSix, 1, 0, 3, 12},
-        {ChallengeType::targetScore, 1, 48, 0, 18}, {ChallengeType::targetFour, 1, 0, 5, 18},
-    };
-}
 
 namespace kit = shell::kit;
 
@@ -147,7 +137,7 @@ void buildMenu(App& app, const MenuSceneValues& values) {
         if (game.needsQuestions) settings.betAmount = values.quizStake;
         if (game.hasChallenge()) {
             settings._challengeList =
-                game.key == "pogwick" ? bounceChallenges() : zandorChallengeLevels();
+                game.key == "pogwick" ? pogwickChallengeLevels() : zandorChallengeLevels();
             settings.ballingType = "fast";
         }
     };

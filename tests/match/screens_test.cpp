@@ -137,7 +137,8 @@ TEST_F(Screens, NextLevelAfterTheLastLevelStartsAgainAtTheFirst) {
     enterMenu<Pogwick>(client);
     {
         engine::App::Scope scope(client.app());
-        engine::storedSettings(client.app()).setInt("pogwickChallenge", 9);
+        const auto last = static_cast<int>(match::pogwick_GS::Inst->_challengeList.size()) - 1;
+        engine::storedSettings(client.app()).setInt("pogwickChallenge", last);
         match::pogwick_GS::Inst->getChallenge();
     }
     script(client.app()).runs = {6, 6};

@@ -181,9 +181,9 @@ TEST(Sim, OptionsTheChosenGameOrModeDoesNotOfferAreRefused) {
     }
     sim::Runner runner = standInRunner();
     const engine::Result<sim::Report> tooHigh =
-        runner.run(parse({"--game", "pogwick", "--mode", "challenge", "--level", "11"}));
+        runner.run(parse({"--game", "pogwick", "--mode", "challenge", "--level", "25"}));
     ASSERT_FALSE(tooHigh);
-    EXPECT_NE(tooHigh.error().find("has 10 challenge levels"), std::string::npos);
+    EXPECT_NE(tooHigh.error().find("has 24 challenge levels"), std::string::npos);
     const engine::Result<sim::Report> unbuilt =
         sim::Runner().run(parse({"--game", "cricket", "--mode", "bot"}));
     ASSERT_FALSE(unbuilt);
