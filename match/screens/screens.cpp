@@ -55,12 +55,16 @@ private:
     std::string shown_;
 };
 
+void keepShowing(Text& text, std::function<std::string()> read) {
+    auto& live = text.gameObject().addComponent<LiveLabel>();
+    live.read = std::move(read);
+    live.text = text;
+}
+
 Text& liveLabel(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
                 TextStyle style, std::function<std::string()> read) {
     Text& made = kit::label(app, std::move(name), parent, position, size, style);
-    auto& live = made.gameObject().addComponent<LiveLabel>();
-    live.read = std::move(read);
-    live.text = made;
+    keepShowing(made, std::move(read));
     return made;
 }
 
@@ -96,8 +100,8 @@ Tone toneOf(const std::string& value) {
 
 // A button named after the string it hands to `handler` (or given its own `name`).
 kit::ButtonParts button(App& app, Transform& parent, const std::string& value, Vec2 position,
-                        std::function<void(const std::string&)> handler,
-                        Vec2 size = {240, 88}, const std::string& name = {}) {
+                        std::function<void(const std::string&)> handler, Vec2 size = {240, 88},
+                        const std::string& name = {}) {
     kit::ButtonParts made = kit::button(app, name.empty() ? value : name, parent, position, size,
                                         toneOf(value), caption(value));
     made.button->sendOnClick(std::move(handler), value);
@@ -113,11 +117,9 @@ Ref<GameObject> picture(App& app, std::string name, Transform& parent, Vec2 posi
                   Color::fromBytes(214, 140, 20))
             .rect({5, 5}, {59, 59}, 9, Color::fromBytes(10, 14, 40))
             .sprite("screens.pictureFrame");
-    GameObject& ring = kit::widget(app, name + "Frame", parent, position, Vec2(size * 1.12f));
-    auto& image = ring.addComponent<engine::Image>();
-    image.sprite = frame;
+    auto& image = *kit::image(app, name + "Frame", parent, position, Vec2(size * 1.12f), frame)
+                       .getComponent<engine::Image>();
     image.borderLeft = image.borderRight = image.borderTop = image.borderBottom = 16;
-    image.raycastTarget = false;
     GameObject& object = kit::widget(app, std::move(name), parent, position, Vec2(size));
     auto& shown = object.addComponent<engine::RawImage>();
     shown.color = Color::fromBytes(60, 70, 120);  // until the picture arrives
@@ -130,8 +132,8 @@ Ref<GameObject> picture(App& app, std::string name, Transform& parent, Vec2 posi
 // A chosen value in a sunken well, with a coin before it when it is an amount of coins.
 Ref<Text> valueWell(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
                     bool coins) {
-    GameObject& well = kit::panel(app, std::move(name) + "Well", parent, position, size,
-                                  Surface::Inset);
+    GameObject& well =
+        kit::panel(app, std::move(name) + "Well", parent, position, size, Surface::Inset);
     const float coin = coins ? size.y * 0.62f : 0;
     if (coins) {
         kit::coinIcon(app, "coinIcon", well.transform(), {-size.x / 2 + coin / 2 + 16, 0}, coin);
@@ -178,14 +180,16 @@ protected:
             rings[i]->getComponent<engine::Image>()->color.a = 1 - phase;
         }
         if (beam) {
-            beam->transform().setLocalEulerAngles({0, 0, static_cast<float>(-std::fmod(t * 180, 360.0))});
+            beam->transform().setLocalEulerAngles(
+                {0, 0, static_cast<float>(-std::fmod(t * 180, 360.0))});
         }
     }
 };
 
 void radar(App& app, GameObject& host) {
-    static const engine::Sprite ring =
-        kit::Painter(128, 128).ring({64, 64}, 60, 4, Color::fromBytes(120, 200, 255)).sprite("screens.ring");
+    static const engine::Sprite ring = kit::Painter(128, 128)
+                                           .ring({64, 64}, 60, 4, Color::fromBytes(120, 200, 255))
+                                           .sprite("screens.ring");
     static const engine::Sprite beam = [] {
         kit::Painter face(128, 128);
         for (int i = 0; i < 12; ++i) {
@@ -198,23 +202,20 @@ void radar(App& app, GameObject& host) {
         }
         return face.sprite("screens.beam");
     }();
-    static const engine::Sprite lens = kit::Painter(96, 96)
-                                          .line({60, 60}, {86, 86}, 12, Color::fromBytes(250, 200, 70))
-                                          .circle({42, 42}, 30, Color::fromBytes(250, 200, 70))
-                                          .circle({42, 42}, 22, Color::fromBytes(40, 90, 170),
-                                                  Color::fromBytes(20, 40, 100))
-                                          .circle({34, 34}, 7, Color::fromBytes(255, 255, 255, 120))
-                                          .sprite("screens.lens");
+    static const engine::Sprite lens =
+        kit::Painter(96, 96)
+            .line({60, 60}, {86, 86}, 12, Color::fromBytes(250, 200, 70))
+            .circle({42, 42}, 30, Color::fromBytes(250, 200, 70))
+            .circle({42, 42}, 22, Color::fromBytes(40, 90, 170), Color::fromBytes(20, 40, 100))
+            .circle({34, 34}, 7, Color::fromBytes(255, 255, 255, 120))
+            .sprite("screens.lens");
     auto& motion = host.addComponent<RadarMotion>();
     auto picture = [&](const char* name, const engine::Sprite& sprite, float size) -> GameObject& {
-        GameObject& object = kit::widget(app, name, host.transform(), {0, 0}, {size, size});
-        auto& image = object.addComponent<engine::Image>();
-        image.sprite = sprite;
-        image.raycastTarget = false;
-        return object;
+        return kit::image(app, name, host.transform(), {0, 0}, {size, size}, sprite);
     };
     motion.beam = picture("beam", beam, 250);
-    for (const char* name : {"ring0", "ring1", "ring2"}) motion.rings.emplace_back(&picture(name, ring, 260));
+    for (const char* name : {"ring0", "ring1", "ring2"})
+        motion.rings.emplace_back(&picture(name, ring, 260));
     picture("lens", lens, 110);
 }
 
@@ -237,11 +238,7 @@ void spinner(App& app, Transform& parent, Vec2 position, float size) {
         }
         return face.sprite("screens.spinner");
     }();
-    GameObject& object = kit::widget(app, "spinner", parent, position, {size, size});
-    auto& image = object.addComponent<engine::Image>();
-    image.sprite = dots;
-    image.raycastTarget = false;
-    object.addComponent<SpinMotion>();
+    kit::image(app, "spinner", parent, position, {size, size}, dots).addComponent<SpinMotion>();
 }
 
 // "VS" on a fiery round badge between the two players.
@@ -254,11 +251,9 @@ void versusBadge(App& app, Transform& parent, Vec2 position) {
         face.ring({64, 64}, 44, 3, Color::fromBytes(255, 230, 150));
         return face.sprite("screens.versus");
     }();
-    GameObject& object = kit::widget(app, "versusBadge", parent, position, {150, 150});
-    auto& image = object.addComponent<engine::Image>();
-    image.sprite = badge;
-    image.raycastTarget = false;
-    Text& vs = kit::label(app, "text", object.transform(), {0, 2}, {100, 80}, TextStyle::Title, "VS");
+    GameObject& object = kit::image(app, "versusBadge", parent, position, {150, 150}, badge);
+    Text& vs =
+        kit::label(app, "text", object.transform(), {0, 2}, {100, 80}, TextStyle::Title, "VS");
     vs.fontSize = vs.resizeTextMaxSize = 52;
     vs.fontStyle = engine::FontStyle::BoldAndItalic;
 }
@@ -274,8 +269,8 @@ GameObject& alertTemplate(App& app) {
     GameObject& box = kit::panel(app, "alertPanel", root.transform(), {0, 0}, {600, 440});
     kit::backdrop(app, root.transform(), &box);
     alert.alertPanel = box;
-    alert.alertTitle = kit::label(app, "title", box.transform(), {0, 158}, {520, 64},
-                                  TextStyle::Title);
+    alert.alertTitle =
+        kit::label(app, "title", box.transform(), {0, 158}, {520, 64}, TextStyle::Title);
     alert.alertMsg = kit::label(app, "message", box.transform(), {0, 42}, {520, 150});
     // Watching the advert is the reward alert's "yes".
     const struct {
@@ -288,8 +283,8 @@ GameObject& alertTemplate(App& app) {
                    {"watch", "yes", {-135, -140}},
                    {"nothanks", "nothanks", {135, -140}}};
     for (const auto& entry : buttons) {
-        kit::ButtonParts made = button(app, box.transform(), entry.value, entry.position, click,
-                                       {240, 92}, entry.name);
+        kit::ButtonParts made =
+            button(app, box.transform(), entry.value, entry.position, click, {240, 92}, entry.name);
         if (std::string_view(entry.name) == "watch") kit::setTone(*made.object, Tone::Gold);
         alert.Btns.emplace_back(made.object);
         alert.btnTxts.push_back(made.caption);
@@ -324,16 +319,16 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
     GameObject& first = kit::panel(app, "firstPanel", top, {0, 0}, {620, 640});
     kit::backdrop(app, top, &first);
     ui.firstPanel = first;
-    ui.privateTitleTxt = kit::label(app, "title", first.transform(), {0, 245}, {420, 64},
-                                    TextStyle::Title);
+    ui.privateTitleTxt =
+        kit::label(app, "title", first.transform(), {0, 245}, {420, 64}, TextStyle::Title);
     ui.privateMsgTxt = kit::label(app, "message", first.transform(), {0, 140}, {540, 120});
     auto firstClick = [self](const std::string& v) {
         if (self) self->onFirstPanelBtnClick(v);
     };
-    ui.createBtnTxt = button(app, first.transform(), "create", {0, -5}, firstClick, kWideButton)
-                          .caption;
-    ui.joinBtnTxt = button(app, first.transform(), "join", {0, -140}, firstClick, kWideButton)
-                        .caption;
+    ui.createBtnTxt =
+        button(app, first.transform(), "create", {0, -5}, firstClick, kWideButton).caption;
+    ui.joinBtnTxt =
+        button(app, first.transform(), "join", {0, -140}, firstClick, kWideButton).caption;
     button(app, first.transform(), "close", {262, 272}, firstClick, kCloseSize);
 
     GameObject& second = kit::panel(app, "secondPanel", top, {0, 0}, {620, 780});
@@ -346,15 +341,14 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
     const bool overs = G::profile().usesOvers();
     ui.createTitleTxt = kit::label(app, "title", create, {0, 318}, {420, 64}, TextStyle::Title);
     ui.createMsgTxt = kit::label(app, "message", create, {0, 232}, {540, 96});
-    ui.entryCoinTxt = kit::label(app, "entryCoin", create, {0, 152}, {540, 44},
-                                 TextStyle::Heading);
+    ui.entryCoinTxt = kit::label(app, "entryCoin", create, {0, 152}, {540, 44}, TextStyle::Heading);
     Stepper stake = stepper(app, create, 85, "minus", "plus", secondClick, "stake", true);
     ui.betAmountTxt = stake.value;
     ui.minusBtn = *stake.minus;
     ui.plusBtn = *stake.plus;
     if (overs) {
-        ui.chooseOverTxt = kit::label(app, "chooseOver", create, {0, -2}, {540, 44},
-                                      TextStyle::Heading);
+        ui.chooseOverTxt =
+            kit::label(app, "chooseOver", create, {0, -2}, {540, 44}, TextStyle::Heading);
         Stepper over = stepper(app, create, -70, "ominus", "oplus", secondClick, "overs", false);
         ui.overTxt = over.value;
         ui.overminusBtn = *over.minus;
@@ -386,8 +380,10 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
 
 // The stake of the batting game whose menu is open (the public-match panel serves both).
 std::string battingStake() {
-    if (menuUI<Cricket>::Inst && GS<Cricket>::Inst) return std::to_string(GS<Cricket>::Inst->betAmount);
-    if (menuUI<Pogwick>::Inst && GS<Pogwick>::Inst) return std::to_string(GS<Pogwick>::Inst->betAmount);
+    if (menuUI<Cricket>::Inst && GS<Cricket>::Inst)
+        return std::to_string(GS<Cricket>::Inst->betAmount);
+    if (menuUI<Pogwick>::Inst && GS<Pogwick>::Inst)
+        return std::to_string(GS<Pogwick>::Inst->betAmount);
     return {};
 }
 
@@ -407,10 +403,7 @@ GameObject& globalTemplate(App& app, std::vector<int> overs) {
     ui.msgTxt = kit::label(app, "message", at, {0, 215}, {540, 94});
     liveLabel(app, "entryCoin", at, {0, 142}, {540, 44}, TextStyle::Heading,
               [] { return localText(&shell::LocalizationData::entryCoinMsg); });
-    Ref<Text> stake = valueWell(app, "stake", at, {0, 75}, {250, 84}, true);
-    auto& live = stake->gameObject().addComponent<LiveLabel>();
-    live.read = battingStake;
-    live.text = stake;
+    keepShowing(*valueWell(app, "stake", at, {0, 75}, {250, 84}, true), battingStake);
     ui.chooseOverTxt = kit::label(app, "chooseOver", at, {0, -10}, {540, 48}, TextStyle::Heading);
     Stepper over = stepper(app, at, -85, "ominus", "oplus", click, "overs", false);
     ui.overTxt = over.value;
@@ -425,12 +418,11 @@ GameObject& globalTemplate(App& app, std::vector<int> overs) {
 // why the match was won.
 GameObject& leftMarker(App& app, Transform& at, Vec2 picture) {
     GameObject& marker = kit::widget(app, "opponentLeft", at, {0, 0}, {0, 0});
-    GameObject& tag = kit::panel(app, "tag", marker.transform(), picture + Vec2(0, -50),
-                                 {190, 52}, Surface::Card);
+    GameObject& tag = kit::panel(app, "tag", marker.transform(), picture + Vec2(0, -50), {190, 52},
+                                 Surface::Card);
     tag.getComponent<engine::Image>()->color = Color::fromBytes(255, 110, 100);
     Text& word = kit::label(app, "text", tag.transform(), {0, 0}, {170, 44}, TextStyle::Caption);
-    Text& why = kit::label(app, "reason", marker.transform(), {0, 282}, {600, 44},
-                           TextStyle::Body);
+    Text& why = kit::label(app, "reason", marker.transform(), {0, 282}, {600, 44}, TextStyle::Body);
     why.color = kit::palette::kWin;
     const bool inHindi = hindi();
     word.text = inHindi ? "\u0916\u0947\u0932 \u091b\u094b\u0921\u093c\u093e" : "Left";
@@ -440,7 +432,8 @@ GameObject& leftMarker(App& app, Transform& at, Vec2 picture) {
                        : "Opponent left the game!";
     word.color = kit::palette::kInk;
     if (inHindi) {
-        for (Text* text : {&word, &why}) shell::game_utility::Inst->localizeText(*text, text->text, false);
+        for (Text* text : {&word, &why})
+            shell::game_utility::Inst->localizeText(*text, text->text, false);
     }
     return marker;
 }
@@ -476,8 +469,8 @@ GameObject& resultTemplate(App& app) {
             const float x = (static_cast<float>(i) - (width - 1) / 2.f) * 76;
             GameObject& tile = kit::panel(app, "tile" + std::to_string(i), digits.transform(),
                                           {x, 0}, {68, 100}, Surface::Inset);
-            entry._scoreList.push_back(&kit::label(app, "digit", tile.transform(), {0, 0},
-                                                   {60, 92}, TextStyle::Digit));
+            entry._scoreList.push_back(
+                &kit::label(app, "digit", tile.transform(), {0, 0}, {60, 92}, TextStyle::Digit));
         }
         ui._scores.push_back(std::move(entry));
     }
@@ -495,16 +488,13 @@ GameObject& resultTemplate(App& app) {
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -170.f : 170.f;
         const std::string tag = side == 0 ? "local" : "opponent";
-        GameObject& pulse = kit::widget(app, tag + "Pulse", at, {x, -20}, {220, 220});
-        auto& shine = pulse.addComponent<engine::Image>();
-        shine.sprite = glow;
-        shine.raycastTarget = false;
-        ui.pulseEffects.emplace_back(&pulse);
+        ui.pulseEffects.emplace_back(
+            &kit::image(app, tag + "Pulse", at, {x, -20}, {220, 220}, glow));
         ui.playerImgs.push_back(picture(app, tag + "Picture", at, {x, -20}));
-        GameObject& plate = kit::panel(app, tag + "Plate", at, {x, -186}, {270, 110},
-                                       Surface::Card);
-        ui.playerNames.push_back(&kit::label(app, tag + "Name", plate.transform(), {0, 22},
-                                             {250, 44}, TextStyle::Body));
+        GameObject& plate =
+            kit::panel(app, tag + "Plate", at, {x, -186}, {270, 110}, Surface::Card);
+        ui.playerNames.push_back(
+            &kit::label(app, tag + "Name", plate.transform(), {0, 22}, {250, 44}, TextStyle::Body));
         ui.playerScores.push_back(&kit::label(app, tag + "Score", plate.transform(), {0, -24},
                                               {250, 44}, TextStyle::Value));
         ui.playerScores.back()->fontSize = ui.playerScores.back()->resizeTextMaxSize = 32;
@@ -619,11 +609,11 @@ preloader<G>& buildPreloader(App& app) {
     // Light enough that what waits behind it (the stake coins flying to "VS") stays in sight.
     overlay.addComponent<engine::Image>().color = Color::fromBytes(4, 6, 20, 130);
     auto& loader = overlay.addComponent<preloader<G>>();
-    GameObject& card = kit::panel(app, "card", overlay.transform(), {0, -300}, {600, 230},
-                                  Surface::Card);
+    GameObject& card =
+        kit::panel(app, "card", overlay.transform(), {0, -300}, {600, 230}, Surface::Card);
     spinner(app, card.transform(), {0, 45}, 100);
-    loader.loadTxt = &kit::label(app, "text", card.transform(), {0, -62}, {560, 80},
-                                 TextStyle::Heading);
+    loader.loadTxt =
+        &kit::label(app, "text", card.transform(), {0, -62}, {560, 80}, TextStyle::Heading);
     return loader;
 }
 
@@ -641,31 +631,30 @@ waitingUI<G>& buildWaitingScreen(App& app, Transform& stage) {
     constexpr float faces = 210;
     ui.localPlayerImg = picture(app, "localPicture", at, {-190, faces}, 170);
     ui.oppPlayerImg = picture(app, "opponentPicture", at, {190, faces}, 170);
-    GameObject& localPlate = kit::panel(app, "localPlate", at, {-190, faces - 140}, {250, 60},
-                                        Surface::Card);
-    GameObject& oppPlate = kit::panel(app, "opponentPlate", at, {190, faces - 140}, {250, 60},
-                                      Surface::Card);
-    ui.localPlayerName = &kit::label(app, "localName", localPlate.transform(), {0, 0},
-                                     {230, 48}, TextStyle::Body);
-    ui.oppPlayerName = &kit::label(app, "opponentName", oppPlate.transform(), {0, 0}, {230, 48},
-                                   TextStyle::Body);
+    GameObject& localPlate =
+        kit::panel(app, "localPlate", at, {-190, faces - 140}, {250, 60}, Surface::Card);
+    GameObject& oppPlate =
+        kit::panel(app, "opponentPlate", at, {190, faces - 140}, {250, 60}, Surface::Card);
+    ui.localPlayerName =
+        &kit::label(app, "localName", localPlate.transform(), {0, 0}, {230, 48}, TextStyle::Body);
+    ui.oppPlayerName =
+        &kit::label(app, "opponentName", oppPlate.transform(), {0, 0}, {230, 48}, TextStyle::Body);
     versusBadge(app, at, {0, faces});
     ui._vsCenterRef = kit::widget(app, "versus", at, {0, faces}, {10, 10});
     liveLabel(app, "entryCoin", at, {0, -20}, {400, 44}, TextStyle::Caption,
               [] { return localText(&shell::LocalizationData::entryCoinMsg); });
-    Ref<Text> stake = valueWell(app, "stake", at, {0, -85}, {240, 80}, true);
-    auto& live = stake->gameObject().addComponent<LiveLabel>();
-    live.read = [] { return GS<G>::Inst ? std::to_string(GS<G>::Inst->betAmount) : std::string(); };
-    live.text = stake;
+    keepShowing(*valueWell(app, "stake", at, {0, -85}, {240, 80}, true), [] {
+        return GS<G>::Inst ? std::to_string(GS<G>::Inst->betAmount) : std::string();
+    });
 
     GameObject& share = kit::panel(app, "sharePanel", at, {0, -330}, {540, 290}, Surface::Card);
     ui.sharePanel = share;
-    ui.privateRoomMsgTxt = &kit::label(app, "message", share.transform(), {0, 95}, {500, 60},
-                                       TextStyle::Caption);
-    GameObject& code = kit::panel(app, "codeWell", share.transform(), {0, 15}, {420, 84},
-                                  Surface::Inset);
-    ui.privateRoomCodeTxt = &kit::label(app, "code", code.transform(), {0, 0}, {400, 72},
-                                        TextStyle::Value);
+    ui.privateRoomMsgTxt =
+        &kit::label(app, "message", share.transform(), {0, 95}, {500, 60}, TextStyle::Caption);
+    GameObject& code =
+        kit::panel(app, "codeWell", share.transform(), {0, 15}, {420, 84}, Surface::Inset);
+    ui.privateRoomCodeTxt =
+        &kit::label(app, "code", code.transform(), {0, 0}, {400, 72}, TextStyle::Value);
     button(app, share.transform(), "share", {0, -90}, [self](const std::string&) {
         if (self) self->SharePrivateCode();
     });
@@ -682,8 +671,8 @@ waitingUI<G>& buildWaitingScreen(App& app, Transform& stage) {
     if (G::profile().searchingTexts) {
         ui._newSearchLbl1 = &kit::label(app, "searchingTitle", searching.transform(), {0, 170},
                                         {560, 50}, TextStyle::Body);
-        ui._newSearchLbl2 = &kit::label(app, "searchingBottom", searching.transform(),
-                                        {0, -170}, {560, 44}, TextStyle::Caption);
+        ui._newSearchLbl2 = &kit::label(app, "searchingBottom", searching.transform(), {0, -170},
+                                        {560, 44}, TextStyle::Caption);
     }
     ui._backBtn = kit::widget(app, "backArrow", at, {-300, 560}, {70, 70});
     return ui;
@@ -691,11 +680,10 @@ waitingUI<G>& buildWaitingScreen(App& app, Transform& stage) {
 
 template <class G>
 std::vector<Ref<qPlayer<G>>> buildScoreRows(App& app, Transform& stage) {
-    static const engine::Sprite chip =
-        kit::Painter(32, 32)
-            .circle({16, 16}, 15.5f, Color::fromBytes(96, 112, 200))
-            .circle({16, 16}, 13.5f, Color::fromBytes(10, 14, 44))
-            .sprite("screens.ballChip");
+    static const engine::Sprite chip = kit::Painter(32, 32)
+                                           .circle({16, 16}, 15.5f, Color::fromBytes(96, 112, 200))
+                                           .circle({16, 16}, 13.5f, Color::fromBytes(10, 14, 44))
+                                           .sprite("screens.ballChip");
     std::vector<Ref<qPlayer<G>>> rows;
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -175.f : 175.f;
@@ -710,11 +698,7 @@ std::vector<Ref<qPlayer<G>>> buildScoreRows(App& app, Transform& stage) {
         if constexpr (!isQuiz<G>) {
             for (int ball = 0; ball < 6; ++ball) {
                 const Vec2 spot{-125.f + 50.f * ball, -46};
-                GameObject& back = kit::widget(app, "chip" + std::to_string(ball), at, spot,
-                                               {42, 42});
-                auto& image = back.addComponent<engine::Image>();
-                image.sprite = chip;
-                image.raycastTarget = false;
+                kit::image(app, "chip" + std::to_string(ball), at, spot, {42, 42}, chip);
                 Text& runs = kit::label(app, "ball" + std::to_string(ball), at, spot, {40, 34},
                                         TextStyle::Caption);
                 runs.fontStyle = engine::FontStyle::Bold;

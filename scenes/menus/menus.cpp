@@ -7,9 +7,9 @@
 #include "engine/ui/ui.h"
 #include "match/framework/match.h"
 #include "match/screens/screens.h"
-#include "shell/kit/kit.h"
 #include "scenes/cricket/cricket_scenes.h"
 #include "scenes/pogwick/pogwick_scenes.h"
+#include "shell/kit/kit.h"
 
 namespace scenes {
 namespace {
@@ -83,12 +83,14 @@ engine::Sprite thinkingBulb() {
     const Vec2 c{80, 66};
     for (int i = 0; i < 8; ++i) {
         const float a = std::numbers::pi_v<float> * (i / 4.f);
-        face.line(c + Vec2(std::cos(a), std::sin(a)) * 54.f, c + Vec2(std::cos(a), std::sin(a)) * 70.f,
-                  6, Color::fromBytes(255, 230, 120, 200));
+        face.line(c + Vec2(std::cos(a), std::sin(a)) * 54.f,
+                  c + Vec2(std::cos(a), std::sin(a)) * 70.f, 6,
+                  Color::fromBytes(255, 230, 120, 200));
     }
     face.circle(c, 44, Color::fromBytes(255, 250, 190), Color::fromBytes(250, 190, 40));
     face.rect({62, 100}, {98, 120}, 4, Color::fromBytes(255, 220, 90));
-    face.rect({60, 118}, {100, 146}, 8, Color::fromBytes(190, 200, 220), Color::fromBytes(110, 120, 150));
+    face.rect({60, 118}, {100, 146}, 8, Color::fromBytes(190, 200, 220),
+              Color::fromBytes(110, 120, 150));
     face.line({64, 128}, {96, 128}, 3, Color::fromBytes(80, 90, 120));
     face.line({64, 137}, {96, 137}, 3, Color::fromBytes(80, 90, 120));
     face.circle({66, 50}, 10, Color::fromBytes(255, 255, 255, 150));
@@ -173,8 +175,7 @@ void buildMenu(App& app, const MenuSceneValues& values) {
     float y = 20;
     for (std::size_t i = 0; i < std::size(modes); ++i) {
         const Mode& mode = modes[i];
-        kit::ButtonParts button =
-            kit::button(app, mode.value, at, {0, y}, {460, 118}, tones[i]);
+        kit::ButtonParts button = kit::button(app, mode.value, at, {0, y}, {460, 118}, tones[i]);
         const bool numeric = game.numericModeArgument;
         button.button->onClick = [self, mode, numeric] {
             if (!self) return;

@@ -83,10 +83,14 @@ Slice surfaceFace(Surface surface) {
         return Slice{face.sprite("kit.inset"), 16, 16, 16, 16};
     }();
     switch (surface) {
-        case Surface::Modal: return modal;
-        case Surface::Card: return card;
-        case Surface::Sheet: return sheet;
-        case Surface::Inset: return inset;
+        case Surface::Modal:
+            return modal;
+        case Surface::Card:
+            return card;
+        case Surface::Sheet:
+            return sheet;
+        case Surface::Inset:
+            return inset;
     }
     return modal;
 }
@@ -116,11 +120,16 @@ Slice pillFace() {
 
 Color toneColour(Tone tone) {
     switch (tone) {
-        case Tone::Go: return Color::fromBytes(40, 178, 74);
-        case Tone::Choice: return Color::fromBytes(44, 126, 236);
-        case Tone::Neutral: return Color::fromBytes(112, 122, 156);
-        case Tone::Danger: return Color::fromBytes(222, 64, 64);
-        case Tone::Gold: return Color::fromBytes(242, 160, 22);
+        case Tone::Go:
+            return Color::fromBytes(40, 178, 74);
+        case Tone::Choice:
+            return Color::fromBytes(44, 126, 236);
+        case Tone::Neutral:
+            return Color::fromBytes(112, 122, 156);
+        case Tone::Danger:
+            return Color::fromBytes(222, 64, 64);
+        case Tone::Gold:
+            return Color::fromBytes(242, 160, 22);
     }
     return Color::white();
 }
@@ -200,13 +209,13 @@ void applyStyle(Text& text, TextStyle style) {
         float edge;  // outline distance, 0: none
     };
     static const Look looks[] = {
-        {42, true, palette::kInk, 2},                        // Title
-        {34, true, palette::kGold, 2},                       // Heading
-        {28, false, Color::fromBytes(232, 238, 255), 0},     // Body
-        {24, false, palette::kInkSoft, 0},                   // Caption
-        {44, true, palette::kGold, 2},                       // Value
-        {84, true, palette::kInk, 3},                        // Digit
-        {34, true, palette::kInk, 2},                        // Button
+        {42, true, palette::kInk, 2},                     // Title
+        {34, true, palette::kGold, 2},                    // Heading
+        {28, false, Color::fromBytes(232, 238, 255), 0},  // Body
+        {24, false, palette::kInkSoft, 0},                // Caption
+        {44, true, palette::kGold, 2},                    // Value
+        {84, true, palette::kInk, 3},                     // Digit
+        {34, true, palette::kInk, 2},                     // Button
     };
     const Look& look = looks[static_cast<int>(style)];
     text.fontSize = look.size;
@@ -240,6 +249,15 @@ Text& label(App& app, std::string name, Transform& parent, Vec2 position, Vec2 s
     applyStyle(made, style);
     made.text = std::move(text);
     return made;
+}
+
+GameObject& image(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
+                  const Sprite& sprite) {
+    GameObject& object = widget(app, std::move(name), parent, position, size);
+    Image& shown = object.addComponent<Image>();
+    shown.sprite = sprite;
+    shown.raycastTarget = false;
+    return object;
 }
 
 ButtonParts button(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
@@ -304,8 +322,8 @@ FieldParts inputField(App& app, std::string name, Transform& parent, Vec2 positi
     Text& text = label(app, "text", object.transform(), {0, 0}, inner, TextStyle::Value);
     text.color = palette::kFieldInk;
     text.gameObject().getComponent<engine::Outline>()->setEnabled(false);
-    Text& placeholder = label(app, "placeholder", object.transform(), {0, 0}, inner,
-                              TextStyle::Body);
+    Text& placeholder =
+        label(app, "placeholder", object.transform(), {0, 0}, inner, TextStyle::Body);
     placeholder.color = palette::kPlaceholder;
     placeholder.fontStyle = engine::FontStyle::Italic;
     field.textComponent = &text;
@@ -329,13 +347,8 @@ Sprite coinSprite() {
     return coin;
 }
 
-GameObject& coinIcon(App& app, std::string name, Transform& parent, Vec2 position,
-                     float diameter) {
-    GameObject& object = widget(app, std::move(name), parent, position, {diameter, diameter});
-    Image& image = object.addComponent<Image>();
-    image.sprite = coinSprite();
-    image.raycastTarget = false;
-    return object;
+GameObject& coinIcon(App& app, std::string name, Transform& parent, Vec2 position, float diameter) {
+    return image(app, std::move(name), parent, position, {diameter, diameter}, coinSprite());
 }
 
 CoinBadgeParts coinBadge(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size) {
@@ -358,11 +371,8 @@ GameObject& titleArt(App& app, std::string name, Transform& parent, Vec2 positio
     const float ribbonHeight = size.y * 0.34f;
     const float ribbonY = size.y / 2 - emblemSize - ribbonHeight / 2 + (emblem ? 14 : -10);
     if (emblem) {
-        GameObject& picture = widget(app, "emblem", at, {0, size.y / 2 - emblemSize / 2},
-                                     {emblemSize, emblemSize});
-        Image& image = picture.addComponent<Image>();
-        image.sprite = art.emblem;
-        image.raycastTarget = false;
+        image(app, "emblem", at, {0, size.y / 2 - emblemSize / 2}, {emblemSize, emblemSize},
+              art.emblem);
     }
     GameObject& ribbon = widget(app, "ribbon", at, {0, ribbonY}, {size.x * 0.86f, ribbonHeight});
     Image& band = ribbon.addComponent<Image>();
@@ -395,8 +405,10 @@ void screenGradient(GameObject& object, Color top, Color bottom) {
     Painter face(128, 256);
     face.rect({0, 0}, {128, 256}, 0, top, bottom);
     const Color beam = Color::fromBytes(255, 255, 255, 14);
-    face.polygon({{-4, -4}, {20, -4}, {92, 256}, {40, 256}}, beam, Color::fromBytes(255, 255, 255, 0));
-    face.polygon({{108, -4}, {132, -4}, {88, 256}, {36, 256}}, beam, Color::fromBytes(255, 255, 255, 0));
+    face.polygon({{-4, -4}, {20, -4}, {92, 256}, {40, 256}}, beam,
+                 Color::fromBytes(255, 255, 255, 0));
+    face.polygon({{108, -4}, {132, -4}, {88, 256}, {36, 256}}, beam,
+                 Color::fromBytes(255, 255, 255, 0));
     for (int i = 0; i < 6; ++i) {
         const float x = 10 + i * 21.6f;
         face.circle({x, 6}, 6, Color::fromBytes(255, 255, 255, 18));
@@ -462,9 +474,8 @@ Painter& Painter::circle(Vec2 centre, float radius, Color top, Color bottom) {
 
 Painter& Painter::ring(Vec2 centre, float radius, float width, Color colour) {
     const Vec2 reach(radius + width);
-    paint(centre - reach, centre + reach, colour, colour, [&](Vec2 p) {
-        return cover(std::fabs(glm::length(p - centre) - radius) - width / 2);
-    });
+    paint(centre - reach, centre + reach, colour, colour,
+          [&](Vec2 p) { return cover(std::fabs(glm::length(p - centre) - radius) - width / 2); });
     return *this;
 }
 
@@ -504,7 +515,8 @@ Sprite Painter::sprite(std::string name) const {
     texture->name = name;
     texture->rgba.resize(rgba_.size());
     for (std::size_t i = 0; i < rgba_.size(); ++i) {
-        texture->rgba[i] = static_cast<std::uint8_t>(std::lround(std::clamp(rgba_[i], 0.f, 1.f) * 255));
+        texture->rgba[i] =
+            static_cast<std::uint8_t>(std::lround(std::clamp(rgba_[i], 0.f, 1.f) * 255));
     }
     Sprite made;
     made.texture = std::move(texture);

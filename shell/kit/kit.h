@@ -55,10 +55,12 @@ enum class TextStyle {
 };
 void applyStyle(engine::Text& text, TextStyle style);
 
-engine::GameObject& widget(App& app, std::string name, Transform& parent, Vec2 position,
-                           Vec2 size);
+engine::GameObject& widget(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size);
 engine::Text& label(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
                     TextStyle style = TextStyle::Body, std::string text = {});
+// A picture that presses pass through (icons, frames, decorations).
+engine::GameObject& image(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size,
+                          const engine::Sprite& sprite);
 
 // What a button means, shown by its colour.
 enum class Tone {

@@ -15,8 +15,8 @@
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
 #include "frontend/text.h"
-#include "tests/frontend/headless_x.h"
 #include "shell/launch/launch.h"
+#include "tests/frontend/headless_x.h"
 #include "tests/match/fixture.h"
 
 namespace {
@@ -133,8 +133,12 @@ protected:
     }
 
     // Pixels of `box` whose mean channel is below `level`, or above it.
-    static int darker(const Texture& shot, Box box, int level) { return counted(shot, box, level, true); }
-    static int brighter(const Texture& shot, Box box, int level) { return counted(shot, box, level, false); }
+    static int darker(const Texture& shot, Box box, int level) {
+        return counted(shot, box, level, true);
+    }
+    static int brighter(const Texture& shot, Box box, int level) {
+        return counted(shot, box, level, false);
+    }
     static int counted(const Texture& shot, Box box, int level, bool below) {
         int count = 0;
         for (int y = std::max(0, box.y0); y < std::min(shot.height, box.y1); ++y) {
@@ -153,7 +157,8 @@ protected:
         frontend::TextRenderer renderer;
         for (engine::Text* text : root.getComponentsInChildren<engine::Text>()) {
             if (!text->gameObject().activeInHierarchy() || text->text.empty()) continue;
-            const engine::Vec2 size = text->gameObject().getComponent<engine::RectTransform>()->size();
+            const engine::Vec2 size =
+                text->gameObject().getComponent<engine::RectTransform>()->size();
             frontend::TextStyle style;
             style.bestFit = text->resizeTextForBestFit;
             style.fontSize = static_cast<float>(text->fontSize);
@@ -319,7 +324,10 @@ TEST_P(Screens, TheResultScreenKeepsApartFromTheScoreRowsAndSaysWhenTheOpponentL
     // Its words, light on the dark sheet.
     EXPECT_GT(brighter(shown, boxOf(reason), 140), 60);
     EXPECT_EQ(inst<match::winUI<Cricket>>(*a)->winningTxt->text,
-              a->app().find("LAUNCHMANAGER")->getComponent<shell::game_utility>()->_localData.CongratulationText);
+              a->app()
+                  .find("LAUNCHMANAGER")
+                  ->getComponent<shell::game_utility>()
+                  ->_localData.CongratulationText);
     expectTidy(*result);
     // The sheet starts below the match screen's score rows.
     for (const char* row : {"localRow", "opponentRow"}) {
@@ -347,7 +355,8 @@ TEST_P(Screens, TheExitAndRematchAlertsAreOpaque) {
     pressPublic<Cricket>(*a);
     ASSERT_TRUE(runUntil([&] { return a->link().inRoom(); }));
     pressPublic<Cricket>(b);
-    ASSERT_TRUE(runUntil([&] { return resultDeclared<Cricket>(*a) && resultDeclared<Cricket>(b); }));
+    ASSERT_TRUE(
+        runUntil([&] { return resultDeclared<Cricket>(*a) && resultDeclared<Cricket>(b); }));
     runFor(2);
     ASSERT_TRUE(press(b, screenOf<match::winUI<Cricket>>(b), "rematch"));
     ASSERT_TRUE(runUntil([&] { return screenOf<match::alertUI<Cricket>>(*a) != nullptr; }, 10));
@@ -446,7 +455,8 @@ TEST_P(Screens, APrivateRoomShowsItsCodeAndTheStakeCoinsFlyWhenTheFriendJoins) {
     const GameObject& one = coins.front()->gameObject();
     const Box at = boxOf(one);
     const std::size_t i = (static_cast<std::size_t>((at.y0 + at.y1) / 2) * flying.width +
-                           static_cast<std::size_t>((at.x0 + at.x1) / 2)) * 4;
+                           static_cast<std::size_t>((at.x0 + at.x1) / 2)) *
+                          4;
     EXPECT_GT(flying.rgba[i], flying.rgba[i + 2] + 60);
     EXPECT_GT(flying.rgba[i + 1], flying.rgba[i + 2] + 30);
 }

@@ -31,8 +31,8 @@ std::array<std::uint8_t, 4> pixel(const engine::Sprite& sprite, int x, int y) {
 TEST(kit, APressedButtonSinksItsFaceAndCaptionUntilReleased) {
     Screen screen;
     int clicks = 0;
-    kit::ButtonParts play = kit::button(screen.app, "play", screen.root(), {0, 0}, {300, 100},
-                                        kit::Tone::Go, "Play");
+    kit::ButtonParts play =
+        kit::button(screen.app, "play", screen.root(), {0, 0}, {300, 100}, kit::Tone::Go, "Play");
     play.button->onClick = [&] { ++clicks; };
     auto* face = play.object->getComponent<engine::Image>();
     const auto upSprite = face->sprite.texture;
