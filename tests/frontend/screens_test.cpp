@@ -64,6 +64,7 @@ protected:
             return menu && lobby && lobby->isRelayConnecttoMaster && !menu->menuBtns.empty() &&
                    menu->menuBtns.back()->transform().localScale().x == 1;
         }));
+        if constexpr (match::isQuiz<G>) matchtest::supplyQuestions(client.app());
     }
 
     // The next drawn frame, kept as screens-<name>-<language>.png.
@@ -214,6 +215,18 @@ TEST_P(Screens, TheMenuHasTitleArtAndThePublicPanelIsOpaqueWithTheStakeWritten) 
     EXPECT_GT(darker(menu, boxOf(find(stage, "title/ribbon"), 6), 110), 300);
     EXPECT_EQ(find(stage, "coinPanel/amount").getComponent<engine::Text>()->text, "500");
     expectTidy(stage);
+
+    // Held down, a mode button looks pressed; let go elsewhere, it is not clicked.
+    GameObject& friends = find(stage, "private");
+    const engine::Vec2 centre =
+        friends.getComponent<engine::RectTransform>()->screenRect().center();
+    engine::input(a->app()).mouseDown(centre);
+    frames(2);
+    const Texture held = shot("menu-pressed");
+    EXPECT_GT(differing(menu, held, boxOf(friends)), 2000);
+    engine::input(a->app()).mouseUp({centre.x, 40});
+    frames(2);
+    EXPECT_EQ(differing(menu, shot("menu-released"), boxOf(friends)), 0);
 
     ASSERT_TRUE(press(*a, &stage, "playwatch"));
     runFor(0.5);  // it grows in
@@ -459,6 +472,19 @@ TEST_P(Screens, APrivateRoomShowsItsCodeAndTheStakeCoinsFlyWhenTheFriendJoins) {
                           4;
     EXPECT_GT(flying.rgba[i], flying.rgba[i + 2] + 60);
     EXPECT_GT(flying.rgba[i + 1], flying.rgba[i + 2] + 30);
+}
+
+TEST_P(Screens, TheQuizWaitingScreenFitsItsSearchingTexts) {
+    openMenu<match::Quiz>(*a);
+    engine::App::Scope scope(a->app());
+    ASSERT_TRUE(press(*a, &stageOf(*a), "playwatch"));
+    ASSERT_TRUE(runUntil([&] { return a->link().inRoom(); }, 30));
+    runFor(1);
+    GameObject& waiting = find(stageOf(*a), "waitingScreen");
+    ASSERT_TRUE(find(waiting, "searching/searchingTitle").activeInHierarchy());
+    shot("waiting-quiz");
+    expectTidy(waiting);
+    expectTidy(find(waiting, "searching"));
 }
 
 }  // namespace
