@@ -42,11 +42,6 @@ const std::string& optionText(const APIAnswer& option, std::size_t slot) {
     return *texts[slot];
 }
 
-bool inPractice() {
-    const quiz_GS* settings = quiz_GS::Inst;
-    return settings && settings->isTutorial;
-}
-
 }  // namespace
 
 void quiz_gameUIController::awake() {

@@ -34,6 +34,11 @@ std::string questionAddress() {
 
 }  // namespace
 
+bool inPractice() {
+    const quiz_GS* settings = quiz_GS::Inst;
+    return settings && settings->isTutorial;
+}
+
 void jsonFields(engine::json::Fields& f, APIAnswer& r) {
     f("A", r.A)("B", r.B)("C", r.C)("D", r.D);
 }
@@ -93,8 +98,7 @@ void quiz_questionController::fetch() {
 }
 
 const std::vector<APIQuestion>& quiz_questionController::getQuestions() const {
-    const quiz_GS* settings = quiz_GS::Inst;
-    return settings && settings->isTutorial ? _totorialQuestionLists : _apiQuestionLists;
+    return inPractice() ? _totorialQuestionLists : _apiQuestionLists;
 }
 
 engine::Routine quiz_questionController::shuffleQuestion() {
@@ -123,8 +127,10 @@ void quiz_questionController::Next() {
     match::quiz_relayLobby* lobby = match::quiz_relayLobby::Inst;
     // Past the end as well: a fetch that shortened the list under a running match ends it.
     if (questionIndex >= static_cast<std::int32_t>(questions.size())) {
+        // A practice match declares both results at once: nothing to wait for there.
         shell::game_utility* launcher = shell::game_utility::Inst;
-        if (match::quiz_preloader* overlay = match::quiz_preloader::Inst; overlay && launcher) {
+        match::quiz_preloader* overlay = match::quiz_preloader::Inst;
+        if (overlay && launcher && !inPractice()) {
             overlay->EnablePreloader(10, launcher->_localData.WaitingResult);
         }
         if (lobby) lobby->RaiseEvent(quiz_RaiseEventType::FinishGame);

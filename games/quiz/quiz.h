@@ -25,6 +25,9 @@ using quiz_GS = match::quiz_GS;
 using quiz_qPlayer = match::quiz_qPlayer;
 using quiz_RaiseEventType = match::quiz_RaiseEventType;
 
+// The practice match is running (its questions are the built-in set, nothing leaves the device).
+bool inPractice();
+
 // ----------------------------------------------------------------------------------------------
 // Question records, in the form the question service serves them.
 

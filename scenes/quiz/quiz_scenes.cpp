@@ -39,14 +39,15 @@ const Color kWrong = Color::fromBytes(222, 64, 64);
 struct QuizLayout {
     float rowY = 540;
     Vec2 rowSize{330, 140};
-    float statusY = 412;  // question number and time left
-    float timerBarY = 350;
+    float statusY = 408;  // question number and time left
+    Vec2 statusSize{310, 100};
+    float timerBarY = 338;
     Vec2 timerBarSize{620, 26};
-    float cardY = 186;
-    Vec2 cardSize{640, 260};
-    float firstAnswerY = -40;
-    float answerStep = 126;
-    Vec2 answerSize{620, 108};
+    float cardY = 178;
+    Vec2 cardSize{640, 280};
+    float firstAnswerY = -66;
+    float answerStep = 140;
+    Vec2 answerSize{620, 118};
     Vec2 indicatorSize{180, 180};
     double indicatorSeconds = 0.9;
 };
@@ -68,6 +69,14 @@ engine::Sprite badgeSprite(bool right) {
             .line({86, 42}, {42, 86}, 13, Color::white());
     }
     return face.sprite(right ? "quiz.right" : "quiz.wrong");
+}
+
+// The face of the chosen answer: blue, with a gold rim (sliced: the corners keep their size).
+engine::Sprite chosenSprite() {
+    kit::Painter face(64, 64);
+    face.rect({0, 0}, {64, 64}, 22, kit::palette::kGold);
+    face.rect({5, 5}, {59, 59}, 18, Color::fromBytes(70, 150, 255), kChosenFace);
+    return face.sprite("quiz.chosen");
 }
 
 // A fingertip with a ripple: where the hint taps.
@@ -109,7 +118,7 @@ Ref<match::quiz_qPlayer> scorePanel(App& app, Transform& stage, int side, const 
     // ("<size=20>") comes out large beside its caption.
     engine::Text& score = kit::label(app, "score", at, {58, -26}, {95, 28}, kit::TextStyle::Body);
     score.resizeTextForBestFit = false;
-    score.fontSize = 13;
+    score.fontSize = 14;
     score.color = kit::palette::kGold;
     score.transform().setLocalScale(engine::Vec3(2, 2, 1));
     player.playerScore = score;
@@ -127,13 +136,16 @@ void buildStatus(App& app, Transform& stage, quiz_gameUIController& game, const 
         {"questionNumber", -180, &game.questionNumberLbl, &game.questionNumberTxt},
         {"timeLeft", 180, &game.questionTimerLbl, &game.questionTimerTxt}};
     for (const Pill& pill : pills) {
-        GameObject& box =
-            kit::panel(app, pill.name, stage, {pill.x, l.statusY}, {300, 84}, kit::Surface::Inset);
-        *pill.caption = kit::label(app, "caption", box.transform(), {-68, 0}, {140, 56},
+        // The caption above its value, so that a long caption (Hindi) keeps the whole width.
+        GameObject& box = kit::panel(app, pill.name, stage, {pill.x, l.statusY}, l.statusSize,
+                                     kit::Surface::Inset);
+        const float inner = l.statusSize.x - 30;
+        *pill.caption = kit::label(app, "caption", box.transform(), {0, 24}, {inner, 36},
                                    kit::TextStyle::Caption);
+        (*pill.caption)->fontSize = (*pill.caption)->resizeTextMaxSize = 28;
         *pill.value =
-            kit::label(app, "value", box.transform(), {76, 0}, {130, 60}, kit::TextStyle::Value);
-        (*pill.value)->fontSize = (*pill.value)->resizeTextMaxSize = 38;
+            kit::label(app, "value", box.transform(), {0, -18}, {inner, 50}, kit::TextStyle::Value);
+        (*pill.value)->fontSize = (*pill.value)->resizeTextMaxSize = 40;
     }
     GameObject& track = kit::panel(app, "timerBar", stage, {0, l.timerBarY},
                                    l.timerBarSize + Vec2(12, 12), kit::Surface::Inset);
@@ -172,16 +184,8 @@ quiz::QAnswer answerSlot(App& app, Transform& stage, quiz_gameUIController& game
     Transform& at = parts.object->transform();
     // The chosen answer: a blue face with a gold edge over the light one, under its text.
     GameObject& chosen = kit::widget(app, "chosen", at, {0, 3}, l.answerSize - Vec2(0, 6));
-    kit::panel(app, "edge", chosen.transform(), {0, 0}, l.answerSize - Vec2(0, 6),
-               kit::Surface::Inset)
-        .getComponent<engine::Image>()
-        ->color = kit::palette::kGold;
-    kit::button(app, "face", chosen.transform(), {0, -1}, l.answerSize - Vec2(12, 16),
-                kit::Tone::Choice)
-        .button->interactable = false;
-    for (engine::Graphic* graphic : chosen.getComponentsInChildren<engine::Graphic>(true)) {
-        graphic->raycastTarget = false;
-    }
+    engine::Image& face = picture(chosen, chosenSprite());
+    face.borderLeft = face.borderRight = face.borderTop = face.borderBottom = 24;
     chosen.setActive(false);
     GameObject& badge = kit::widget(app, "letter", at, {-l.answerSize.x / 2 + 54, 3}, {68, 68});
     picture(badge,

@@ -46,6 +46,8 @@ TEST_F(Supply, PracticePlaysTheThreeBuiltInQuestionsWhateverTheOnlineList) {
     EXPECT_EQ(playThrough(*this, client, &numbers), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(numbers, (std::vector<std::string>{"1 / 3", "2 / 3", "3 / 3"}));
     EXPECT_TRUE(sentEvents(client).empty()) << "practice sends nothing";
+    const auto* overlay = inst<match::quiz_preloader>(client);
+    EXPECT_FALSE(overlay && overlay->isShown()) << "both results are in: nothing to wait for";
 }
 
 TEST_F(Supply, AServedArrayOfNGivesNQuestionsInTheServedOrderNumberedOneToN) {
