@@ -1,19 +1,21 @@
-// Zandor on the virtual clock: whole two-over matches against a bot through the runner (menus,
-// an in-process relay, the match scene, a scripted batter), and the CPU cost of one frame of
-// the match scene while an innings is being played.
+// Zandor and Pogwick on the virtual clock: whole two-over matches against a bot through the
+// runner (menus, an in-process relay, the match scene, a scripted batter), and the CPU cost of
+// one frame of the match scene while an innings is being played.
 #include <benchmark/benchmark.h>
 
 #include "games/cricket/sim/scripted_batter.h"
 #include "tests/cricket/fixture.h"
 #include "tests/cricket/sim_plugin.h"
+#include "tests/pogwick/field.h"
 
 namespace {
 
-void botMatchOfTwoOvers(benchmark::State& state) {
+void botMatchOfTwoOvers(benchmark::State& state, const char* game) {
     double virtualSeconds = 0;
     std::uint64_t seed = 1;
     for (auto _ : state) {
-        engine::Result<sim::Report> report = crickettest::playMatch(sim::Mode::Bot, 1, seed++, {2});
+        engine::Result<sim::Report> report =
+            crickettest::playMatch(sim::Mode::Bot, 1, seed++, {2}, game);
         if (!report) {
             state.SkipWithError(report.error().c_str());
             return;
@@ -26,20 +28,33 @@ void botMatchOfTwoOvers(benchmark::State& state) {
         virtualSeconds / static_cast<double>(state.iterations());
 }
 
-void matchSceneFrame(benchmark::State& state) {
+template <class Field>
+void matchSceneFrame(benchmark::State& state, const char* scene) {
     crickettest::FieldOptions options;
     options.totalBall = 1 << 20;  // an innings that outlasts the measurement
-    crickettest::FieldApp field(options);
+    Field field(options);
     cricket::attachScriptedBatter(field.app(), {}, 17);
-    field.load("swipecricketGame");
+    field.load(scene);
     engine::App::Scope scope(field.app());
     field.app().runFor(20);  // past the intro and the countdown, into the deliveries
     for (auto _ : state) field.app().step();
     state.counters["balls"] = static_cast<double>(field.results().size());
 }
 
+void zandorFrame(benchmark::State& state) {
+    matchSceneFrame<crickettest::FieldApp>(state, "swipecricketGame");
+}
+
+void pogwickFrame(benchmark::State& state) {
+    matchSceneFrame<pogwicktest::PogwickApp>(state, "pogwickGame");
+}
+
 }  // namespace
 
-BENCHMARK(botMatchOfTwoOvers)->Unit(benchmark::kMillisecond)->MinTime(5);
-BENCHMARK(matchSceneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(botMatchOfTwoOvers, zandor, "cricket")->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK_CAPTURE(botMatchOfTwoOvers, pogwick, "pogwick")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5);
+BENCHMARK(zandorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pogwickFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

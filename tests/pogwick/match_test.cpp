@@ -4,21 +4,14 @@
 
 #include <numeric>
 
-#include "sim/pogwick/pogwick_plugin.h"
+#include "tests/cricket/sim_plugin.h"
 
 namespace pogwicktest {
 namespace {
 
 sim::Report play(sim::Mode mode, int players, std::uint64_t seed, std::vector<int> overs) {
-    sim::Runner runner;
-    runner.addGame("pogwick", sim::pogwickPlugin());
-    sim::MatchOptions options;
-    options.game = match::findProfile("pogwick");
-    options.mode = mode;
-    options.players = players;
-    options.seed = seed;
-    options.overs = std::move(overs);
-    engine::Result<sim::Report> report = runner.run(options);
+    engine::Result<sim::Report> report =
+        crickettest::playMatch(mode, players, seed, std::move(overs), "pogwick");
     EXPECT_TRUE(report) << (report ? "" : report.error());
     return report ? report.value() : sim::Report{};
 }
