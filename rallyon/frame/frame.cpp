@@ -168,6 +168,14 @@ void MiniGameFrame::onUIClick(const std::string& str) {
     if (InfoUI* info = made ? made->getComponent<InfoUI>() : nullptr) info->show(howToPlayIndex());
 }
 
+void playOneOf(engine::AudioSource* source,
+               const std::vector<std::shared_ptr<const engine::AudioClip>>& clips,
+               engine::Random& random) {
+    if (!source || clips.empty()) return;
+    source->clip = clips[static_cast<std::size_t>(random.range(0, static_cast<int>(clips.size())))];
+    source->play();
+}
+
 void growIn(engine::GameObject& object, double seconds) {
     engine::tweens(object.app()).scale(object, engine::Vec3(1), seconds);
 }

@@ -139,6 +139,11 @@ private:
     bool joined_ = false;
 };
 
+// Plays one of the clips, drawn uniformly; nothing without a source or clips.
+void playOneOf(engine::AudioSource* source,
+               const std::vector<std::shared_ptr<const engine::AudioClip>>& clips,
+               engine::Random& random);
+
 // Grows from its current scale to full size; shrinks to nothing and is destroyed (an object
 // that goes first ends the tween silently).
 void growIn(engine::GameObject& object, double seconds);

@@ -133,11 +133,9 @@ void Mupo_UI::updateScore(std::string_view outsider) {
 }
 
 void Mupo_UI::playOpppsSFX() {
-    engine::AudioSource* source = oppsSFX.get();
-    if (playSFX || !source || oppsClips.empty()) return;
+    if (playSFX || !oppsSFX || oppsClips.empty()) return;
     engine::Random& random = app().random();
-    source->clip = oppsClips[static_cast<std::size_t>(random.range(0, int(oppsClips.size())))];
-    source->play();
+    playOneOf(oppsSFX.get(), oppsClips, random);
     playSFX = true;
     invoke("resetSfx", random.range(1.0f, 3.0f), [this] { ResetSFX(); });
 }

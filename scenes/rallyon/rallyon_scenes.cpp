@@ -7,6 +7,7 @@ void registerRallyonScenes(engine::App& app) {
     registerMupoScene(app);
     registerTindleScene(app);
     registerVexaScene(app);
+    registerDarroScene(app);
 }
 
 }  // namespace scenes

@@ -16,5 +16,6 @@ void registerRallyonShellScenes(engine::App& app);
 void registerMupoScene(engine::App& app);
 void registerTindleScene(engine::App& app);
 void registerVexaScene(engine::App& app);
+void registerDarroScene(engine::App& app);
 
 }  // namespace scenes

@@ -5,6 +5,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/input/input.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/ui/ui.h"
 #include "rallyon/tindle/tindle.h"
 #include "sim/rallyon/rallyon_sim.h"
@@ -276,12 +277,87 @@ private:
     std::optional<VexaStriker> opp_;
 };
 
+// --- Darro: picks up the nearest ball, flicks it toward the far stumps with some aim error and
+// lets go; then the next ball.
+
+class DarroThrower : public ScriptedPlayer {
+public:
+    explicit DarroThrower(std::uint64_t seed) : person_(seed), tempo_(person_.uniform(0.5f, 1.0f)) {}
+
+    void frame(App& app) override {
+        const float dt = static_cast<float>(app.time().unscaledDeltaTime());
+        wait_ -= dt;
+        if (wait_ > 0) return;
+        if (!finger_.isDown()) {
+            pickUp(app);
+            return;
+        }
+        const std::optional<Vec2> ball = held_ ? worldOf(*held_) : std::nullopt;
+        if (!ball) {
+            finger_.lift(app);
+            return;
+        }
+        // The finger runs ahead of the ball toward the aim; lifted once well ahead.
+        hand_ += aim_ * flick_ * dt;
+        finger_.move(app, toScreen(app, hand_));
+        if (glm::length(hand_ - *ball) > 1.1f) {
+            finger_.lift(app);
+            held_ = {};
+            wait_ = tempo_ * person_.uniform(0.7f, 1.3f);  // finding the next ball
+        }
+    }
+
+private:
+    static std::optional<Vec2> worldOf(const engine::Ref<engine::GameObject>& object) {
+        if (!object || object->isDestroying()) return std::nullopt;
+        const engine::Vec3 at = object->transform().position();
+        return Vec2{at.x, at.y};
+    }
+
+    void pickUp(App& app) {
+        engine::GameObject* nearest = nullptr;
+        float best = 1e9f;
+        for (engine::GameObject* ball : app.findAllWithTag("RRBall")) {
+            if (ball->isDestroying()) continue;
+            const engine::Vec3 at = ball->transform().position();
+            const auto* body = ball->getComponent<engine::Rigidbody2D>();
+            if (body && glm::length(body->velocity()) > 1.5f) continue;  // already flying
+            const float d = glm::length(Vec2(at.x, at.y) - Vec2(0, -5));
+            if (d < best) {
+                best = d;
+                nearest = ball;
+            }
+        }
+        if (!nearest) return;
+        const engine::Vec3 at = nearest->transform().position();
+        hand_ = {at.x, at.y};
+        held_ = *nearest;
+        const Vec2 stumps{0, 6.3f};
+        const float error = person_.uniform(-0.13f, 0.13f);  // radians
+        const Vec2 way = glm::normalize(stumps - hand_);
+        aim_ = {way.x * std::cos(error) - way.y * std::sin(error),
+                way.x * std::sin(error) + way.y * std::cos(error)};
+        flick_ = person_.uniform(9.0f, 13.0f);
+        finger_.press(app, toScreen(app, hand_));
+        wait_ = person_.uniform(0.08f, 0.16f);  // a moment to settle the finger
+    }
+
+    Finger finger_{0};
+    Person person_;
+    float tempo_;  // seconds to find the next ball: some people are quicker
+    engine::Ref<engine::GameObject> held_;
+    Vec2 hand_{0}, aim_{0, 1};
+    float flick_ = 10;
+    float wait_ = 0.3f;
+};
+
 }  // namespace
 
 std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local, std::uint64_t seed) {
     if (game == "mupo") return std::make_unique<MupoPlayer>(local, seed);
     if (game == "tindle") return std::make_unique<TindlePlayer>(local, seed);
     if (game == "vexa") return std::make_unique<VexaPlayer>(local, seed);
+    if (game == "darro") return std::make_unique<DarroThrower>(seed);
     return nullptr;
 }
 
