@@ -13,6 +13,10 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+        std::fputs(sim::usage().c_str(), stdout);
+        return 0;
+    }
     if (!args.empty() && args.front() == "rallyon") return sim::rallyon::run(args);
     const engine::Result<sim::MatchOptions> options = sim::parseMatchArguments(args);
     if (!options) {
@@ -32,5 +36,5 @@ int main(int argc, char** argv) {
     }
     std::fputs(sim::summary(report.value()).c_str(), stdout);
     if (options.value().json) std::fputs((sim::toJson(report.value()) + "\n").c_str(), stdout);
-    return 0;
+    return report.value().ended ? 0 : 1;
 }

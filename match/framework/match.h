@@ -78,6 +78,8 @@ public:
     bool TakeStake();
     // The stake of this match was taken: only then may a result pay.
     bool stakeHeld() const { return stakeHeld_; }
+    // A void match gives the stake back, once; nothing is paid for it afterwards.
+    void refundStake();
 
     // --- what the framework asks of the game
     // The practice match begins (countdown, first question).
@@ -361,6 +363,9 @@ protected:
     void onLeftRoom() override;
     void onPlayerEntered(const relay::Player& player) override;
     void onPlayerLeft(const relay::Player& player) override;
+    void onReconnecting(relay::DisconnectCause why) override;
+    void onRejoined() override;
+    void onDisconnected(relay::DisconnectCause cause) override;
 
 private:
     void seatBot();

@@ -277,6 +277,40 @@ void relayRoom<G>::onPlayerLeft(const relay::Player& player) {
 }
 
 template <class G>
+void relayRoom<G>::onReconnecting(relay::DisconnectCause) {
+    // The relay keeps the seat for 10 s; the client rejoins it by itself meanwhile.
+    showOverlay<G>(10, texts().Connecting);
+}
+
+template <class G>
+void relayRoom<G>::onRejoined() {
+    hideOverlay<G>();
+}
+
+template <class G>
+void relayRoom<G>::onDisconnected(relay::DisconnectCause cause) {
+    using Cause = relay::DisconnectCause;
+    if (cause != Cause::SeatExpired && cause != Cause::RoomGone && cause != Cause::RelayLost) {
+        return;  // not in a room: the lobby's business
+    }
+    hideOverlay<G>();
+    if (matchSceneActive<G>() && !resultDeclared()) {
+        MatchController<G>* controller = MatchController<G>::Inst;
+        if (cause == Cause::RoomGone) {
+            // The relay lost the room with both seats: nobody can win it.
+            if (controller) controller->refundStake();
+            LeftGame("Connection lost! The match is void and your stake is back.");
+        } else {
+            // The others saw this player leave and won, as for any departure.
+            LeftGame("Connection lost! The match is over.");
+        }
+    } else if (menuSceneActive<G>()) {
+        LeftGame("Disconnected from server!");
+    }
+    // On a result screen the result stands; its back button leads to the menu.
+}
+
+template <class G>
 void relayRoom<G>::InstantiateRelayPlayer() {
     link().instantiate(profile<G>().playerTemplatePath());
 }

@@ -284,6 +284,13 @@ bool MatchController<G>::TakeStake() {
 }
 
 template <class G>
+void MatchController<G>::refundStake() {
+    if (!stakeHeld_) return;
+    stakeHeld_ = false;
+    GS<G>::Inst->payCoins(GS<G>::Inst->betAmount);
+}
+
+template <class G>
 winUI<G>* MatchController<G>::openResultScreen() {
     if (winUI<G>* open = winUI<G>::Inst) return open;
     GameObject* made = openOver(app(), winPrefab, resultParent ? resultParent.get() : nullptr);

@@ -12,6 +12,9 @@ relay::ClientOptions clientOptions(engine::App& app) {
     options.clock = [&app] { return app.time().unscaledTime(); };
     options.log = [&app](const std::string& line) { app.log().info(line); };
     options.identityRule = relay::IdentityRule{"loginID", 0};
+    // A connection that breaks in a room tries to get its seat back for as long as the relay
+    // keeps it.
+    options.rejoinSeconds = 10;
     return options;
 }
 
@@ -177,6 +180,16 @@ void RelayLink::onDisconnected(relay::DisconnectCause cause) {
     heldObjects_.clear();
     heldCalls_.clear();
     notify([&](relay::Listener& l) { l.onDisconnected(cause); });
+}
+
+void RelayLink::onReconnecting(relay::DisconnectCause why) {
+    // Answers on the broken connection never come; what is held goes out after the rejoin.
+    forgetReplies();
+    notify([&](relay::Listener& l) { l.onReconnecting(why); });
+}
+
+void RelayLink::onRejoined() {
+    notify([](relay::Listener& l) { l.onRejoined(); });
 }
 
 void RelayLink::onCreatedRoom() {

@@ -106,6 +106,8 @@ private:
     void onConnected() override;
     void onConnectedToMaster() override;
     void onDisconnected(relay::DisconnectCause cause) override;
+    void onReconnecting(relay::DisconnectCause why) override;
+    void onRejoined() override;
     void onCreatedRoom() override;
     void onJoinedRoom() override;
     void onLeftRoom() override;

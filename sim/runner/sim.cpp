@@ -188,10 +188,19 @@ public:
             if (engine::Status level = checkLevel<G>(made); !level) return level;
         }
         if (engine::Status started = start<G>(); !started) return started;
-        const bool ended = session_.runUntil([&] { return allEnded<G>(); }, kMatchSeconds);
-        if (!ended)
-            return Error{"the match did not end within " + std::to_string(int(kMatchSeconds)) +
-                         " s"};
+        // A match that does not end is reported all the same, as far as it went.
+        const double begun = clients_[0]->app().time().unscaledTime();
+        bool interrupted = !options_.interrupt;
+        session_.runUntil(
+            [&] {
+                if (!interrupted && clients_[0]->app().time().unscaledTime() - begun >=
+                                        options_.interruptAfterSeconds) {
+                    interrupted = true;
+                    options_.interrupt();
+                }
+                return allEnded<G>();
+            },
+            kMatchSeconds);
         session_.runFor(kPayoutSeconds);
         return engine::Status::success();
     }
@@ -208,6 +217,8 @@ public:
                 std::max(report.virtualSeconds, client.app().time().unscaledTime());
             report.clients.push_back(describe<G>(client, *witnesses_[i]));
         }
+        report.ended = std::all_of(report.clients.begin(), report.clients.end(),
+                                   [](const ClientReport& c) { return c.ended; });
         return report;
     }
 
@@ -356,9 +367,18 @@ private:
         engine::App::Scope scope(client.app());
         if (match::winUI<G>* results = match::winUI<G>::Inst; results && results->isResultDeclared)
             return true;
-        if constexpr (match::hasChallengeLevels<G>)
-            return match::challengeWinUI<G>::Inst.get() != nullptr;
-        return false;
+        if constexpr (match::hasChallengeLevels<G>) {
+            if (match::challengeWinUI<G>::Inst) return true;
+        }
+        return leftTheMatch<G>(client);
+    }
+
+    // Back in the menu after the match scene had loaded.
+    template <class G>
+    static bool leftTheMatch(Client& client) {
+        const std::vector<std::string>& scenes = client.scenes();
+        const auto match = std::find(scenes.begin(), scenes.end(), G::profile().matchScene);
+        return match != scenes.end() && scenes.back() == G::profile().menuScene;
     }
 
     template <class G>
@@ -382,7 +402,9 @@ private:
         out.hostCalls = client.host().calls();
         out.toasts = client.toasts();
         out.scenes = client.scenes();
-        if (match::winUI<G>* results = match::winUI<G>::Inst) {
+        out.ended = ended<G>(client);
+        if (match::winUI<G>* results = match::winUI<G>::Inst;
+            results && results->isResultDeclared) {
             describeResult(*results, out);
         } else if constexpr (match::hasChallengeLevels<G>) {
             if (match::challengeWinUI<G>* level = match::challengeWinUI<G>::Inst) {
@@ -587,24 +609,24 @@ std::string toJson(const Report& report) {
             opponent = {
                 {"id", c.opponent->id}, {"name", c.opponent->name}, {"bot", c.opponent->bot}};
         }
-        clients.push_back({{"login_id", c.loginId},
-                           {"coins_start", c.coinsStart},
-                           {"coins_end", c.coinsEnd},
-                           {"result", c.result},
-                           {"scores", scoresJson(c.scores)},
-                           {"opponent", opponent},
-                           {"room", c.room ? nlohmann::json(*c.room) : nlohmann::json(nullptr)},
-                           {"ball_results", c.ballResults},
-                           {"questions", c.questions},
-                           {"host_calls", calls},
-                           {"toasts", c.toasts},
-                           {"scenes", c.scenes}});
+        clients.push_back(
+            {{"login_id", c.loginId},
+             {"coins_start", c.coinsStart},
+             {"coins_end", c.coinsEnd},
+             {"result", c.result.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.result)},
+             {"ended", c.ended},
+             {"scores", scoresJson(c.scores)},
+             {"opponent", opponent},
+             {"room", c.room ? nlohmann::json(*c.room) : nlohmann::json(nullptr)},
+             {"ball_results", c.ballResults},
+             {"questions", c.questions},
+             {"host_calls", calls},
+             {"toasts", c.toasts},
+             {"scenes", c.scenes}});
     }
-    const nlohmann::json out = {{"game", report.game},
-                                {"mode", report.mode},
-                                {"seed", report.seed},
-                                {"virtual_seconds", report.virtualSeconds},
-                                {"clients", clients}};
+    const nlohmann::json out = {{"game", report.game},   {"mode", report.mode},
+                                {"seed", report.seed},   {"virtual_seconds", report.virtualSeconds},
+                                {"ended", report.ended}, {"clients", clients}};
     return out.dump();
 }
 
@@ -613,7 +635,8 @@ std::string summary(const Report& report) {
     out << report.game << " " << report.mode << " (seed " << report.seed
         << "): " << report.virtualSeconds << " s of game time\n";
     for (const ClientReport& c : report.clients) {
-        out << "  " << c.loginId << ": " << c.result << ", coins " << c.coinsStart << " -> "
+        out << "  " << c.loginId << ": " << (c.result.empty() ? "no result" : c.result)
+            << (c.ended ? "" : " (the match did not end)") << ", coins " << c.coinsStart << " -> "
             << c.coinsEnd << " (host wallet " << c.hostWallet << ")";
         if (c.opponent)
             out << ", against " << c.opponent->name << (c.opponent->bot ? " (bot)" : "");

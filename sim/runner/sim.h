@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/runner/session.h"
 #include "engine/core/result.h"
 #include "match/profile/profile.h"
+#include "sim/runner/session.h"
 
 namespace sim {
 
@@ -33,10 +33,14 @@ struct MatchOptions {
     int level = 1;             // challenge level, from 1
     std::uint64_t seed = 1;
     std::string relayHost = "127.0.0.1";
-    std::uint16_t relayPort = 0;  // 0: an in-process relay on a free port
-    std::string services;         // base URL of the question and Tambola services
+    std::uint16_t relayPort = 0;     // 0: an in-process relay on a free port
+    std::string services;            // base URL of the question and Tambola services
     std::optional<double> accuracy;  // quiz: share of right answers of the scripted answerer
     bool json = false;
+    // Called once when the match has run this many seconds of game time since both clients
+    // left the menu (killing the relay, say); unset: never.
+    double interruptAfterSeconds = 0;
+    std::function<void()> interrupt;
 };
 
 // Reads the words after the program name ("match", "--game", "cricket", ...). A refusal
@@ -75,7 +79,10 @@ struct ClientReport {
     std::string loginId;
     int coinsStart = 0;
     int coinsEnd = 0;
-    std::string result;                    // "win", "lost" or "draw"
+    std::string result;  // "win", "lost" or "draw" as declared; empty: none was declared
+    // The match ended for this client: a declared result, or back in the menu after it began
+    // (a departure, a stake not taken, a lost connection).
+    bool ended = false;
     std::map<std::string, double> scores;  // login id: score shown on the result screen
     std::optional<Opponent> opponent;
     std::optional<std::string> room;  // the private room's name
@@ -93,6 +100,7 @@ struct Report {
     std::string mode;
     std::uint64_t seed = 1;
     double virtualSeconds = 0;
+    bool ended = false;  // every client's match ended in time
     std::vector<ClientReport> clients;
 };
 

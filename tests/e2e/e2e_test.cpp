@@ -2,7 +2,7 @@
 // of their own on free ports, and the runner's two clients play through them.
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include <functional>
 
 #include "match/profile/profile.h"
 #include "sim/runner/sim.h"
@@ -20,8 +20,11 @@ protected:
     RelayProgram relay{temp("relay.log")};
     ServicesProgram services{temp("services"), temp("services.log")};
 
-    engine::Result<sim::Report> play(sim::Mode mode, std::optional<int> stake = {}) {
+    engine::Result<sim::Report> play(sim::Mode mode, std::optional<int> stake = {},
+                                     std::function<void()> interrupt = {}) {
         sim::MatchOptions options;
+        options.interruptAfterSeconds = 20;
+        options.interrupt = std::move(interrupt);
         options.game = match::findProfile("cricket");
         options.mode = mode;
         options.players = 2;
@@ -74,6 +77,31 @@ TEST_F(EndToEnd, APrivateMatchByItsCodeThroughTheRelayProgram) {
     expectOneMatchBetweenTheTwo(report.value(), 50);
     EXPECT_TRUE(report.value().clients[0].room.has_value());
     EXPECT_EQ(report.value().clients[0].room, report.value().clients[1].room);
+}
+
+// kill -9 in the middle of the match and a new relay on the same port at once: the relay lost
+// the room with both seats, so the match is void and each side gets its own stake back.
+TEST_F(EndToEnd, ARelayRestartedMidMatchVoidsItAndEachStakeComesBack) {
+    ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
+    bool restarted = false;
+    engine::Result<sim::Report> report = play(sim::Mode::Public, {}, [&] {
+        relay.kill();
+        restarted = relay.restart();
+    });
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_TRUE(report.value().ended) << "both clients are back in the menu";
+    for (const sim::ClientReport& client : report.value().clients) {
+        SCOPED_TRACE(client.loginId);
+        EXPECT_TRUE(client.result.empty()) << "no result was declared";
+        EXPECT_EQ(client.coinsEnd, client.coinsStart);
+        EXPECT_EQ(client.hostWallet, client.coinsEnd);
+        EXPECT_EQ(client.hostBalanceMismatches, 0);
+        ASSERT_FALSE(client.toasts.empty());
+        EXPECT_EQ(client.toasts.back(),
+                  "Connection lost! The match is void and your stake is back.");
+        EXPECT_EQ(client.scenes.back(), "swipecricketMenu");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@ namespace {
 relay::ServerOptions quietServer() {
     relay::ServerOptions options;
     options.log = [](const std::string&) {};
+    // A client that dies is gone at once, as the tests of departures expect; keeping its seat
+    // for a rejoin is the relay's own tests' and the end-to-end tests' business.
+    options.seatKeeping = std::chrono::milliseconds(0);
     return options;
 }
 
