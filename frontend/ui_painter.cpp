@@ -317,7 +317,9 @@ void UiPainter::drawCaret(const engine::GameObject& object) {
                                          styleOf(shown), size.x, size.y, display_.pixelsPerUnit());
     const float u = field->text.empty() ? 0.5f : (laid.x + laid.width) / size.x;
     const float half = std::min(0.5f, shown.fontSize * 0.6f / size.y);
-    display_.drawLine(pointOf(quad, u, 0.5f - half), pointOf(quad, u, 0.5f + half), 2,
+    // Canvas units: two window pixels at the usual window, thick enough to find at a glance.
+    constexpr float caretWidth = 4;
+    display_.drawLine(pointOf(quad, u, 0.5f - half), pointOf(quad, u, 0.5f + half), caretWidth,
                       rgbaOf(shown.color));
 }
 
