@@ -30,7 +30,7 @@ struct Arguments {
     std::filesystem::path assets = ARCADE_SERVICES_ASSETS;
     std::string voiceScript = ARCADE_SERVICES_VOICE_SCRIPT;
     std::string publicUrl;
-    int threads = 16;
+    int threads = 64;
     int maxPerAddress = 128;
     int callInterval = 5;
     int startGameIn = -1;  // seconds; below 0: no such game
@@ -51,7 +51,7 @@ const char* kUsage =
     "  --assets DIR        questions and pictures (default: the source tree's assets)\n"
     "  --voice-script PATH records a presenter's voice pack\n"
     "  --public-url URL    address clients reach this server at, for media addresses\n"
-    "  --threads N         threads that run requests (default 16)\n"
+    "  --threads N         threads that run requests (default 64)\n"
     "  --max-per-address N open connections one source address may hold (default 128)\n"
     "  --call-interval S   seconds between calls in games created from now on (default 5)\n"
     "  --start-game-in S   also schedule a game starting S seconds from now (default: none)\n"

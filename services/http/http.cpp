@@ -180,16 +180,26 @@ struct HttpServer::Impl {
     int connections = 0;
     std::chrono::steady_clock::time_point lastAcceptLog{};
 
-    // Declared after what its handlers use, so it goes first.
-    net::io_context io;
-    tcp::acceptor acceptor{net::make_strand(io)};
-    net::steady_timer acceptBackoff{acceptor.get_executor()};
+    // One event loop a thread, each with its own share of the connections: no loop is
+    // shared, so none takes a lock to hand out work. Declared after what their handlers
+    // use, so they go first.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    size_t nextLoop = 0;
+    tcp::acceptor acceptor{*loops.front()};
+    net::steady_timer acceptBackoff{*loops.front()};
     std::vector<std::thread> ioThreads;
     // Requests that wait on the database run here, never on a connection's thread.
     std::optional<net::thread_pool> workers;
 
     Impl(const QuestionBank& q, TambolaService& t, HttpOptions o)
-        : questions(q), tambola(t), options(std::move(o)) {}
+        : questions(q), tambola(t), options(std::move(o)), loops(makeLoops(options.ioThreads)) {}
+
+    static std::vector<std::unique_ptr<net::io_context>> makeLoops(int count) {
+        std::vector<std::unique_ptr<net::io_context>> made;
+        for (int i = 0; i < std::max(1, count); ++i)
+            made.push_back(std::make_unique<net::io_context>(1));
+        return made;
+    }
 
     // ---- Connections -------------------------------------------------------------------
 
@@ -482,7 +492,8 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(net::make_strand(io), [this](boost::system::error_code ec,
+    net::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor.async_accept(loop, [this](boost::system::error_code ec,
                                                        tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
         if (ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_memory)
@@ -512,7 +523,7 @@ Result<int> HttpServer::start() {
             std::fprintf(stderr, "arcade-services: %s does not exist; no %s are served\n",
                          dir->c_str(), what);
     boost::system::error_code ec;
-    tcp::resolver resolver(s.io);
+    tcp::resolver resolver(*s.loops.front());
     const auto found = resolver.resolve(s.options.bind, std::to_string(s.options.port),
                                         tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) return Failure{500, "cannot listen on " + where + ": " + ec.message()};
@@ -527,15 +538,17 @@ Result<int> HttpServer::start() {
     s.port = s.acceptor.local_endpoint().port();
     s.workers.emplace(static_cast<size_t>(std::max(1, s.options.threads)));
     s.accept();
-    for (int i = 0; i < std::max(1, s.options.ioThreads); ++i)
-        s.ioThreads.emplace_back([&s] { s.io.run(); });
+    for (auto& loop : s.loops) {
+        // Kept running while it has no connection yet.
+        s.ioThreads.emplace_back([&s, &loop, work = net::make_work_guard(*loop)] { loop->run(); });
+    }
     return s.port;
 }
 
 void HttpServer::stop() {
     Impl& s = *impl_;
     if (s.ioThreads.empty()) return;
-    s.io.stop();
+    for (auto& loop : s.loops) loop->stop();
     for (std::thread& thread : s.ioThreads) thread.join();
     s.ioThreads.clear();
     // Requests being run finish; their replies go nowhere now.
