@@ -55,7 +55,13 @@ void quiz_gameUIController::start() {
     localize(questionNumberLbl, texts().Question);
     localize(questionTimerLbl, texts().TimeLeft);
     EnableAnswers(false);
-    TakeStake();
+    resetQuestions();  // a new screen has shown none yet, whatever the last match left
+    if (TakeStake()) {
+        // Both players fetch again as their match scenes load, a moment apart, so that the
+        // service's window gives them the same questions (their menus may have opened minutes
+        // apart). The reply comes well within the start delay.
+        if (quiz_questionController* supply = quiz_questionController::instance) supply->fetch();
+    }
 }
 
 double quiz_gameUIController::questionTime() const {

@@ -97,6 +97,10 @@ void quiz_questionController::fetch() {
     startRoutine(shuffleQuestion());
 }
 
+bool quiz_questionController::matchUnderWay() const {
+    return quiz_gameUIController::instance && questionIndex > 0 && !match::quiz_winUI::Inst;
+}
+
 const std::vector<APIQuestion>& quiz_questionController::getQuestions() const {
     return inPractice() ? _totorialQuestionLists : _apiQuestionLists;
 }
@@ -114,6 +118,10 @@ engine::Routine quiz_questionController::shuffleQuestion() {
         co_return;
     }
     log.info(call.body());
+    if (matchUnderWay()) {
+        log.info("questions kept as they are until the match ends");
+        co_return;
+    }
     _apiQuestionLists = readQuestionList(call.body());
     if (_apiQuestionLists.empty()) log.warning("the question service sent no questions");
 }

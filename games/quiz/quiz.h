@@ -72,8 +72,11 @@ public:
     // The practice set in a practice match, else the online list.
     const std::vector<APIQuestion>& getQuestions() const;
     // Fetches the online list (it reorders nothing). A failed request keeps the old list; a
-    // reply that cannot be read leaves it empty.
+    // reply that cannot be read leaves it empty. A reply that comes once a match has shown its
+    // first question is dropped: the questions never change under a running match.
     engine::Routine shuffleQuestion();
+    // Starts the fetch (the menu, the result screen and the match screen do).
+    void fetch();
     void LoadTutorialQuestion();
     // Shows the next question, or raises FinishGame when the list is used up.
     void Next();
@@ -86,8 +89,8 @@ protected:
     void start() override;
 
 private:
-    void fetch();
     void connectSettings();
+    bool matchUnderWay() const;
 };
 
 // ----------------------------------------------------------------------------------------------

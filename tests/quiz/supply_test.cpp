@@ -1,5 +1,8 @@
 // The question supply: the practice set, the online list and its fetches, the step to the
 // next question and the end of the list.
+#include <chrono>
+
+#include "engine/net/http.h"
 #include "shell/launch/launch.h"
 #include "tests/quiz/fixture.h"
 
@@ -155,6 +158,48 @@ TEST_F(Supply, NextAfterTheLastQuestionRaisesFinishGameAgainAndChangesNothingEls
     EXPECT_EQ(rows(client)[0]->playerInfo.score, scores[0]);
     EXPECT_EQ(rows(client)[1]->playerInfo.score, scores[1]);
     EXPECT_EQ(client.coins(), coins) << "paid once";
+}
+
+TEST_F(Supply, BothPlayersOfAMatchPlayTheListServedAsTheirMatchBegins) {
+    questions_.answer(200, questionReply(3, "x"));
+    Client& a = addClient("sim-1");
+    enterMenu(a);
+    questions_.answer(200, questionReply(3, "y"));
+    Client& b = addClient("sim-2");
+    enterMenu(b);
+    questions_.answer(200, questionReply(3, "z"));
+    ASSERT_TRUE(press(a, "playwatch"));
+    ASSERT_TRUE(runUntil([&] { return a.link().inRoom(); }));
+    ASSERT_TRUE(press(b, "playwatch"));
+    ASSERT_TRUE(runUntil([&] {
+        return a.app().activeSceneName() == "quizGame" && b.app().activeSceneName() == "quizGame";
+    }));
+    for (Client* client : {&a, &b}) {
+        for (int i = 0; i < 300 && client->app().log().count("Question Request Complete") < 2;
+             ++i) {
+            engine::net::httpClient(client->app()).wait(std::chrono::milliseconds(10));
+            frame();
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return answersOpen(a) && answersOpen(b); }, 10));
+    for (Client* client : {&a, &b}) {
+        SCOPED_TRACE(client->login());
+        EXPECT_EQ(supply(*client)->_apiQuestionLists.at(0)._id, "z1");
+        EXPECT_EQ(screen(*client)->QuestionText->text, "Question z1?");
+    }
+}
+
+TEST_F(Supply, AListArrivingDuringAMatchLeavesItsQuestionsAlone) {
+    questions_.answer(200, questionReply(3, "a"));
+    Client& client = addClient();
+    startBotMatch(client);
+    questions_.answer(200, questionReply(5, "b"));
+    fetchAgain(client);
+    EXPECT_EQ(supply(client)->_apiQuestionLists.size(), 3u);
+    EXPECT_EQ(screen(client)->questionNumberTxt->text, "1 / 3");
+    ASSERT_TRUE(runUntil([&] { return resultDeclared(client); }, 120));
+    fetchAgain(client);  // the next match's
+    EXPECT_EQ(supply(client)->_apiQuestionLists.size(), 5u);
 }
 
 }  // namespace
