@@ -307,18 +307,36 @@ struct Cameras {
     Ref<engine::Camera> batting, follow;
 };
 
+// Follows the ball's position but not its spin: the follow camera keeps this object's up, which
+// is the world's, so a rolling ball never turns the picture sideways or upside down.
+class BallAnchor : public engine::Component {
+public:
+    Ref<Transform> ball;
+
+protected:
+    void fixedUpdate() override { follow(); }
+    void update() override { follow(); }
+
+private:
+    void follow() {
+        if (ball) transform().setPosition(ball->position());
+    }
+};
+
 Cameras buildCameras(App& app, const BattingField& f, GameObject& ball) {
     GameObject& batting = thing(app, "battingCam", nullptr, f.battingCamPosition);
     batting.setTag(engine::Camera::kMainCameraTag);
     batting.transform().lookAt(f.battingCamTarget);
     auto& battingCam = batting.addComponent<engine::Camera>();
     battingCam.fieldOfView = f.battingFieldOfView;
+    GameObject& anchor = thing(app, "ballAnchor", nullptr, f.releasePoint);
+    anchor.addComponent<BallAnchor>().ball = ball.transform();
     GameObject& follow = thing(app, "followCam", nullptr, f.followCamPosition);
     follow.transform().lookAt({0, 0, f.fieldCentreZ});
     auto& followCam = follow.addComponent<engine::Camera>();
     followCam.fieldOfView = f.followFieldOfView;
     followCam.setEnabled(false);
-    follow.addComponent<shell::SmoothFollow>().target = ball.transform();
+    follow.addComponent<shell::SmoothFollow>().target = anchor.transform();
     return {battingCam, followCam};
 }
 

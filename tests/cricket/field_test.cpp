@@ -67,3 +67,32 @@ TEST(Field, TheCrowdIsDrawn) {
 
 }  // namespace
 }  // namespace crickettest
+
+namespace crickettest {
+namespace {
+
+TEST(Field, TheFollowCameraStaysUprightWhileHitBallsRollAndSpin) {
+    FieldOptions options;
+    options.totalBall = 24;
+    FieldApp field(options);
+    cricket::attachScriptedBatter(field.app(), {}, 5);
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    const engine::Camera& follow = *cricket::cricket_UIManager::Inst->gameCam[1];
+    int framesFollowing = 0;
+    float lowestUp = 1;
+    field.runUntil(
+        [&] {
+            if (follow.isActiveAndEnabled()) {
+                ++framesFollowing;
+                lowestUp = std::min(lowestUp, follow.transform().up().y);
+            }
+            return field.results().size() >= 24;
+        },
+        24 * 12);
+    EXPECT_GT(framesFollowing, 500);
+    EXPECT_GT(lowestUp, 0.5f);  // never tipped past 60 degrees, never upside down
+}
+
+}  // namespace
+}  // namespace crickettest
