@@ -15,6 +15,7 @@ void usage(std::FILE* to) {
         to,
         "usage: arcade-relay --port P [--bind ADDR] [--threads N (default: one per core)]\n"
         "                    [--timeout SECONDS (default: 10)]\n"
+        "                    [--seat-keeping SECONDS (default: 10)]\n"
         "                    [--message-rate PER_CONNECTION_PER_SECOND (default: 100)]\n"
         "                    [--max-connections N (default: 100000)]\n"
         "                    [--max-per-address CONNECTIONS_FROM_ONE_ADDRESS (default: 512)]\n");
@@ -59,6 +60,8 @@ bool parse(int argc, char** argv, relay::ServerOptions& options) {
             if (!parseInteger(value, 1, 1000000, number)) return false;
             options.messagesPerSecond = static_cast<double>(number);
             options.messageBurst = 2.0 * number;
+        } else if (flag == "--seat-keeping") {
+            if (!parseSeconds(value, options.seatKeeping)) return false;
         } else if (flag != "--timeout" || !parseSeconds(value, options.idleTimeout)) {
             return false;
         }

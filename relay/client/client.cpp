@@ -617,7 +617,11 @@ void Client::service() {
 
 void Client::waitForTraffic(std::chrono::milliseconds max) {
     impl_->io.restart();
+    // Something to wait for even with no socket open, as between two rejoin attempts.
+    asio::steady_timer waited(impl_->io, max);
+    waited.async_wait([](const asio::error_code&) {});
     impl_->io.run_one_for(max);
+    waited.cancel();
     impl_->service();
 }
 

@@ -20,7 +20,8 @@ namespace {
 // it ended.
 class RelayProcess {
 public:
-    explicit RelayProcess(const std::string& idleTimeout) {
+    explicit RelayProcess(const std::string& idleTimeout, uint16_t port = 0) {
+        const std::string portText = std::to_string(port);
         int out[2];
         if (::pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -29,7 +30,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {ARCADE_RELAY_PROGRAM, "--port", "0", "--threads", "2", "--timeout",
+        const char* argv[] = {ARCADE_RELAY_PROGRAM, "--port", portText.c_str(),
+                              "--threads",          "2",      "--timeout",
                               idleTimeout.c_str(),  nullptr};
         const bool spawned =
             posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0;
@@ -51,6 +53,12 @@ public:
         for (std::string line; std::getline(log, line);)
             count += line.find(text) != std::string::npos;
         return count;
+    }
+    // As a crash would: no goodbye, no clean-up.
+    void crash() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
     }
     // True when the program exited by itself with status 0 after SIGTERM.
     bool stop() {
@@ -105,6 +113,80 @@ TEST(Program, AnswersHelpWithItsUsage) {
     const auto [status, output] = run({ARCADE_RELAY_PROGRAM, "--help"});
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find("usage: arcade-relay"), std::string::npos);
+}
+
+// Two players who rejoin a lost seat, in a room of a real relay process.
+class RelayLoss : public ::testing::Test {
+protected:
+    void meet(uint16_t port, double rejoinSeconds = 10) {
+        for (const char* login : {"a", "b"}) {
+            ClientOptions options;
+            options.heartbeatSeconds = 0.05;
+            options.rejoinSeconds = rejoinSeconds;
+            options.reconnectIntervalSeconds = 0.05;
+            options.log = [](const std::string&) {};
+            players_.push_back(std::make_unique<Peer>(options));
+            players_.back()->client.setLocalPlayerProperties({{"loginID", login}});
+            ASSERT_TRUE(players_.back()->client.connect("127.0.0.1", port, "0.5"));
+        }
+        ASSERT_TRUE(pumpUntil(
+            [&] { return a().client.isConnectedAndReady() && b().client.isConnectedAndReady(); }));
+        ASSERT_TRUE(a().client.createRoom("Zandor:555", {}));
+        ASSERT_TRUE(pumpUntil([&] { return a().client.inRoom(); }));
+        ASSERT_TRUE(b().client.joinRoom("Zandor:555"));
+        ASSERT_TRUE(pumpUntil([&] { return b().client.inRoom() && a().entered.size() == 1; }));
+    }
+    bool pumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
+            for (auto& p : players_) {
+                if (p->serviced) p->client.waitForTraffic(std::chrono::milliseconds(1));
+            }
+        }
+        return done();
+    }
+    Peer& a() { return *players_[0]; }
+    Peer& b() { return *players_[1]; }
+
+    std::vector<std::unique_ptr<Peer>> players_;
+};
+
+TEST_F(RelayLoss, ABrokenConnectionRejoinsItsSeatAndPlayGoesOn) {
+    RelayProcess relay("0.3");
+    ASSERT_NE(relay.port(), 0);
+    meet(relay.port());
+    b().serviced = false;  // silent past the relay's timeout: the relay drops it, keeps its seat
+    ASSERT_TRUE(pumpUntil([&] { return relay.logged("keeps the seat") == 1; }));
+    ASSERT_TRUE(a().client.raiseEvent(1, {"a", "ball 7"}));
+    b().serviced = true;
+    ASSERT_TRUE(pumpUntil([&] { return b().saw("rejoined") && !b().events.empty(); }));
+    EXPECT_EQ(b().events.back().payload[1], "ball 7");
+    EXPECT_TRUE(a().leftPlayers.empty());
+    EXPECT_FALSE(b().disconnected.has_value());
+}
+
+TEST_F(RelayLoss, ARelayKilledAndRestartedHasLostTheRoomForBoth) {
+    auto relay = std::make_unique<RelayProcess>("10");
+    const uint16_t port = relay->port();
+    ASSERT_NE(port, 0);
+    meet(port);
+    relay->crash();
+    ASSERT_TRUE(pumpUntil([&] { return a().client.reconnecting() && b().client.reconnecting(); }));
+    relay = std::make_unique<RelayProcess>("10", port);
+    ASSERT_EQ(relay->port(), port);
+    ASSERT_TRUE(pumpUntil([&] { return a().disconnected && b().disconnected; }));
+    EXPECT_EQ(*a().disconnected, DisconnectCause::RoomGone);
+    EXPECT_EQ(*b().disconnected, DisconnectCause::RoomGone);
+}
+
+TEST_F(RelayLoss, ARelayThatStaysDownIsReportedOnceTheRejoinWindowCloses) {
+    RelayProcess relay("10");
+    ASSERT_NE(relay.port(), 0);
+    meet(relay.port(), 0.5);
+    relay.crash();
+    ASSERT_TRUE(pumpUntil([&] { return a().disconnected && b().disconnected; }));
+    EXPECT_EQ(*a().disconnected, DisconnectCause::RelayLost);
+    EXPECT_EQ(*b().disconnected, DisconnectCause::RelayLost);
+    EXPECT_EQ(a().reconnecting, std::vector<DisconnectCause>{DisconnectCause::ConnectionLost});
 }
 
 TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
