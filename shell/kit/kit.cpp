@@ -356,7 +356,7 @@ CoinBadgeParts coinBadge(App& app, std::string name, Transform& parent, Vec2 pos
     applySlice(object.addComponent<Image>(), pillFace());
     const float coin = size.y + 10;
     coinIcon(app, "coinIcon", object.transform(), {-size.x / 2 + coin / 2 - 8, 0}, coin);
-    Text& amount = label(app, "amount", object.transform(), {coin / 2, 0},
+    Text& amount = label(app, "coins", object.transform(), {coin / 2, 0},
                          {size.x - coin - 16, size.y - 12}, TextStyle::Value);
     amount.fontSize = amount.resizeTextMaxSize = static_cast<int>(size.y * 0.55f);
     return {&object, &amount};

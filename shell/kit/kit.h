@@ -118,7 +118,8 @@ struct CoinBadgeParts {
     engine::GameObject* object;
     engine::Text* amount;
 };
-// A dark pill with a coin at its left and the amount beside it.
+// A dark pill with a coin at its left and the amount beside it (a text named "coins", the
+// name the headless runner and demo read the balance by).
 CoinBadgeParts coinBadge(App& app, std::string name, Transform& parent, Vec2 position, Vec2 size);
 
 // A game's name as title art: its letters in bold with a dark edge and a drop shadow over a

@@ -110,7 +110,7 @@ TEST_F(OnXServer, TheCricketMenuInEitherLanguageAndTheLauncherWithout) {
     }
     // The game's name is the same; the mode buttons' labels are not.
     EXPECT_EQ(differing(shots[0], shots[1], 100, 70, 440, 150), 0);
-    EXPECT_GT(differing(shots[0], shots[1], 110, 325, 430, 400), 300);
+    EXPECT_GT(differing(shots[0], shots[1], 110, 430, 430, 500), 300);
 
     // Without a launch message the dev host's launcher shows instead of the menu.
     const auto file = folder / "launcher.png";

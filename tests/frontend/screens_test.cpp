@@ -213,7 +213,7 @@ TEST_P(Screens, TheMenuHasTitleArtAndThePublicPanelIsOpaqueWithTheStakeWritten) 
     const Texture menu = shot("menu");
     // The title's letters on their ribbon, and the balance on the coin badge.
     EXPECT_GT(darker(menu, boxOf(find(stage, "title/ribbon"), 6), 110), 300);
-    EXPECT_EQ(find(stage, "coinPanel/amount").getComponent<engine::Text>()->text, "500");
+    EXPECT_EQ(find(stage, "coinPanel/coins").getComponent<engine::Text>()->text, "500");
     expectTidy(stage);
 
     // Held down, a mode button looks pressed; let go elsewhere, it is not clicked.
