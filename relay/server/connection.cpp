@@ -385,6 +385,15 @@ void Connection::enqueue(SharedFrame frame, bool droppable) {
 void Connection::flush() {
     flushQueued_ = false;
     if (state_ == State::Closed) return;
+    asio::error_code ec = writeQueued();
+    if (ec) return close("write failed: " + ec.message(), true);
+    if (!outbox_.empty()) return waitToWrite();
+    handOverIfDue();
+}
+
+// What the socket takes of the outbox, in as few writes as it can; the error that stopped it,
+// a full socket aside.
+asio::error_code Connection::writeQueued() {
     while (!outbox_.empty()) {
         std::vector<asio::const_buffer> buffers;
         for (std::span<const uint8_t> piece : outbox_.pending(kMaxGather)) {
@@ -393,10 +402,9 @@ void Connection::flush() {
         asio::error_code ec;
         outbox_.consume(socket_.write_some(buffers, ec));
         if (ec == asio::error::would_block || ec == asio::error::try_again) break;
-        if (ec) return close("write failed: " + ec.message(), true);
+        if (ec) return ec;
     }
-    if (!outbox_.empty()) return waitToWrite();
-    handOverIfDue();
+    return {};
 }
 
 void Connection::waitToWrite() {
@@ -418,8 +426,9 @@ void Connection::close(const std::string& reason, bool broken) {
     if (state_ == State::Closed) return;
     auto self = shared_from_this();  // the loop's table may hold the last reference
     context_.log("relay: " + peer_ + " closed: " + reason);
-    if (outbox_.empty()) {
-        // Best effort: a peer that still reads learns why; one that does not never blocks us.
+    // Best effort: a peer that still reads gets what this turn sent it and learns why; one that
+    // does not never blocks us.
+    if (!waitingToWrite_ && !writeQueued() && outbox_.empty()) {
         if (SharedFrame bye = makeFrame(msg::Goodbye{reason}, context_.options.log)) {
             asio::error_code ignored;
             socket_.write_some(asio::buffer(*bye), ignored);

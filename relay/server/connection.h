@@ -71,6 +71,7 @@ private:
     void send(const Message& message);
     void refuse(Operation operation, ErrorCode code, std::string message);
     void enqueue(SharedFrame frame, bool droppable);
+    asio::error_code writeQueued();
     void waitToWrite();
 
     ServerContext& context_;
