@@ -2,7 +2,8 @@
 //
 // Runs one event loop per thread. Each room is pinned to its creator's loop and a joining
 // connection moves to that loop, so a room's traffic stays on one thread and the message path
-// takes no lock. Usable in-process (tests, headless runner) or behind the arcade-relay program.
+// takes no lock. What one loop turn sends a connection leaves in one write. A member whose
+// connection breaks keeps its seat for a while, for clients that rejoin (see msg::KeepSeats). Usable in-process (tests, headless runner) or behind the arcade-relay program.
 #pragma once
 
 #include <chrono>
@@ -38,7 +39,9 @@ struct ServerOptions {
     size_t maxLobbiesPerAddress = 16;
     // Members of one room, also of rooms that asked for no limit.
     uint8_t maxRoomMembers = 16;
-    // Room messages (events, remote calls, instantiations, property and scene changes).
+    // Messages per connection: room messages (events, remote calls, instantiations, property
+    // and scene changes), matchmaking requests, and player property and nick name changes in a
+    // room or not.
     double messagesPerSecond = 100;
     double messageBurst = 200;
     // Failed joins by name, per source address and per lobby. Private room codes have only
