@@ -1,5 +1,6 @@
 // arcade-services: the question service and the Tambola server in one process.
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -189,6 +190,12 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a client gone mid-reply is an error return, not an exit
+    // The connection caps, not a soft descriptor limit of 1024, bound the clients served.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     auto questions = QuestionBank::load(args.assets / "questions" / "questions.json");
     if (!questions) {

@@ -254,5 +254,34 @@ TEST(TambolaApi, TicketLimitHoldsUnderConcurrentPresses) {
     EXPECT_EQ(listing["upcoming_games"][0]["total_participant_count"], kUsers);
 }
 
+TEST(TambolaApi, ACachedListingIsNeverStaleNorAnotherHostsReply) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(30);
+    auto listingBody = [&](const std::string& host) {
+        httplib::Headers headers = {{"Host", host}};
+        auto res = services.client().Post("/tambola_gamma/api/v1/getListing", headers, "page=1",
+                                          "application/x-www-form-urlencoded");
+        return res ? res->body : std::string();
+    };
+    auto upcomingCount = [&](const std::string& body) {
+        return json::parse(body)["data"]["upcoming_games"][0]["total_participant_count"];
+    };
+    const std::string first = listingBody("a.test");
+    EXPECT_EQ(listingBody("a.test"), first);
+    const std::string other = listingBody("b.test");
+    EXPECT_NE(other.find("http://b.test/"), std::string::npos) << "media under its own host";
+    EXPECT_EQ(other.find("a.test"), std::string::npos);
+
+    // A new participant, then the start: each shows at once.
+    EXPECT_EQ(upcomingCount(first), 0);
+    successData(services.post("generateTicket",
+                              {{"game_id", std::to_string(game)}, {"user_code", "c-1"}}));
+    EXPECT_EQ(upcomingCount(listingBody("a.test")), 1);
+    services.advance(30);
+    const json live = json::parse(listingBody("a.test"))["data"]["live_games"];
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]["id"], game);
+}
+
 }  // namespace
 }  // namespace arcade::services::test
