@@ -133,7 +133,7 @@ void quiz_questionController::LoadTutorialQuestion() {
 void quiz_questionController::Next() {
     const std::vector<APIQuestion>& questions = getQuestions();
     match::quiz_relayLobby* lobby = match::quiz_relayLobby::Inst;
-    // Past the end as well: a fetch that shortened the list under a running match ends it.
+    // At the end, or past it: an index never reads outside the list.
     if (questionIndex >= static_cast<std::int32_t>(questions.size())) {
         // A practice match declares both results at once: nothing to wait for there.
         shell::game_utility* launcher = shell::game_utility::Inst;
