@@ -156,5 +156,25 @@ TEST_F(Money, JoiningOnesOwnPrivateRoomIsRefused) {
     EXPECT_TRUE(inScene(a, "swipecricketMenu"));
 }
 
+// The relay goes for good in the middle of the match: neither side can tell a dead relay from
+// its own lost network, so each ends the match as a departure of its own, with a message and
+// the menu within 15 s, the stake forfeit and nothing paid.
+TEST_F(Money, ARelayThatNeverComesBackEndsTheMatchWithAMessageWithinFifteenSeconds) {
+    Client& a = addClient("sim-1");
+    Client& b = addClient("sim-2");
+    script(a.app()).ballSeconds = script(b.app()).ballSeconds = 10;
+    publicMatch<Cricket>(a, b);
+    runFor(5);
+    server_.stop();
+    const double lost = now(a);
+    ASSERT_TRUE(runUntil(
+        [&] { return inScene(a, "swipecricketMenu") && inScene(b, "swipecricketMenu"); }, 20));
+    EXPECT_LE(now(a) - lost, 15);
+    for (Client* client : {&a, &b}) {
+        EXPECT_EQ(client->toasts().back(), "Connection lost! The match is over.");
+        expectCoins(*client, 1000, 10, 0);
+    }
+}
+
 }  // namespace
 }  // namespace matchtest
