@@ -414,6 +414,31 @@ GameObject& globalTemplate(App& app, std::vector<int> overs) {
     return root;
 }
 
+// The result line in the colour of the outcome: green for a win, red for a loss.
+class OutcomeColour : public engine::Component {
+public:
+    Ref<Text> text;
+
+protected:
+    void lateUpdate() override {
+        shell::game_utility* launcher = shell::game_utility::Inst;
+        if (!text || !launcher) return;
+        const shell::LocalizationData& texts = launcher->_localData;
+        text->color = text->text == texts.CongratulationText ? kit::palette::kWin
+                      : text->text == texts.LostText         ? kit::palette::kLose
+                                                             : kit::palette::kGold;
+    }
+};
+
+// Makes the winner's glow breathe, on real time.
+class Breathing : public engine::Component {
+protected:
+    void update() override {
+        const double t = app().time().unscaledTime();
+        transform().setLocalScale(engine::Vec3(1 + 0.06f * static_cast<float>(std::sin(t * 4))));
+    }
+};
+
 // Marks the opponent as gone: a tag across its picture, and a line under the result saying
 // why the match was won.
 GameObject& leftMarker(App& app, Transform& at, Vec2 picture) {
@@ -457,8 +482,10 @@ GameObject& resultTemplate(App& app) {
     kit::CoinBadgeParts coins = kit::coinBadge(app, "coinPanel", at, {215, 415}, {230, 64});
     ui.userCoins = coins.amount;
     ui.coinRef = kit::widget(app, "coinRef", at, {140, 415}, {10, 10});
-    ui.winningTxt = kit::label(app, "winning", at, {0, 340}, {620, 72}, TextStyle::Heading);
-    ui.winningTxt->fontSize = ui.winningTxt->resizeTextMaxSize = 44;
+    Text& winning = kit::label(app, "winning", at, {0, 340}, {620, 72}, TextStyle::Heading);
+    ui.winningTxt = winning;
+    winning.fontSize = winning.resizeTextMaxSize = 44;
+    winning.gameObject().addComponent<OutcomeColour>().text = winning;
     ui.yourScoreLbl = kit::label(app, "yourScore", at, {0, 238}, {400, 44}, TextStyle::Caption);
     for (std::size_t group = 0; group < 3; ++group) {
         const int width = static_cast<int>(group) + 2;
@@ -488,8 +515,9 @@ GameObject& resultTemplate(App& app) {
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -170.f : 170.f;
         const std::string tag = side == 0 ? "local" : "opponent";
-        ui.pulseEffects.emplace_back(
-            &kit::image(app, tag + "Pulse", at, {x, -20}, {220, 220}, glow));
+        GameObject& pulse = kit::image(app, tag + "Pulse", at, {x, -20}, {206, 206}, glow);
+        pulse.addComponent<Breathing>();
+        ui.pulseEffects.emplace_back(&pulse);
         ui.playerImgs.push_back(picture(app, tag + "Picture", at, {x, -20}));
         GameObject& plate =
             kit::panel(app, tag + "Plate", at, {x, -186}, {270, 110}, Surface::Card);
