@@ -84,7 +84,9 @@ void buildPitch(App& app, rallyon::Darro_UI& ui, rallyon::Darro_AiScript& ai) {
                 spot = &app.createObject("spot", &spots.transform());
                 spot->transform().setLocalPosition({col * kDarro.spotSpacing.x, row * kDarro.spotSpacing.y, 0});
             }
-            GameObject& mark = app.createObject("mark", &spot->transform());
+            // The spot's ring lies outside the holder: every object below it is a spot.
+            GameObject& mark = app.createObject("mark");
+            mark.transform().setPosition(spot->transform().position());
             sprite(app, mark, rallyon_art::ring(), 0.9f, 2).color = Color{1, 1, 1, 0.35f};
         }
     }

@@ -8,6 +8,7 @@ void registerRallyonScenes(engine::App& app) {
     registerTindleScene(app);
     registerVexaScene(app);
     registerDarroScene(app);
+    registerKolboScene(app);
 }
 
 }  // namespace scenes

@@ -17,5 +17,6 @@ void registerMupoScene(engine::App& app);
 void registerTindleScene(engine::App& app);
 void registerVexaScene(engine::App& app);
 void registerDarroScene(engine::App& app);
+void registerKolboScene(engine::App& app);
 
 }  // namespace scenes

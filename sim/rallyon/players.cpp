@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/ui/ui.h"
+#include "rallyon/kolbo/kolbo.h"
 #include "rallyon/tindle/tindle.h"
 #include "sim/rallyon/rallyon_sim.h"
 
@@ -351,6 +352,66 @@ private:
     float wait_ = 0.3f;
 };
 
+// --- Kolbo: one hand on the strip of the own rod nearest the ball, sliding it toward the
+// ball and lifting once a figure stands in the ball's way.
+
+class KolboHand : public ScriptedPlayer {
+public:
+    explicit KolboHand(std::uint64_t seed) : person_(seed) {}
+
+    void frame(App& app) override {
+        const std::optional<Vec2> ball = worldOf(app, "ball");
+        if (!ball) return;
+        const float dt = static_cast<float>(app.time().unscaledDeltaTime());
+        think_ -= dt;
+        if (think_ <= 0) decide(app, *ball);
+        if (direction_ == 0 || rod_.empty()) {
+            finger_.lift(app);
+            return;
+        }
+        const engine::GameObject* strip = app.find(rod_ + "Strip");
+        const auto* rect = strip ? strip->getComponent<engine::RectTransform>() : nullptr;
+        if (!rect) return;
+        if (!finger_.isDown() || pressedOn_ != rod_) {
+            finger_.lift(app);
+            finger_.press(app, rect->screenRect().center());
+            pressedOn_ = rod_;
+            return;
+        }
+        // A sliding thumb: some pixels a frame the way the rod should go.
+        const Vec2 next = finger_.at() + Vec2(direction_ * person_.uniform(14, 24), 0);
+        finger_.move(app, {std::clamp(next.x, 40.0f, 1040.0f), next.y});
+        if (next.x < 40 || next.x > 1040) finger_.lift(app);
+    }
+
+private:
+    void decide(App& app, Vec2 ball) {
+        think_ = person_.uniform(0.08f, 0.16f);
+        float bestGap = 1e9f, offset = 0;
+        std::string nearest;
+        for (const ::rallyon::Kolbo_PlayerController* figure :
+             app.findComponents<::rallyon::Kolbo_PlayerController>()) {
+            if (figure->player != "p1") continue;
+            const engine::Vec3 at = figure->transform().position();
+            const float gap = std::abs(at.y - ball.y) * 3 + std::abs(at.x - ball.x);
+            if (gap < bestGap) {
+                bestGap = gap;
+                nearest = figure->parentName;
+                offset = ball.x - at.x;
+            }
+        }
+        rod_ = nearest;
+        offset += person_.uniform(-0.15f, 0.15f);
+        direction_ = std::abs(offset) < 0.3f ? 0.0f : (offset > 0 ? 1.0f : -1.0f);
+    }
+
+    Finger finger_{0};
+    Person person_;
+    std::string rod_, pressedOn_;
+    float direction_ = 0;
+    float think_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local, std::uint64_t seed) {
@@ -358,6 +419,7 @@ std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local
     if (game == "tindle") return std::make_unique<TindlePlayer>(local, seed);
     if (game == "vexa") return std::make_unique<VexaPlayer>(local, seed);
     if (game == "darro") return std::make_unique<DarroThrower>(seed);
+    if (game == "kolbo") return std::make_unique<KolboHand>(seed);
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rallyon/frame/frame.h"
+#include "rallyon/kolbo/kolbo.h"
 #include "scenes/launch/launch_screen.h"
 #include "scenes/rallyon/rallyon_scenes.h"
 #include "shell/launch/launch.h"
@@ -153,6 +154,12 @@ engine::Result<Outcome> play(const Options& options, std::uint64_t seed) {
     const std::string scene = sceneOf(options.game);
     battle.open(scene, options.local ? GameMode::LocalPlayer : GameMode::AIPlayer, yourTeam, oppTeam);
     engine::App::Scope scope(app);
+    if (options.difficulty) {
+        if (auto* kolbo = ::rallyon::Kolbo_UI::Inst.get()) {
+            kolbo->AiDiffficulty = *options.difficulty;
+            if (auto* ai = ::rallyon::Kolbo_AiScript::Inst.get()) ai->setup(*options.difficulty);
+        }
+    }
     if (!battle.startPlay()) return engine::Error{"the start overlay never closed"};
     const double started = app.time().time();
     std::unique_ptr<ScriptedPlayer> player = scriptedPlayer(options.game, options.local, seed);
