@@ -443,9 +443,16 @@ protected:
 // why the match was won.
 GameObject& leftMarker(App& app, Transform& at, Vec2 picture) {
     GameObject& marker = kit::widget(app, "opponentLeft", at, {0, 0}, {0, 0});
-    GameObject& tag = kit::panel(app, "tag", marker.transform(), picture + Vec2(0, -50), {190, 52},
-                                 Surface::Card);
-    tag.getComponent<engine::Image>()->color = Color::fromBytes(255, 110, 100);
+    static const engine::Sprite ribbon =
+        kit::Painter(64, 32)
+            .rect({0, 0}, {64, 32}, 14, Color::fromBytes(255, 235, 225))
+            .rect({2, 2}, {62, 30}, 12, Color::fromBytes(240, 80, 70),
+                  Color::fromBytes(170, 30, 40))
+            .sprite("screens.leftTag");
+    GameObject& tag =
+        kit::image(app, "tag", marker.transform(), picture + Vec2(0, -50), {190, 52}, ribbon);
+    auto& face = *tag.getComponent<engine::Image>();
+    face.borderLeft = face.borderRight = face.borderTop = face.borderBottom = 15;
     Text& word = kit::label(app, "text", tag.transform(), {0, 0}, {170, 44}, TextStyle::Caption);
     Text& why = kit::label(app, "reason", marker.transform(), {0, 282}, {600, 44}, TextStyle::Body);
     why.color = kit::palette::kWin;
