@@ -654,6 +654,11 @@ void Client::setLocalPlayerProperties(const Properties& changed) {
         impl_->refuse("setLocalPlayerProperties", "too many properties");
         return;
     }
+    // The relay refuses the same, so the local copy never differs from the room's.
+    if (playerBytes(impl_->identity.nickName, merged) > kMaxPlayerBytes) {
+        impl_->refuse("setLocalPlayerProperties", "properties too large");
+        return;
+    }
     impl_->identity.customProperties = std::move(merged);
     if (impl_->state >= ClientState::Connected) impl_->send(msg::SetPlayerProperties{changed});
 }

@@ -113,6 +113,13 @@ TEST_F(Limits, PlayerPropertiesAreBoundedInBytesAndDrawOnTheMessageBudget) {
     EXPECT_FALSE(churner.closedByServer()) << "refused, not cut off";
 }
 
+TEST_F(Limits, TheClientKeepsToTheSameBoundSoItsCopyMatchesTheRoom) {
+    Peer& peer = connectPeer("bounded");
+    peer.client.setLocalPlayerProperties({{"note", std::string(kMaxPlayerBytes, 'n')}});
+    EXPECT_FALSE(peer.client.localPlayer().customProperties.contains("note"));
+    EXPECT_EQ(peer.client.localPlayer().customProperties.at("loginID"), "bounded");
+}
+
 TEST_F(Limits, RoomsHoldNoMoreThanTheirMaxPlayersNorTheServersMaximum) {
     struct Case {
         const char* what;
