@@ -15,7 +15,7 @@ struct KolboValues {
     Vec2 figureArea{1.0f, 0.8f};  // the kick trigger
     float figureSpeed = 10;       // a dragged rod, units a second
     float ballRadius = 0.3f;
-    int difficulty = 1;
+    int difficulty = 0;  // the one a person who plays well beats more often than not
 };
 const KolboValues kKolbo;
 

@@ -385,24 +385,29 @@ public:
     }
 
 private:
+    // The rod the ball comes to next: below it while it runs down, above it while it runs up.
     void decide(App& app, Vec2 ball) {
-        think_ = person_.uniform(0.08f, 0.16f);
+        think_ = person_.uniform(0.03f, 0.07f);
+        const auto* body = app.findComponent<::rallyon::Kolbo_BallController>();
+        const float heading = body && body->body ? body->body->velocity().y : 0;
         float bestGap = 1e9f, offset = 0;
-        std::string nearest;
+        std::string chosen;
         for (const ::rallyon::Kolbo_PlayerController* figure :
              app.findComponents<::rallyon::Kolbo_PlayerController>()) {
             if (figure->player != "p1") continue;
             const engine::Vec3 at = figure->transform().position();
-            const float gap = std::abs(at.y - ball.y) * 3 + std::abs(at.x - ball.x);
+            const float ahead = heading < 0 ? ball.y - at.y : at.y - ball.y;
+            if (ahead < -0.3f) continue;  // the ball has passed this rod
+            const float gap = ahead * 3 + std::abs(at.x - ball.x);
             if (gap < bestGap) {
                 bestGap = gap;
-                nearest = figure->parentName;
+                chosen = figure->parentName;
                 offset = ball.x - at.x;
             }
         }
-        rod_ = nearest;
+        rod_ = chosen;
         offset += person_.uniform(-0.15f, 0.15f);
-        direction_ = std::abs(offset) < 0.3f ? 0.0f : (offset > 0 ? 1.0f : -1.0f);
+        direction_ = std::abs(offset) < 0.25f ? 0.0f : (offset > 0 ? 1.0f : -1.0f);
     }
 
     Finger finger_{0};
