@@ -148,7 +148,8 @@ void buildMenu(App& app, const MenuSceneValues& values) {
     GameObject& stage = screens::buildStage(app);
     Transform& at = stage.transform();
     kit::screenGradient(stage);
-    kit::titleArt(app, "title", at, {0, 335}, {620, 370}, titleArtOf(game));
+    const kit::TitleArt art = titleArtOf(game);
+    kit::titleArt(app, "title", at, {0, 335}, {620, 370}, art);
 
     kit::CoinBadgeParts coins = kit::coinBadge(app, "coinPanel", at, {215, 570}, {230, 64});
     coins.object->setActive(false);
@@ -195,6 +196,13 @@ void buildMenu(App& app, const MenuSceneValues& values) {
         menu.bottomMsgTxt = &kit::label(app, "bottomLine", at, {0, -500}, {620, 80});
     }
     menu._waitingUI = screens::buildWaitingScreen<G>(app, at);
+    // The waiting screen's title in the game's own colours.
+    if (engine::Transform* ribbon = menu._waitingUI->transform().find("title/ribbon")) {
+        ribbon->gameObject().getComponent<engine::Image>()->color = art.ribbon;
+    }
+    if (engine::Transform* letters = menu._waitingUI->transform().find("title/title")) {
+        letters->gameObject().getComponent<engine::Text>()->color = art.letters;
+    }
     screens::buildPreloader<G>(app);
 
     GameObject& relayObject = app.createObject(std::string(game.prefix) + "relay");
