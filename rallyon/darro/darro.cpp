@@ -10,10 +10,6 @@ constexpr double kGoalLinger = 1;
 constexpr double kStumpsDown = 0.5;
 constexpr const char* kBallTag = "RRBall";
 
-engine::Vec2 flat(engine::Vec3 point) {
-    return {point.x, point.y};
-}
-
 }  // namespace
 
 // --- balls and their spots

@@ -211,8 +211,7 @@ bool FingerDriven::covers(engine::Vec2 point) const {
 }
 
 engine::Vec2 FingerDriven::position() const {
-    const engine::Vec3 at = transform().position();
-    return {at.x, at.y};
+    return flat(transform().position());
 }
 
 void FingerDriven::start() {

@@ -32,6 +32,11 @@ struct Vexa_Boundary {
     bool contains(engine::Vec2 point) const;
 };
 
+// A world position in the plane of the 2D games.
+inline engine::Vec2 flat(engine::Vec3 point) {
+    return {point.x, point.y};
+}
+
 // The point `maxDistance` along the way from `from` to `to`, or `to` when it is nearer.
 engine::Vec2 stepToward(engine::Vec2 from, engine::Vec2 to, float maxDistance);
 

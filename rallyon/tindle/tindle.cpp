@@ -7,10 +7,6 @@ constexpr double kGrowSeconds = 0.5;
 constexpr int kWicketClip = 8;
 constexpr int kRunClips = 8;
 
-engine::Vec2 flat(engine::Vec3 point) {
-    return {point.x, point.y};
-}
-
 }  // namespace
 
 // --- tokens

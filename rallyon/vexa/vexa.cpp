@@ -7,10 +7,6 @@ constexpr double kGrowSeconds = 0.3;
 constexpr double kRemoveDelay = 0.3;
 constexpr double kNextRallyDelay = 1;
 
-engine::Vec2 flat(engine::Vec3 point) {
-    return {point.x, point.y};
-}
-
 Vexa_Boundary boundsOf(const engine::App& app, std::string_view holder) {
     return Vexa_Boundary::of(app.find(holder));
 }

@@ -128,6 +128,59 @@ engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Colo
     return renderer;
 }
 
+GameObject& roundBody(App& app, const std::string& name, Vec3 at, float radius, float drag,
+                      float density) {
+    GameObject& body = app.createObject(name);
+    body.transform().setPosition(at);
+    auto& rb = body.addComponent<engine::Rigidbody2D>();
+    rb.gravityScale = 0;
+    rb.freezeRotation = true;
+    rb.drag = drag;
+    auto& shape = body.addComponent<engine::CircleCollider2D>();
+    shape.radius = radius;
+    shape.density = density;
+    return body;
+}
+
+GameObject& boundsHolder(App& app, const std::string& name, float up, float down, float left,
+                         float right) {
+    GameObject& holder = app.createObject(name);
+    const Vec3 points[4] = {{0, up, 0}, {0, down, 0}, {left, 0, 0}, {right, 0, 0}};
+    for (const Vec3& at : points) app.createObject("edge", &holder.transform()).transform().setPosition(at);
+    return holder;
+}
+
+namespace {
+
+void wall(App& app, const std::string& name, Vec2 at, Vec2 size, float bounce, Color color) {
+    GameObject& object = app.createObject(name);
+    object.transform().setPosition({at.x, at.y, 0});
+    auto& box = object.addComponent<engine::BoxCollider2D>();
+    box.size = size;
+    box.bounciness = bounce;
+    box.friction = 0;
+    quad(app, &object.transform(), {0, 0, 0}, size, color, 3);
+}
+
+}  // namespace
+
+void goalTable(App& app, Vec2 half, float goalHalfWidth, float goalDepth, float bounce, Color rim,
+               Color goalColor) {
+    constexpr float kThick = 0.4f;
+    for (float side : {-1.0f, 1.0f}) {
+        wall(app, "wall", {side * (half.x + kThick / 2), 0}, {kThick, 2 * half.y + 2 * kThick}, bounce, rim);
+        const float width = half.x - goalHalfWidth;
+        for (float end : {-1.0f, 1.0f})
+            wall(app, "end", {end * (goalHalfWidth + width / 2), side * (half.y + kThick / 2)},
+                 {width, kThick}, bounce, rim);
+        GameObject& goal = app.createObject(side > 0 ? "Goal_Opp" : "Goal_Local");
+        goal.transform().setPosition({0, side * (half.y + goalDepth / 2), 0});
+        const Vec2 size{2 * goalHalfWidth, goalDepth};
+        goal.addComponent<engine::BoxCollider2D>().size = size;
+        quad(app, &goal.transform(), {0, 0, 0}, size, goalColor, 3);
+    }
+}
+
 namespace {
 
 // One side's bar: picture, name and score, at the top (the opponent) or the bottom.

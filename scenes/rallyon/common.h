@@ -70,6 +70,17 @@ engine::SpriteRenderer& sprite(App& app, GameObject& owner, const rallyon_art::S
 engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Color color,
                            int order);
 
+// A round 2D body that code moves (figures, strikers, wrestlers): no gravity, no spin.
+GameObject& roundBody(App& app, const std::string& name, Vec3 at, float radius, float drag,
+                      float density = 1);
+// A holder whose four children give Up, Down, Left and Right (rallyon::Vexa_Boundary).
+GameObject& boundsHolder(App& app, const std::string& name, float up, float down, float left,
+                         float right);
+// A table of `half` size: side walls, end walls around a goal mouth of `goalHalfWidth`, and
+// the goal bodies "Goal_Local" (bottom) and "Goal_Opp" (top), `goalDepth` thick.
+void goalTable(App& app, Vec2 half, float goalHalfWidth, float goalDepth, float bounce, Color rim,
+               Color goalColor);
+
 // The mini-game's bars: the opponent on top, the player below, the clock, the exit and info
 // buttons and the music; wired into the frame's fields. Gives the canvas.
 Transform& buildHud(App& app, rallyon::MiniGameFrame& frame, const std::string& music);

@@ -71,10 +71,8 @@ void buildPitch(App& app, rallyon::Darro_UI& ui, rallyon::Darro_AiScript& ai) {
     }
     ui.userHitStumpObj = stumpsAt(app, "userHitStumpObj", -kDarro.stumpsY, true);
     ui.oppHitStumpObj = stumpsAt(app, "oppHitStumpObj", kDarro.stumpsY, true);
-    GameObject& bounds = app.createObject("BallBoundary");
     const Vec2 b = kDarro.bounds;
-    const Vec3 edges[4] = {{0, b.y, 0}, {0, -b.y, 0}, {-b.x, 0, 0}, {b.x, 0, 0}};
-    for (const Vec3& at : edges) app.createObject("edge", &bounds.transform()).transform().setPosition(at);
+    boundsHolder(app, "BallBoundary", b.y, -b.y, -b.x, b.x);
     GameObject& spots = app.createObject("pitchPoisition");
     spots.transform().setPosition({kDarro.spotCentre.x, kDarro.spotCentre.y, 0});
     for (int row = -1; row <= 1; ++row) {

@@ -31,16 +31,6 @@ const RodPlan kRods[] = {
     {"oppLine2", 1.5f, 3, false},  {"userLine3", 3.6f, 3, true},  {"oppLine1", 5.7f, 1, false},
 };
 
-void wall(App& app, const std::string& name, Vec2 at, Vec2 size, Color color) {
-    GameObject& object = app.createObject(name);
-    object.transform().setPosition({at.x, at.y, 0});
-    auto& box = object.addComponent<engine::BoxCollider2D>();
-    box.size = size;
-    box.bounciness = 1;
-    box.friction = 0;
-    quad(app, &object.transform(), {0, 0, 0}, size, color, 3);
-}
-
 void rod(App& app, const RodPlan& plan) {
     GameObject& line = app.createObject(plan.name);
     line.transform().setPosition({0, plan.y, 0});
@@ -75,17 +65,9 @@ void buildTable(App& app, rallyon::Kolbo_UI& ui) {
     quad(app, nullptr, {0, 0, 2}, {10.8f, 19.2f}, Color::fromBytes(30, 40, 60), 0);
     quad(app, nullptr, {0, 0, 1.5f}, {2 * t.x, 2 * t.y}, Color::fromBytes(46, 140, 70), 1);
     quad(app, nullptr, {0, 0, 1}, {2 * t.x, 0.06f}, Color{1, 1, 1, 0.6f}, 2);
+    goalTable(app, t, gap, 0.4f, 1, rim, Color::fromBytes(240, 235, 220));
     for (float side : {-1.0f, 1.0f}) {
-        wall(app, "wall", {side * (t.x + 0.2f), 0}, {0.4f, 2 * t.y + 0.8f}, rim);
-        for (float half : {-1.0f, 1.0f}) {
-            const float width = t.x - gap;
-            wall(app, "end", {half * (gap + width / 2), side * (t.y + 0.2f)}, {width, 0.4f}, rim);
-        }
         const bool top = side > 0;
-        GameObject& goal = app.createObject(top ? "Goal_Opp" : "Goal_Local");
-        goal.transform().setPosition({0, side * (t.y + 0.3f), 0});
-        goal.addComponent<engine::BoxCollider2D>().size = {2 * gap, 0.4f};
-        quad(app, &goal.transform(), {0, 0, 0}, {2 * gap, 0.4f}, Color::fromBytes(240, 235, 220), 3);
         GameObject& standing = app.createObject("stumps");
         standing.transform().setPosition({0, side * (t.y - 0.4f), 0});
         sprite(app, standing, rallyon_art::stumps(false), 1.3f, 4);

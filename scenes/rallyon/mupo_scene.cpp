@@ -25,13 +25,7 @@ constexpr const char* kUpper = "Rallyon/Mupo/Wrestler1";
 constexpr const char* kAi = "Rallyon/Mupo/AiWrestler";
 
 GameObject& wrestler(App& app, const char* name, float y, int team) {
-    GameObject& body = app.createObject(name);
-    body.transform().setPosition({0, y, 0});
-    auto& rb = body.addComponent<engine::Rigidbody2D>();
-    rb.gravityScale = 0;
-    rb.freezeRotation = true;
-    rb.drag = kMupo.drag;
-    body.addComponent<engine::CircleCollider2D>().radius = kMupo.radius;
+    GameObject& body = roundBody(app, name, {0, y, 0}, kMupo.radius, kMupo.drag);
     sprite(app, body, rallyon_art::teamFigure(team), 2 * kMupo.radius + 0.25f, 5)
         .gameObject()
         .transform()

@@ -27,14 +27,7 @@ constexpr const char* kAiFigure = "Rallyon/Tindle/AiFigure";
 constexpr const char* kToken = "Rallyon/Tindle/Token";
 
 GameObject& figureBody(App& app, float y) {
-    GameObject& body = app.createObject("figure");
-    body.transform().setPosition({0, y, 0});
-    auto& rb = body.addComponent<engine::Rigidbody2D>();
-    rb.gravityScale = 0;
-    rb.freezeRotation = true;
-    rb.drag = 20;
-    body.addComponent<engine::CircleCollider2D>().radius = kTindle.figureRadius;
-    return body;
+    return roundBody(app, "figure", {0, y, 0}, kTindle.figureRadius, 20);
 }
 
 GameObject& fingerFigure(App& app, float y, bool keyboard) {
@@ -88,10 +81,8 @@ std::vector<engine::Ref<GameObject>> buildField(App& app) {
     const Vec2 edge = kTindle.half + Vec2(kTindle.figureRadius + 0.1f);
     for (float y : {-edge.y, edge.y}) quad(app, nullptr, {0, y, 1}, {2 * edge.x, 0.07f}, Color::white(), 2);
     for (float x : {-edge.x, edge.x}) quad(app, nullptr, {x, 0, 1}, {0.07f, 2 * edge.y}, Color::white(), 2);
-    GameObject& holder = app.createObject("bondaryHolder");
     const Vec2 h = kTindle.half;
-    const Vec3 corners[4] = {{0, h.y, 0}, {0, -h.y, 0}, {-h.x, 0, 0}, {h.x, 0, 0}};
-    for (const Vec3& at : corners) app.createObject("bound", &holder.transform()).transform().setLocalPosition(at);
+    boundsHolder(app, "bondaryHolder", h.y, -h.y, -h.x, h.x);
     std::vector<engine::Ref<GameObject>> spots;
     GameObject& spotParent = app.createObject("grabPositions");
     for (int row = 0; row < kTindle.rows; ++row) {

@@ -27,16 +27,7 @@ constexpr const char* kAiStriker = "Rallyon/Vexa/AiStriker";
 constexpr const char* kBall = "Rallyon/Vexa/Ball";
 
 GameObject& strikerBody(App& app, float y) {
-    GameObject& body = app.createObject("striker");
-    body.transform().setPosition({0, y, 0});
-    auto& rb = body.addComponent<engine::Rigidbody2D>();
-    rb.gravityScale = 0;
-    rb.freezeRotation = true;
-    rb.drag = 12;
-    auto& shape = body.addComponent<engine::CircleCollider2D>();
-    shape.radius = kVexa.strikerRadius;
-    shape.density = 8;
-    return body;
+    return roundBody(app, "striker", {0, y, 0}, kVexa.strikerRadius, 12, 8);
 }
 
 engine::SpriteRenderer& disc(App& app, GameObject& body) {
@@ -86,23 +77,6 @@ void registerTemplates(App& app) {
     });
 }
 
-void wall(App& app, const std::string& name, Vec2 at, Vec2 size, Color color) {
-    GameObject& object = app.createObject(name);
-    object.transform().setPosition({at.x, at.y, 0});
-    auto& box = object.addComponent<engine::BoxCollider2D>();
-    box.size = size;
-    box.bounciness = kVexa.ballBounce;
-    box.friction = 0;
-    quad(app, &object.transform(), {0, 0, 0}, size, color, 3);
-}
-
-// A holder whose children give Up, Down, Left and Right.
-void boundsHolder(App& app, const std::string& name, float up, float down, float left, float right) {
-    GameObject& holder = app.createObject(name);
-    const Vec3 points[4] = {{0, up, 0}, {0, down, 0}, {left, 0, 0}, {right, 0, 0}};
-    for (const Vec3& at : points) app.createObject("edge", &holder.transform()).transform().setPosition(at);
-}
-
 void buildTable(App& app) {
     const Vec2 t = kVexa.table;
     const float gap = kVexa.goalHalfWidth;
@@ -112,17 +86,8 @@ void buildTable(App& app) {
     quad(app, nullptr, {0, 0, 1}, {2 * t.x, 0.06f}, Color::fromBytes(210, 60, 60), 2);
     GameObject& centre = app.createObject("centre");
     sprite(app, centre, rallyon_art::ring(), 3, 2).color = Color::fromBytes(210, 60, 60);
+    goalTable(app, t, gap, 0.5f, kVexa.ballBounce, rim, Color::fromBytes(250, 190, 40));
     for (float side : {-1.0f, 1.0f}) {
-        wall(app, "wall", {side * (t.x + 0.2f), 0}, {0.4f, 2 * t.y + 0.8f}, rim);
-        for (float half : {-1.0f, 1.0f}) {
-            const float width = t.x - gap;
-            wall(app, "end", {half * (gap + width / 2), side * (t.y + 0.2f)}, {width, 0.4f}, rim);
-        }
-        const bool top = side > 0;
-        GameObject& goal = app.createObject(top ? "Goal_Opp" : "Goal_Local");
-        goal.transform().setPosition({0, side * (t.y + 0.25f), 0});
-        goal.addComponent<engine::BoxCollider2D>().size = {2 * gap, 0.5f};
-        quad(app, &goal.transform(), {0, 0, 0}, {2 * gap, 0.5f}, Color::fromBytes(250, 190, 40), 3);
         GameObject& arc = app.createObject("crease");
         arc.transform().setPosition({0, side * t.y, 0});
         sprite(app, arc, rallyon_art::ring(), 2 * gap, 2).color = Color::fromBytes(60, 120, 220);

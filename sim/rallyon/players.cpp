@@ -69,13 +69,30 @@ private:
     Vec2 at_{0};
 };
 
+// The player's side and, in local mode, the second person's, each played by a person of its own.
+template <class Side>
+class BothSides : public ScriptedPlayer {
+public:
+    BothSides(bool local, std::uint64_t seed) : lower_(0, true, seed) {
+        if (local) upper_.emplace(1, false, seed * 31 + 7);
+    }
+    void frame(App& app) override {
+        lower_.frame(app);
+        if (upper_) upper_->frame(app);
+    }
+
+private:
+    Side lower_;
+    std::optional<Side> upper_;
+};
+
 // --- Mupo: quick taps on the own button, five to eight a second, each person at a tempo of
 // their own.
 
 class MupoTapper {
 public:
-    MupoTapper(int finger, std::string button, std::uint64_t seed)
-        : finger_(finger), button_(std::move(button)), person_(seed),
+    MupoTapper(int finger, bool lower, std::uint64_t seed)
+        : finger_(finger), button_(lower ? "hitBtn0" : "hitBtn1"), person_(seed),
           tempo_(person_.uniform(0.12f, 0.19f)) {}
 
     void frame(App& app) {
@@ -104,27 +121,12 @@ private:
     float wait_ = 0;
 };
 
-class MupoPlayer : public ScriptedPlayer {
-public:
-    MupoPlayer(bool local, std::uint64_t seed) : lower_(0, "hitBtn0", seed) {
-        if (local) upper_.emplace(1, "hitBtn1", seed * 31 + 7);
-    }
-    void frame(App& app) override {
-        lower_.frame(app);
-        if (upper_) upper_->frame(app);
-    }
-
-private:
-    MupoTapper lower_;
-    std::optional<MupoTapper> upper_;
-};
-
 // --- Tindle: drags the own figure to the best run token near it, around the wickets.
 
 class TindleDragger {
 public:
-    TindleDragger(int finger, std::string figure, std::uint64_t seed)
-        : finger_(finger), figure_(std::move(figure)), person_(seed) {}
+    TindleDragger(int finger, bool lower, std::uint64_t seed)
+        : finger_(finger), figure_(lower ? "User" : "Opp"), person_(seed) {}
 
     void frame(App& app) {
         const std::optional<Vec2> at = worldOf(app, figure_);
@@ -193,28 +195,13 @@ private:
     bool carelessness_ = false;
 };
 
-class TindlePlayer : public ScriptedPlayer {
-public:
-    TindlePlayer(bool local, std::uint64_t seed) : user_(0, "User", seed) {
-        if (local) opp_.emplace(1, "Opp", seed * 31 + 7);
-    }
-    void frame(App& app) override {
-        user_.frame(app);
-        if (opp_) opp_->frame(app);
-    }
-
-private:
-    TindleDragger user_;
-    std::optional<TindleDragger> opp_;
-};
-
 // --- Vexa: holds the own striker, defends the goal while the ball is away and strikes it
 // toward the other goal when it comes into the own half.
 
 class VexaStriker {
 public:
-    VexaStriker(int finger, std::string striker, bool lower, std::uint64_t seed)
-        : finger_(finger), striker_(std::move(striker)), side_(lower ? -1.0f : 1.0f), person_(seed) {}
+    VexaStriker(int finger, bool lower, std::uint64_t seed)
+        : finger_(finger), striker_(lower ? "User" : "Opp"), side_(lower ? -1.0f : 1.0f), person_(seed) {}
 
     void frame(App& app) {
         const std::optional<Vec2> at = worldOf(app, striker_);
@@ -261,21 +248,6 @@ private:
     Person person_;
     Vec2 hand_{0}, target_{0};
     float think_ = 0, speed_ = 9;
-};
-
-class VexaPlayer : public ScriptedPlayer {
-public:
-    VexaPlayer(bool local, std::uint64_t seed) : user_(0, "User", true, seed) {
-        if (local) opp_.emplace(1, "Opp", false, seed * 31 + 7);
-    }
-    void frame(App& app) override {
-        user_.frame(app);
-        if (opp_) opp_->frame(app);
-    }
-
-private:
-    VexaStriker user_;
-    std::optional<VexaStriker> opp_;
 };
 
 // --- Darro: picks up the nearest ball, flicks it toward the far stumps with some aim error and
@@ -420,9 +392,9 @@ private:
 }  // namespace
 
 std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local, std::uint64_t seed) {
-    if (game == "mupo") return std::make_unique<MupoPlayer>(local, seed);
-    if (game == "tindle") return std::make_unique<TindlePlayer>(local, seed);
-    if (game == "vexa") return std::make_unique<VexaPlayer>(local, seed);
+    if (game == "mupo") return std::make_unique<BothSides<MupoTapper>>(local, seed);
+    if (game == "tindle") return std::make_unique<BothSides<TindleDragger>>(local, seed);
+    if (game == "vexa") return std::make_unique<BothSides<VexaStriker>>(local, seed);
     if (game == "darro") return std::make_unique<DarroThrower>(seed);
     if (game == "kolbo") return std::make_unique<KolboHand>(seed);
     return nullptr;
