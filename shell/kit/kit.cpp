@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/text/utf8.h"
+
 namespace shell::kit {
 namespace {
 
@@ -192,11 +194,7 @@ float pointToSegment(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 bool isSign(const std::string& caption) {
-    // One visible character: ASCII, or one multi-byte sequence.
-    if (caption.empty()) return false;
-    const auto lead = static_cast<unsigned char>(caption[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return caption.size() == length;
+    return engine::utf8::length(caption) == 1;
 }
 
 }  // namespace
