@@ -75,6 +75,15 @@ int MiniGameFrame::oppTeam() const {
     return state ? std::clamp(state->oppTeamId, 0, kTeamCount - 1) : 1;
 }
 
+std::vector<std::string> MiniGameFrame::sideTemplates(const Sides& sides) const {
+    switch (gameMode()) {
+        case GameMode::AIPlayer: return {sides.player, sides.ai};
+        case GameMode::LocalPlayer: return {sides.player, sides.second};
+        case GameMode::MultiPlayer: break;
+    }
+    return {};
+}
+
 void MiniGameFrame::awake() {
     Current = this;
     RallyonUtility* state = RallyonUtility::ensure(app(), sceneName());

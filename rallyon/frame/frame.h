@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,14 @@ public:
     int yourTeam() const;
     int oppTeam() const;
     virtual bool showsClock() const { return true; }
+
+    // The side templates of a game: the player's, the second person's, the AI's.
+    struct Sides {
+        std::string player, second, ai;
+    };
+    // The template of each side the mode fills: the player's and the AI's with the AI, the
+    // player's and the second person's in local mode, none for any other mode.
+    std::vector<std::string> sideTemplates(const Sides& sides) const;
 
 protected:
     virtual std::string_view sceneName() const = 0;

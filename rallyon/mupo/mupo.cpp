@@ -97,18 +97,11 @@ void Mupo_UI::InitPlayers() {
         const auto team = static_cast<std::size_t>(teams[i]);
         if (tap && tap->image && team < teamHitSprites.size()) tap->image->sprite = teamHitSprites[team];
     }
-    switch (gameMode()) {
-        case GameMode::AIPlayer:
-            spawn(wrestlerTemplates[0], 0);
-            spawn(aiWrestlerTemplate, -1);
-            break;
-        case GameMode::LocalPlayer:
-            spawn(wrestlerTemplates[0], 0);
-            spawn(wrestlerTemplates[1], 1);
-            break;
-        case GameMode::MultiPlayer:
-            break;
-    }
+    const bool ai = gameMode() == GameMode::AIPlayer;
+    const std::vector<std::string> sides =
+        sideTemplates({wrestlerTemplates[0], wrestlerTemplates[1], aiWrestlerTemplate});
+    for (std::size_t side = 0; side < sides.size(); ++side)
+        spawn(sides[side], side == 1 && ai ? -1 : static_cast<int>(side));  // the AI taps no button
 }
 
 void Mupo_UI::removePlayers() {

@@ -155,18 +155,10 @@ void Tindle_UI::spawnFigure(const std::string& path, const char* name, int team)
 }
 
 void Tindle_UI::InitPlayers() {
-    switch (gameMode()) {
-        case GameMode::AIPlayer:
-            spawnFigure(figureTemplates[0], "User", yourTeam());
-            spawnFigure(aiFigureTemplate, "Opp", oppTeam());
-            break;
-        case GameMode::LocalPlayer:
-            spawnFigure(figureTemplates[0], "User", yourTeam());
-            spawnFigure(figureTemplates[1], "Opp", oppTeam());
-            break;
-        case GameMode::MultiPlayer:
-            break;
-    }
+    const std::vector<std::string> sides =
+        sideTemplates({figureTemplates[0], figureTemplates[1], aiFigureTemplate});
+    for (std::size_t side = 0; side < sides.size(); ++side)
+        spawnFigure(sides[side], side == 0 ? "User" : "Opp", side == 0 ? yourTeam() : oppTeam());
 }
 
 }  // namespace rallyon

@@ -115,18 +115,10 @@ void Vexa_UI::spawn(const std::string& path, const char* name, int team) {
 void Vexa_UI::InitPlayers() {
     isScoreUpdate = false;
     __players.clear();
-    switch (gameMode()) {
-        case GameMode::AIPlayer:
-            spawn(strikerTemplates[0], "User", yourTeam());
-            spawn(aiStrikerTemplate, "Opp", oppTeam());
-            break;
-        case GameMode::LocalPlayer:
-            spawn(strikerTemplates[0], "User", yourTeam());
-            spawn(strikerTemplates[1], "Opp", oppTeam());
-            break;
-        case GameMode::MultiPlayer:
-            break;
-    }
+    const std::vector<std::string> sides =
+        sideTemplates({strikerTemplates[0], strikerTemplates[1], aiStrikerTemplate});
+    for (std::size_t side = 0; side < sides.size(); ++side)
+        spawn(sides[side], side == 0 ? "User" : "Opp", side == 0 ? yourTeam() : oppTeam());
     spawn(ballTemplate, "Ball", -1);
 }
 

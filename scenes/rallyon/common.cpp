@@ -93,6 +93,13 @@ engine::AudioSource& sound(App& app, GameObject& owner, const std::string& file,
     return source;
 }
 
+rallyon::RallyonUtility* beginGameScene(App& app, std::string_view scene) {
+    rallyon::RallyonUtility* state = rallyon::RallyonUtility::ensure(app, scene);
+    camera2d(app, kBackdrop);
+    app.extension<engine::Physics2D>().setGravity({0, 0});
+    return state;
+}
+
 engine::Camera& camera2d(App& app, Color background) {
     GameObject& object = app.createObject("Main Camera");
     object.setTag(engine::Camera::kMainCameraTag);

@@ -61,6 +61,10 @@ Button stringButton(App& app, const std::string& name, Transform& parent, Vec2 a
 std::shared_ptr<const engine::AudioClip> clip(App& app, const std::string& file);
 engine::AudioSource& sound(App& app, GameObject& owner, const std::string& file, bool loop);
 
+// A mini-game scene's start: the team battle's state (made for a direct launch), the camera
+// and a world without gravity, seen from above.
+rallyon::RallyonUtility* beginGameScene(App& app, std::string_view scene);
+
 // An orthographic camera 19.2 units tall (100 screen pixels a unit), centred on the origin.
 engine::Camera& camera2d(App& app, Color background);
 // A picture standing in the world, `size` units across.

@@ -91,9 +91,7 @@ void buildPitch(App& app, rallyon::Darro_UI& ui, rallyon::Darro_AiScript& ai) {
 }
 
 void buildDarro(App& app) {
-    rallyon::RallyonUtility::ensure(app, "Rallyon_Darro");
-    camera2d(app, kBackdrop);
-    app.extension<engine::Physics2D>().setGravity({0, 0});
+    beginGameScene(app, "Rallyon_Darro");
     // The AI's turn comes before a new ball in the same frame, so each new ball is the
     // player's to take for a second.
     auto& ai = app.createObject("Darro_AiScript").addComponent<rallyon::Darro_AiScript>();

@@ -115,9 +115,7 @@ void buildStrips(App& app) {
 }
 
 void buildKolbo(App& app) {
-    rallyon::RallyonUtility::ensure(app, "Rallyon_Kolbo");
-    camera2d(app, kBackdrop);
-    app.extension<engine::Physics2D>().setGravity({0, 0});
+    beginGameScene(app, "Rallyon_Kolbo");
     // The screen first: the figures read their pictures from it.
     GameObject& screen = app.createObject("Kolbo_UI");
     auto& ui = screen.addComponent<rallyon::Kolbo_UI>();

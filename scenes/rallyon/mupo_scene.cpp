@@ -92,9 +92,7 @@ rallyon::Mupo_TapButton& tapButton(App& app, Transform& stage, int side, int tea
 }
 
 void buildMupo(App& app) {
-    rallyon::RallyonUtility* state = rallyon::RallyonUtility::ensure(app, "Rallyon_Mupo");
-    camera2d(app, kBackdrop);
-    app.extension<engine::Physics2D>().setGravity({0, 0});
+    rallyon::RallyonUtility* state = beginGameScene(app, "Rallyon_Mupo");
     buildRing(app);
     GameObject& screen = app.createObject("Mupo_UI");
     auto& ui = screen.addComponent<Mupo_UI>();

@@ -99,9 +99,7 @@ std::vector<engine::Ref<GameObject>> buildField(App& app) {
 }
 
 void buildTindle(App& app) {
-    rallyon::RallyonUtility::ensure(app, "Rallyon_Tindle");
-    camera2d(app, kBackdrop);
-    app.extension<engine::Physics2D>().setGravity({0, 0});
+    beginGameScene(app, "Rallyon_Tindle");
     std::vector<engine::Ref<GameObject>> spots = buildField(app);
     app.createObject("Tindle_PlayerController").addComponent<rallyon::Tindle_PlayerController>();
     GameObject& screen = app.createObject("Tindle_UI");

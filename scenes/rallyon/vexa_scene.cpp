@@ -106,9 +106,7 @@ void buildTable(App& app) {
 }
 
 void buildVexa(App& app) {
-    rallyon::RallyonUtility::ensure(app, "Rallyon_Vexa");
-    camera2d(app, kBackdrop);
-    app.extension<engine::Physics2D>().setGravity({0, 0});
+    beginGameScene(app, "Rallyon_Vexa");
     buildTable(app);
     app.createObject("Vexa_PlayerController").addComponent<rallyon::Vexa_PlayerController>();
     GameObject& screen = app.createObject("Vexa_UI");
