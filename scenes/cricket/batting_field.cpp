@@ -9,6 +9,7 @@
 
 #include "engine/sound/sound.h"
 #include "match/screens/screens.h"
+#include "scenes/figures/figures.h"
 #include "shell/behaviours/behaviours.h"
 
 namespace scenes {
@@ -120,7 +121,31 @@ cricket::stumpsController& buildStumps(App& app, const BattingField& f) {
     return controller;
 }
 
-GameObject& buildFielder(App& app, const BattingField& f, const std::string& name,
+// The people on the field: the fielding side wears the bowler's kit of the over, the batter and
+// the umpire their own.
+struct Team {
+    scenes::Kit fielder;
+    scenes::Kit batter{Color::fromBytes(250, 200, 40), Color::fromBytes(30, 50, 120),
+                       Color::fromBytes(170, 120, 85), Color::fromBytes(30, 50, 120)};
+    scenes::Kit umpire{Color::fromBytes(245, 245, 245), Color::fromBytes(30, 30, 35),
+                       Color::fromBytes(190, 140, 100), Color::fromBytes(245, 245, 245)};
+    // The bowler's kit mesh, once he is built; the shirts of his side follow it.
+    std::shared_ptr<Ref<cricket::SkinnedMeshRenderer>> kit =
+        std::make_shared<Ref<cricket::SkinnedMeshRenderer>>();
+    std::function<Color()> fieldingShirt = [kit = kit] {
+        const cricket::SkinnedMeshRenderer* mesh = kit->get();
+        return scenes::kitColour(mesh && !mesh->materials.empty() ? mesh->materials[0] : "");
+    };
+};
+
+scenes::Figure fieldingFigure(App& app, const Team& team, Transform& parent, scenes::Gear gear,
+                              scenes::Motion rest) {
+    const scenes::Figure figure = buildFigure(app, "figure", &parent, Vec3(0), team.fielder, gear);
+    posed(figure, nullptr, {}, rest).shirtColour = team.fieldingShirt;
+    return figure;
+}
+
+GameObject& buildFielder(App& app, const BattingField& f, const Team& team, const std::string& name,
                          Transform* parent, Vec3 at) {
     GameObject& root = thing(app, name, parent, at);
     GameObject& body = thing(app, "body", &root.transform(), Vec3(0));
@@ -128,9 +153,7 @@ GameObject& buildFielder(App& app, const BattingField& f, const std::string& nam
     capsule.radius = f.fielderBodyRadius;
     capsule.height = f.fielderHeight;
     capsule.center = {0, f.fielderHeight / 2, 0};
-    look(app, body, MeshShape::Capsule,
-         {2 * f.fielderBodyRadius, f.fielderHeight, 2 * f.fielderBodyRadius},
-         Color::fromBytes(230, 230, 240), {0, f.fielderHeight / 2, 0});
+    fieldingFigure(app, team, root.transform(), scenes::Gear::None, scenes::Motion::Ready);
     GameObject& reach = thing(app, "catch", &root.transform(), Vec3(0));
     auto& sphere = collider<engine::SphereCollider>(reach, "Fielder", true);
     sphere.radius = f.fielderCatchRadius;
@@ -142,32 +165,37 @@ GameObject& buildFielder(App& app, const BattingField& f, const std::string& nam
     return root;
 }
 
-cricket::cricket_groundFielder& buildFielders(App& app, const BattingField& f) {
-    GameObject& team = thing(app, "fielders", nullptr, Vec3(0));
-    auto& fielders = team.addComponent<cricket::cricket_groundFielder>();
+cricket::cricket_groundFielder& buildFielders(App& app, const BattingField& f, const Team& kits) {
+    GameObject& side = thing(app, "fielders", nullptr, Vec3(0));
+    auto& fielders = side.addComponent<cricket::cricket_groundFielder>();
     fielders._fielderPos.resize(f.layouts.size() + 1);
     const auto& first = f.layouts.front();
     for (std::size_t i = 0; i < first.size(); ++i) {
-        GameObject& fielder = buildFielder(app, f, "fielder" + std::to_string(i), &team.transform(),
-                                           placeOf(f, first[i]));
+        GameObject& fielder = buildFielder(app, f, kits, "fielder" + std::to_string(i),
+                                           &side.transform(), placeOf(f, first[i]));
         fielders._fielderPos[0]._pos.emplace_back(fielder.transform());
     }
     for (std::size_t k = 0; k < f.layouts.size(); ++k) {
         GameObject& layout =
-            thing(app, "layout" + std::to_string(k + 1), &team.transform(), Vec3(0));
+            thing(app, "layout" + std::to_string(k + 1), &side.transform(), Vec3(0));
         for (const FielderSpot& spot : f.layouts[k]) {
             fielders._fielderPos[k + 1]._pos.emplace_back(
                 thing(app, "spot", &layout.transform(), placeOf(f, spot)).transform());
         }
     }
     GameObject& keeper =
-        thing(app, "keeper", &team.transform(), {0, 0, f.batterStumpsZ + f.keeperBehindStumps});
+        thing(app, "keeper", &side.transform(), {0, 0, f.batterStumpsZ + f.keeperBehindStumps});
     auto& crouch = collider<engine::CapsuleCollider>(keeper, "Keeper", false);
     crouch.radius = 0.4f;
     crouch.height = 1.2f;
     crouch.center = {0, 0.6f, 0};
-    look(app, keeper, MeshShape::Capsule, {0.8f, 1.2f, 0.8f}, Color::fromBytes(230, 230, 240),
-         {0, 0.6f, 0});
+    // He faces the bowler, down the pitch, crouched a little to the leg side so that the
+    // batting camera sees past him.
+    engine::Transform& crouched =
+        fieldingFigure(app, kits, keeper.transform(), scenes::Gear::Gloves, scenes::Motion::Crouch)
+            .root->transform();
+    crouched.setLocalEulerAngles({0, 180, 0});
+    crouched.setLocalPosition({-1.2f, 0, 0});
     return fielders;
 }
 
@@ -183,7 +211,12 @@ engine::AnimationClip bowlingClip(const std::string& name, double release,
     return clip;
 }
 
-GameObject& buildBowler(App& app, const BattingField& f) {
+struct Bowler {
+    GameObject* object;
+    Transform* hand;  // holds the ball until the release
+};
+
+Bowler buildBowler(App& app, const BattingField& f, const Team& team) {
     GameObject& bowler = thing(app, "bowler", nullptr, {f.bowlerSide, 0, f.spin.initPosZ});
     auto& release = bowler.addComponent<cricket::bowlerReleaseBall>();
     release._skinCloths = f.kits;
@@ -205,7 +238,17 @@ GameObject& buildBowler(App& app, const BattingField& f) {
     box.center = {0, f.bowlerBody.y / 2, 0};
     auto& mesh = body.addComponent<cricket::SkinnedMeshRenderer>();
     release._skinMeshes.emplace_back(mesh);
-    look(app, body, MeshShape::Capsule, f.bowlerBody, Color::fromBytes(40, 90, 200), box.center);
+    const scenes::Figure figure =
+        buildFigure(app, "figure", &bowler.transform(), {-f.bowlerSide * 0.5f, 0, 0}, team.fielder,
+                    scenes::Gear::Ball);
+    std::vector<scenes::Move> moves;
+    for (const auto& [type, at] :
+         {std::pair{"spin", f.spinReleaseSeconds}, {"fast", f.fastReleaseSeconds}}) {
+        moves.push_back({type, scenes::Motion::RunUpAndBowl, at + 0.6, at});
+    }
+    posed(figure, &animator, std::move(moves), scenes::Motion::Stand).shirtColour =
+        team.fieldingShirt;
+    *team.kit = mesh;
     GameObject& reach = thing(app, "bowlerCatch", &bowler.transform(), Vec3(0));
     auto& zone = collider<engine::BoxCollider>(reach, "Fielder", true);
     zone.size = f.bowlerReach;
@@ -214,7 +257,7 @@ GameObject& buildBowler(App& app, const BattingField& f) {
         thing(app, "caoughtOutBuble", &bowler.transform(), {0, f.bowlerBody.y + 0.8f, 0});
     look(app, bubble, MeshShape::Quad, {1.2f, 0.8f, 1}, Color::white());
     bubble.transform().setLocalScale(Vec3(0));
-    return bowler;
+    return {&bowler, figure.gear};
 }
 
 cricket::BallFlight& buildBall(
@@ -240,23 +283,55 @@ cricket::BallFlight& buildBall(
     controller.bounceScalar = f.bounceScalar;
     controller.reachMinLimit = f.swingStartZ;
     controller.reachMaxLimit = f.hitLineZ;
+    // The pitching point: a bright disc with a dark rim, plain to see on the pitch's colour.
     GameObject& marker = thing(app, "marker", nullptr, Vec3(0));
-    look(app, marker, MeshShape::Cylinder, {0.3f, 0.01f, 0.3f},
-         Color::fromBytes(255, 255, 255, 120));
+    look(app, marker, MeshShape::Cylinder, {f.markerSize, 0.012f, f.markerSize},
+         Color::fromBytes(120, 20, 20));
+    look(app, marker, MeshShape::Cylinder, {0.7f * f.markerSize, 0.016f, 0.7f * f.markerSize},
+         Color::fromBytes(255, 230, 0));
     controller.marker = marker;
     return controller;
 }
 
-engine::Animator& buildUmpire(App& app, const BattingField& f) {
+engine::Animator& buildUmpire(App& app, const BattingField& f, const Team& team) {
     GameObject& umpire = thing(app, "umpire", nullptr, {-1.4f, 0, f.bowlerStumpsZ - 1.5f});
-    look(app, umpire, MeshShape::Capsule, {0.6f, 1.8f, 0.6f}, Color::fromBytes(20, 20, 20),
-         {0, 0.9f, 0});
     auto& animator = umpire.addComponent<engine::Animator>();
     animator.addClip({"idle", 1, true, {}, ""});
     for (const char* signal : {"out", "four", "six"}) {
         animator.addClip({signal, 1.5, false, {}, "idle"});
         animator.addTransition(signal, signal);
     }
+    const scenes::Figure figure =
+        buildFigure(app, "figure", &umpire.transform(), Vec3(0), team.umpire);
+    posed(figure, &animator,
+          {{"out", scenes::Motion::SignalOut, 1.5},
+           {"four", scenes::Motion::SignalFour, 1.5},
+           {"six", scenes::Motion::SignalSix, 1.5}},
+          scenes::Motion::Stand);
+    return animator;
+}
+
+// The batter at the crease, side-on, seen from behind by the batting camera; his animator
+// swings by side and loft ("offside_1" lofted, "offside_2" along the ground, "legside_...").
+engine::Animator& buildBatter(App& app, const BattingField& f, const Team& team) {
+    GameObject& batter = thing(app, "batter", nullptr, {-0.5f, 0, f.hitLineZ + 0.35f});
+    batter.transform().setLocalEulerAngles({0, -90, 0});
+    auto& animator = batter.addComponent<engine::Animator>();
+    animator.addClip({"idle", 1, true, {}, ""});
+    std::vector<scenes::Move> moves;
+    const std::pair<const char*, scenes::Motion> swings[] = {
+        {"offside_1", scenes::Motion::SwingOffLoft},
+        {"offside_2", scenes::Motion::SwingOffLow},
+        {"legside_1", scenes::Motion::SwingLegLoft},
+        {"legside_2", scenes::Motion::SwingLegLow}};
+    for (const auto& [trigger, motion] : swings) {
+        animator.addClip({trigger, 0.7, false, {}, "idle"});
+        animator.addTransition(trigger, trigger);
+        moves.push_back({trigger, motion, 0.7});
+    }
+    const scenes::Figure figure =
+        buildFigure(app, "figure", &batter.transform(), Vec3(0), team.batter, scenes::Gear::Bat);
+    posed(figure, &animator, std::move(moves), scenes::Motion::BattingStance);
     return animator;
 }
 
@@ -279,28 +354,96 @@ std::shared_ptr<const engine::Sprite> bannerSprite() {
     });
 }
 
-void buildCrowd(App& app, const BattingField& f, const std::function<bool()>& cheering) {
+// A vertical gradient, white at the bottom to a darker grey at the top, for the sky's tint.
+std::shared_ptr<const engine::Sprite> skySprite() {
+    return paintedSprite("sky", 4, 64, [](int, int y) { return 120 + y * 2; });
+}
+
+bool nearAnEnd(float bearing, float halfWidth) {
+    const float end = std::fmod(std::abs(bearing), kPi);
+    return end < halfWidth || kPi - end < halfWidth;
+}
+
+// The crowd on the stands' tiers, each fan in a shirt of the palette with a flag held up.
+void buildCrowd(App& app, const BattingField& f, const std::function<bool()>& cheering,
+                float screenGap) {
     GameObject& stand = thing(app, "crowd", nullptr, {0, 0, f.fieldCentreZ});
-    const float radius = f.boundaryRadius + 6;
-    // 40 pixels a unit: a fan 1.6 units tall whose feet touch the ground, a banner above.
+    // 40 pixels a unit: a fan 1.6 units tall whose feet touch the tier, a banner above.
     constexpr float kPixelsPerUnit = 40;
     const auto fan = fanSprite();
     const auto banner = bannerSprite();
-    for (int i = 0; i < 16; ++i) {
-        const float a = kPi * (0.55f + 0.9f * static_cast<float>(i) / 15);  // behind the bowler
-        GameObject& figure = thing(app, "fan" + std::to_string(i), &stand.transform(),
-                                   {radius * std::sin(a), 0.8f, radius * std::cos(a)});
-        auto& body = figure.addComponent<engine::SpriteRenderer>();
-        body.sprite = fan;
-        body.pixelsPerUnit = kPixelsPerUnit;
-        body.color = Color::fromBytes(200, 120, 60);
-        auto& flag = thing(app, "banner", &figure.transform(), {0, 1.2f, 0})
-                         .addComponent<engine::SpriteRenderer>();
-        flag.sprite = banner;
-        flag.pixelsPerUnit = kPixelsPerUnit;
-        flag.color = Color::fromBytes(255, 220, 0);
-        figure.addComponent<shell::pingPongCHeer>().isCheering = cheering;
+    const Color shirts[] = {Color::fromBytes(200, 120, 60), Color::fromBytes(230, 60, 60),
+                            Color::fromBytes(60, 120, 220), Color::fromBytes(250, 210, 60),
+                            Color::fromBytes(90, 190, 110), Color::fromBytes(240, 240, 240)};
+    const Color flags[] = {Color::fromBytes(255, 220, 0), Color::fromBytes(255, 90, 40),
+                           Color::fromBytes(40, 200, 255)};
+    int made = 0;
+    for (int tier = 0; tier < f.standTiers; ++tier) {
+        const float r = f.boundaryRadius + 6 + 3.0f * static_cast<float>(tier);
+        const float top = 1.2f + 1.4f * static_cast<float>(tier);
+        for (int i = 0; i < f.fansPerTier; ++i) {
+            const float a = 2 * kPi * (static_cast<float>(i) + 0.5f * static_cast<float>(tier)) /
+                            static_cast<float>(f.fansPerTier);
+            if (nearAnEnd(a, screenGap)) continue;
+            GameObject& figure = thing(app, "fan" + std::to_string(made), &stand.transform(),
+                                       {r * std::sin(a), top + 0.8f, r * std::cos(a)});
+            auto& body = figure.addComponent<engine::SpriteRenderer>();
+            body.sprite = fan;
+            body.pixelsPerUnit = kPixelsPerUnit;
+            body.color = shirts[made % 6];
+            auto& flag = thing(app, "banner", &figure.transform(), {0, 1.2f, 0})
+                             .addComponent<engine::SpriteRenderer>();
+            flag.sprite = banner;
+            flag.pixelsPerUnit = kPixelsPerUnit;
+            flag.color = flags[made % 3];
+            // The fans face the field.
+            figure.transform().setLocalEulerAngles({0, a * 180 / kPi, 0});
+            figure.addComponent<shell::pingPongCHeer>().isCheering = cheering;
+            ++made;
+        }
     }
+}
+
+// A stadium round the rope: tiers of stands with their crowd, gaps for the two sight screens
+// behind the bowler and the batter, and the sky above.
+void buildStadium(App& app, const BattingField& f, const std::function<bool()>& cheering) {
+    GameObject& stadium = thing(app, "stadium", nullptr, {0, 0, f.fieldCentreZ});
+    const float screenGap = std::atan2(f.sightScreenWidth / 2, f.boundaryRadius) + 0.08f;
+    for (float end : {-1.0f, 1.0f}) {
+        look(app, stadium, MeshShape::Box, {f.sightScreenWidth, f.sightScreenHeight, 0.4f},
+             Color::white(), {0, f.sightScreenHeight / 2, end * (f.boundaryRadius + 4)});
+    }
+    const float step = 2 * kPi / static_cast<float>(f.standSegments);
+    for (int i = 0; i < f.standSegments; ++i) {
+        const float a = step * (static_cast<float>(i) + 0.5f);
+        if (nearAnEnd(a, screenGap)) continue;
+        for (int tier = 0; tier < f.standTiers; ++tier) {
+            const float r = f.boundaryRadius + 6 + 3.0f * static_cast<float>(tier);
+            const float h = 1.2f + 1.4f * static_cast<float>(tier);
+            look(app, stadium, MeshShape::Box, {2 * r * std::tan(step / 2) + 0.05f, h, 3},
+                 tier % 2 ? Color::fromBytes(70, 80, 100) : Color::fromBytes(95, 105, 125),
+                 {r * std::sin(a), h / 2, r * std::cos(a)})
+                .gameObject()
+                .transform()
+                .setLocalEulerAngles({0, a * 180 / kPi, 0});
+        }
+    }
+    GameObject& sky = thing(app, "sky", &stadium.transform(), Vec3(0));
+    const auto gradient = skySprite();
+    constexpr int kPanels = 24;
+    // Near enough that the renderer's distance haze leaves the gradient showing.
+    constexpr float kSkyRadius = 110;
+    for (int i = 0; i < kPanels; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / kPanels;
+        auto& panel =
+            look(app, sky, MeshShape::Quad, {2 * kSkyRadius * std::tan(kPi / kPanels) + 1, 320, 1},
+                 Color::fromBytes(140, 190, 250),
+                 {kSkyRadius * std::sin(a), 150, kSkyRadius * std::cos(a)});
+        panel.sprite = gradient;
+        // Facing the ground: a quad shows its face towards its -z.
+        panel.gameObject().transform().setLocalEulerAngles({0, a * 180 / kPi + 180, 0});
+    }
+    buildCrowd(app, f, cheering, screenGap);
 }
 
 struct Cameras {
@@ -441,18 +584,21 @@ void BattingScene<G>::build(App& app, bool challenge) {
     cricket::BattingMatchController<G>& game = addController(controllerObject);
     const Ref<cricket::BattingMatchController<G>> gameRef(game);
 
+    const Team team;
     buildSounds(app);
     buildGround(app, f);
     buildStumps(app, f);
     buildScoring(app);
-    buildFielders(app, f);
-    GameObject& bowler = buildBowler(app, f);
+    buildFielders(app, f, team);
+    const Bowler bowling = buildBowler(app, f, team);
+    GameObject& bowler = *bowling.object;
     cricket::BallFlight& ball = buildBall(app, f, [this](GameObject& made) -> cricket::BallFlight& {
         return addBallController(made);
     });
     const Cameras cameras = buildCameras(app, f, ball.gameObject());
-    engine::Animator& umpire = buildUmpire(app, f);
-    buildCrowd(app, f, [gameRef] { return gameRef && gameRef->isCrowdCheer; });
+    engine::Animator& umpire = buildUmpire(app, f, team);
+    engine::Animator& batter = buildBatter(app, f, team);
+    buildStadium(app, f, [gameRef] { return gameRef && gameRef->isCrowdCheer; });
     for (float side : {-1.0f, 1.0f}) {
         GameObject& fountain =
             thing(app, "fountain", nullptr, {side * 14, 0, f.fieldCentreZ - f.boundaryRadius});
@@ -475,9 +621,10 @@ void BattingScene<G>::build(App& app, bool challenge) {
     GameObject& managerObject = app.createObject("uiManager");
     cricket::DeliveryManager& manager = addDeliveryManager(managerObject);
     manager.bowlerPlayer = bowler;
-    manager.bowlerballObj = &look(app, bowler, MeshShape::Sphere, Vec3(2.6f * f.ballRadius),
-                                  Color::fromBytes(200, 30, 30), {-0.25f, 2.0f, 0.5f})
-                                 .gameObject();
+    GameObject& heldBall = thing(app, "heldBall", bowling.hand, Vec3(0));
+    look(app, heldBall, MeshShape::Sphere, Vec3(2.6f * f.ballRadius), Color::fromBytes(200, 30, 30),
+         {0, -0.06f, 0});
+    manager.bowlerballObj = &heldBall;
     manager.ballObj = ball.gameObject();
     manager.ballingEnums = {f.spin, f.fast};
     manager.gameCam = {cameras.batting, cameras.follow};
@@ -501,7 +648,7 @@ void BattingScene<G>::build(App& app, bool challenge) {
     game.controlHintLbl = label(app, "hintText", hint.transform(), {0, 0}, {580, 200}, 34);
     game.controlHintObj = hint;
     hint.setActive(false);
-    finish(app, {&at, &ball.gameObject(), &bowler, umpire, cameras.batting, cameras.follow},
+    finish(app, {&at, &ball.gameObject(), &bowler, umpire, batter, cameras.batting, cameras.follow},
            challenge);
     match::screens::buildPreloader<G>(app);
 }

@@ -50,6 +50,14 @@ struct BattingField {
     float boundaryRadius = 33.0f;  // the rope, around the pitch's centre
     int ropeSegments = 48;         // pieces of the boundary rope, for the eye
 
+    // --- the stadium round the rope
+    float sightScreenWidth = 14;
+    float sightScreenHeight = 5;
+    int standSegments = 40;  // stand pieces round the ground
+    int standTiers = 3;
+    int fansPerTier = 40;
+    float markerSize = 0.5f;  // metres across the bounce marker
+
     // --- the delivery
     engine::Vec3 releasePoint{0.3f, 2.1f, -1.8f};
     float swingStartZ = 11.0f;  // reachMinLimit
@@ -154,8 +162,8 @@ C& collider(engine::GameObject& object, const std::string& tag, bool trigger) {
 // A white-and-grey picture drawn pixel by pixel, for sprite renderers to tint. `shade` gives a
 // pixel's grey level (0 leaves it transparent).
 template <class Shade>
-inline std::shared_ptr<const engine::Sprite> paintedSprite(const std::string& name, int width, int height,
-                                                    Shade shade) {
+inline std::shared_ptr<const engine::Sprite> paintedSprite(const std::string& name, int width,
+                                                           int height, Shade shade) {
     auto texture = std::make_shared<engine::Texture>();
     texture->width = width;
     texture->height = height;
@@ -196,6 +204,7 @@ struct FieldParts {
     engine::GameObject* ball = nullptr;
     engine::GameObject* bowler = nullptr;
     engine::Ref<engine::Animator> umpire;
+    engine::Ref<engine::Animator> batter;  // "offside_1", "offside_2", "legside_1", "legside_2"
     engine::Ref<engine::Camera> battingCam, followCam;
 };
 

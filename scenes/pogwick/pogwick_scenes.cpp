@@ -37,17 +37,17 @@ constexpr const char* kDigitRows[10][7] = {
     {"01110", "10001", "10001", "01111", "00001", "00010", "01100"},
 };
 
-// A white digit on a round white-rimmed disc, 64 x 64 pixels, for a pad's top.
+// A dark digit on a round white disc with a dark rim, 64 x 64 pixels, for a pad's top.
 std::shared_ptr<const engine::Sprite> digitSprite(int digit) {
     return paintedSprite("pad" + std::to_string(digit), 64, 64, [digit](int x, int y) {
         const int dx = x - 32, dy = y - 32;
         const int r2 = dx * dx + dy * dy;
         if (r2 > 30 * 30) return 0;
-        if (r2 > 27 * 27) return 255;  // the rim
+        if (r2 > 27 * 27) return 40;  // the rim
         // 7 pixels a font pixel, the digit centred; rows counted from the top.
         const int col = (x - 15) / 7, row = (y - 7) / 7;
-        if (x < 15 || col > 4 || y < 7 || row > 6) return 1;
-        return kDigitRows[digit][6 - row][col] == '1' ? 255 : 1;
+        if (x < 15 || col > 4 || y < 7 || row > 6) return 250;
+        return kDigitRows[digit][row][col] == '1' ? 30 : 250;
     });
 }
 
@@ -102,21 +102,6 @@ void buildBoundary(App& app, const PogwickField& f) {
     }
 }
 
-// --- the batter
-
-engine::Animator& buildBatter(App& app, const PogwickField& f) {
-    GameObject& batter = thing(app, "batter", nullptr, {-0.45f, 0, f.batterStumpsZ - 1.1f});
-    look(app, batter, MeshShape::Capsule, {0.55f, 1.75f, 0.45f}, Color::fromBytes(245, 245, 245),
-         {0, 0.88f, 0});
-    auto& animator = batter.addComponent<engine::Animator>();
-    animator.addClip({"idle", 1, true, {}, ""});
-    for (const char* swing : {"offside_1", "offside_2", "legside_1", "legside_2"}) {
-        animator.addClip({swing, 0.7, false, {}, "idle"});
-        animator.addTransition(swing, swing);
-    }
-    return animator;
-}
-
 void buildIntro(App& app, Transform& stage) {
     GameObject& overlay = widget(app, "introOverlay", stage, {0, 0}, {700, 1400});
     overlay.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 170);
@@ -146,7 +131,7 @@ protected:
     std::string labelTemplate() const override { return kLabelTemplate; }
     void finish(App& app, const FieldParts& parts, bool challenge) override {
         game_->shot_details = pogwick_.pitchingBox;
-        game_->batsmanAnimator = buildBatter(app, pogwick_);
+        game_->batsmanAnimator = parts.batter;
         GameObject& glow = thing(app, "glow", &parts.ball->transform(), Vec3(0));
         // The ball is scaled by 1.3 in play; the glow is sized in metres.
         look(app, glow, MeshShape::Sphere, Vec3(pogwick_.glowSize / 1.3f),
@@ -189,7 +174,7 @@ PogwickField::PogwickField() {
     // The batter's view from high behind him: the swipe's loft is measured in this camera's
     // frame, so looking down the ground keeps most hits low enough to land within the 2.5 s
     // a ball flies.
-    battingCamPosition = {0.0f, 9.5f, 25.5f};
+    battingCamPosition = {0.0f, 12.8f, 32.0f};
     battingCamTarget = {0.0f, 0.0f, 7.0f};
     battingFieldOfView = 50;
     // Bullet-style damping: 0.75 keeps a quarter of the speed after one second in the air, so

@@ -46,7 +46,12 @@ GameField<G>::GameField(const FieldOptions& options,
     });
     settings_->totalBall = options.totalBall;
     settings_->_gameMode = options.mode;
-    shell::game_utility::Inst->playerData._loginID = kLocalLogin;
+    shell::game_utility& launcher = *shell::game_utility::Inst;
+    launcher.playerData._loginID = kLocalLogin;
+    if (options.language != launcher.gameLanguage) {
+        launcher.gameLanguage = options.language;
+        launcher.updatelanguage();
+    }
     engine::storedSettings(*app_).setInt(std::string(G::profile().challengeKey), options.level);
     if (options.hintSeen) engine::storedSettings(*app_).setString(hintKey, "1");
 }

@@ -23,6 +23,7 @@ struct FieldOptions {
     shell::MyGameMode mode = shell::MyGameMode::playWithTarvioFriend;
     bool hintSeen = true;  // the first-game hint was shown in an earlier run
     int level = 0;         // stored challenge level
+    std::string language = "en";
     scenes::ZandorField field;
 };
 

@@ -152,7 +152,7 @@ TEST(Swing, ASwipeLiftedBeforeTheSwingStartSwingsLegSideButStillPlays) {
     EXPECT_EQ(early.trigger.substr(0, 8), "legside_");
     EXPECT_TRUE(early.hit);
     // Held across the swing-start line, the same rightward swipe swings to the off side.
-    const Swing held = swipeAt(0.1, 0.9);
+    const Swing held = swipeAt(0.1, 1.6);
     EXPECT_EQ(held.trigger.substr(0, 8), "offside_");
 }
 

@@ -1,0 +1,239 @@
+#include "scenes/figures/figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace scenes {
+namespace {
+
+using engine::App;
+using engine::Color;
+using engine::GameObject;
+using engine::MeshShape;
+using engine::Transform;
+using engine::Vec3;
+
+constexpr float kTwoPi = 6.2831853f;
+
+Transform& joint(App& app, const std::string& name, Transform& parent, Vec3 at) {
+    GameObject& made = app.createObject(name, &parent);
+    made.transform().setLocalPosition(at);
+    return made.transform();
+}
+
+engine::MeshRenderer& part(App& app, Transform& parent, MeshShape shape, Vec3 size, Color color,
+                           Vec3 at) {
+    GameObject& mesh = app.createObject("part", &parent);
+    mesh.transform().setLocalPosition(at);
+    mesh.transform().setLocalScale(size);
+    auto& renderer = mesh.addComponent<engine::MeshRenderer>();
+    renderer.shape = shape;
+    renderer.color = color;
+    return renderer;
+}
+
+float ease(float from, float to, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return from + (to - from) * (0.5f - 0.5f * std::cos(t * 3.14159265f));
+}
+
+// A limb's joint: degrees forward (towards the figure's +z) and out to its own side.
+void swing(const engine::Ref<Transform>& limb, float forward, float out = 0, float twist = 0) {
+    if (limb) limb->setLocalEulerAngles({-forward, twist, out});
+}
+
+}  // namespace
+
+Figure buildFigure(App& app, const std::string& name, Transform* parent, Vec3 at, const Kit& kit,
+                   Gear gear, float height) {
+    const float s = height / 1.8f;
+    Figure figure;
+    figure.root = &app.createObject(name, parent);
+    figure.root->transform().setLocalPosition(at);
+    Transform& root = figure.root->transform();
+    Transform& body = joint(app, "hips", root, {0, 0.95f * s, 0});
+    figure.body = &body;
+    figure.shirt.push_back(&part(app, body, MeshShape::Box, Vec3(0.42f, 0.6f, 0.24f) * s, kit.shirt,
+                                 {0, 0.3f * s, 0}));
+    part(app, body, MeshShape::Box, Vec3(0.38f, 0.14f, 0.22f) * s, kit.trousers, {0, 0.02f * s, 0});
+    Transform& head = joint(app, "neck", body, {0, 0.62f * s, 0});
+    figure.head = &head;
+    part(app, head, MeshShape::Sphere, Vec3(0.25f * s), kit.skin, {0, 0.14f * s, 0});
+    part(app, head, MeshShape::Cylinder, Vec3(0.26f, 0.08f, 0.26f) * s, kit.cap, {0, 0.25f * s, 0});
+    part(app, head, MeshShape::Box, Vec3(0.2f, 0.02f, 0.14f) * s, kit.cap,
+         {0, 0.22f * s, 0.16f * s});
+    for (float side : {1.0f, -1.0f}) {
+        Transform& shoulder = joint(app, "shoulder", body, {side * 0.27f * s, 0.54f * s, 0});
+        figure.shirt.push_back(&part(app, shoulder, MeshShape::Capsule,
+                                     Vec3(0.12f, 0.6f, 0.12f) * s, kit.shirt, {0, -0.27f * s, 0}));
+        part(app, shoulder, MeshShape::Sphere, Vec3(0.1f * s), kit.skin, {0, -0.58f * s, 0});
+        Transform& hip = joint(app, "hip", root, {side * 0.11f * s, 0.95f * s, 0});
+        part(app, hip, MeshShape::Capsule, Vec3(0.16f, 0.95f, 0.16f) * s, kit.trousers,
+             {0, -0.47f * s, 0});
+        (side > 0 ? figure.rightArm : figure.leftArm) = &shoulder;
+        (side > 0 ? figure.rightLeg : figure.leftLeg) = &hip;
+    }
+    Transform& hand = joint(app, "hand", *figure.rightArm, {0, -0.6f * s, 0});
+    figure.gear = &hand;
+    switch (gear) {
+        case Gear::Bat:
+            part(app, hand, MeshShape::Box, Vec3(0.11f, 0.62f, 0.05f) * s,
+                 Color::fromBytes(225, 195, 140), {0, -0.42f * s, 0.05f * s});
+            part(app, hand, MeshShape::Cylinder, Vec3(0.04f, 0.22f, 0.04f) * s,
+                 Color::fromBytes(40, 40, 40), {0, -0.05f * s, 0.05f * s});
+            break;
+        case Gear::Gloves:
+            part(app, hand, MeshShape::Sphere, Vec3(0.17f * s), Color::fromBytes(240, 240, 240),
+                 Vec3(0));
+            break;
+        case Gear::Ball:
+        case Gear::None:
+            break;
+    }
+    return figure;
+}
+
+FigurePose& posed(const Figure& figure, engine::Animator* animator, std::vector<Move> moves,
+                  Motion rest) {
+    auto& pose = figure.root->addComponent<FigurePose>();
+    pose.animator = animator;
+    pose.moves = std::move(moves);
+    pose.rest = rest;
+    pose.body = figure.body;
+    pose.head = figure.head;
+    pose.leftArm = figure.leftArm;
+    pose.rightArm = figure.rightArm;
+    pose.leftLeg = figure.leftLeg;
+    pose.rightLeg = figure.rightLeg;
+    pose.gear = figure.gear;
+    for (engine::MeshRenderer* shirt : figure.shirt) pose.shirt.emplace_back(shirt);
+    return pose;
+}
+
+const Move* FigurePose::current() const {
+    if (!animator) return nullptr;
+    const std::string& clip = animator->currentClip();
+    for (const Move& move : moves) {
+        if (clip.rfind(move.clip, 0) == 0) return &move;
+    }
+    return nullptr;
+}
+
+void FigurePose::lateUpdate() {
+    if (shirtColour) {
+        const Color colour = shirtColour();
+        for (const auto& part : shirt) {
+            if (part) part->color = colour;
+        }
+    }
+    const auto now = static_cast<float>(app().time().time());
+    if (cheering && cheering()) return pose(Motion::Cheer, 0, now, 0);
+    const Move* move = current();
+    if (!move) return pose(rest, 0, now, 0);
+    const auto seconds = static_cast<float>(animator->clipTime());
+    pose(move->motion, std::min(1.0f, seconds / static_cast<float>(move->length)), seconds,
+         static_cast<float>(move->release));
+}
+
+void FigurePose::pose(Motion motion, float phase, float t, float release) {
+    const float breathe = 2 * std::sin(t * 2.0f);
+    float lean = 0, turn = 0, lift = 0;
+    switch (motion) {
+        case Motion::Stand:
+            swing(leftArm, breathe, -8);
+            swing(rightArm, -breathe, 8);
+            swing(leftLeg, 0);
+            swing(rightLeg, 0);
+            break;
+        case Motion::Ready:
+            lean = 28;
+            swing(leftArm, 45 + breathe, -10);
+            swing(rightArm, 45 + breathe, 10);
+            swing(leftLeg, -8, -12);
+            swing(rightLeg, -8, 12);
+            break;
+        case Motion::Crouch:
+            lean = 40;
+            lift = -0.3f;
+            swing(leftArm, 70, -12);
+            swing(rightArm, 70, 12);
+            swing(leftLeg, 35, -30);
+            swing(rightLeg, 35, 30);
+            break;
+        case Motion::BattingStance:
+            lean = 12;
+            swing(leftArm, 25 + breathe, 14, 0);
+            swing(rightArm, 25 + breathe, -14, 0);
+            swing(leftLeg, 0, -10);
+            swing(rightLeg, 0, 10);
+            break;
+        case Motion::RunUpAndBowl: {
+            const float run = std::max(0.0f, release - 0.35f);
+            if (t < run) {
+                const float stride = std::sin(t * kTwoPi * 2.2f);
+                lean = 12;
+                swing(leftLeg, 35 * stride);
+                swing(rightLeg, -35 * stride);
+                swing(leftArm, -30 * stride, -8);
+                swing(rightArm, 30 * stride, 8);
+            } else {
+                // The bowling arm goes back and over the top, the ball leaving at the release.
+                const float u = (t - run) / 0.55f;
+                lean = ease(-10, 30, u);
+                swing(rightArm, ease(-40, 230, u), 6);
+                swing(leftArm, ease(170, 20, u), -10);
+                swing(leftLeg, ease(30, -10, u));
+                swing(rightLeg, ease(-20, 25, u));
+            }
+            break;
+        }
+        case Motion::SwingOffLoft:
+        case Motion::SwingOffLow:
+        case Motion::SwingLegLoft:
+        case Motion::SwingLegLow: {
+            const bool off = motion == Motion::SwingOffLoft || motion == Motion::SwingOffLow;
+            const bool loft = motion == Motion::SwingOffLoft || motion == Motion::SwingLegLoft;
+            const float through = ease(0, 1, (phase - 0.25f) / 0.45f);
+            const float back = ease(0, 1, phase / 0.25f) * (1 - through);
+            const float finish = loft ? 165 : 95;
+            const float arms = 25 + 110 * back + (finish - 25) * through;
+            turn = (off ? 1 : -1) * (-35 * back + 70 * through);
+            lean = 12 - 6 * through;
+            swing(leftArm, arms, 10);
+            swing(rightArm, arms, -10);
+            swing(leftLeg, -10 * through, -10);
+            swing(rightLeg, 15 * through, 10);
+            break;
+        }
+        case Motion::SignalOut:
+            swing(rightArm, 175);
+            swing(leftArm, 0, -8);
+            break;
+        case Motion::SignalFour:
+            swing(rightArm, 90, 0, 40 * std::sin(t * kTwoPi * 1.5f));
+            swing(leftArm, 0, -8);
+            break;
+        case Motion::SignalSix:
+        case Motion::Cheer:
+            swing(rightArm, 170, 15);
+            swing(leftArm, 170, -15);
+            if (motion == Motion::Cheer) lift = 0.12f * std::abs(std::sin(t * 7));
+            break;
+    }
+    if (body) {
+        body->setLocalEulerAngles({lean, turn, 0});
+        Vec3 at = body->localPosition();
+        at.y = std::max(0.3f, (leftLeg ? leftLeg->localPosition().y : 0.95f) + lift);
+        body->setLocalPosition(at);
+    }
+    if (head) head->setLocalEulerAngles({-lean * 0.6f, -turn * 0.5f, 0});
+}
+
+Color kitColour(const std::string& material) {
+    if (material == "kit_orange") return Color::fromBytes(235, 120, 30);
+    if (material == "kit_green") return Color::fromBytes(30, 140, 70);
+    if (material == "kit_maroon") return Color::fromBytes(130, 25, 45);
+    return Color::fromBytes(40, 90, 200);
+}
+
+}  // namespace scenes

@@ -1,0 +1,100 @@
+// Low-poly people for the 3D games: legs, torso, arms, head and cap, each a shaded primitive in
+// the kit's colours, hung on joints that a FigurePose swings by the clip the figure's Animator
+// plays. Any game's scene builds them; the game's code only sets the animator's triggers.
+//
+//   Figure bowler = buildFigure(app, "bowlerFigure", &bowler.transform(), {}, kit, Gear::Ball);
+//   posed(bowler, animator, {{"spin", Motion::RunUpAndBowl, 1.65, 1.05}}, Motion::Stand);
+//
+// A figure stands on its root's origin and faces its root's +z.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "engine/media/media.h"
+#include "engine/render/render.h"
+
+namespace scenes {
+
+struct Kit {
+    engine::Color shirt = engine::Color::fromBytes(40, 90, 200);
+    engine::Color trousers = engine::Color::fromBytes(235, 235, 240);
+    engine::Color skin = engine::Color::fromBytes(200, 150, 110);
+    engine::Color cap = engine::Color::fromBytes(20, 40, 110);
+};
+
+// What the figure holds: a bat in both hands, keeper's gloves, a ball in the bowling hand.
+enum class Gear { None, Bat, Gloves, Ball };
+
+// How a figure moves while a clip plays, by the clip's phase (0 at its start, 1 at its end).
+enum class Motion {
+    Stand,   // upright, arms at the sides, breathing
+    Ready,   // a fielder's crouch, hands before the knees
+    Crouch,  // the keeper behind the stumps
+    BattingStance,
+    RunUpAndBowl,  // running, then the bowling arm over the top at the clip's release time
+    SwingOffLoft,  // the bat through the off side, finishing high
+    SwingOffLow,
+    SwingLegLoft,
+    SwingLegLow,
+    SignalOut,   // the umpire's raised finger
+    SignalFour,  // an arm waved across the chest
+    SignalSix,   // both arms up
+    Cheer,       // both arms up, jumping
+};
+
+struct Figure {
+    engine::GameObject* root = nullptr;
+    engine::Transform *body = nullptr, *head = nullptr;
+    engine::Transform *leftArm = nullptr, *rightArm = nullptr;  // shoulder joints
+    engine::Transform *leftLeg = nullptr, *rightLeg = nullptr;  // hip joints
+    engine::Transform* gear = nullptr;                          // the bat, gloves or ball
+    std::vector<engine::MeshRenderer*> shirt;                   // tinted by the kit
+};
+
+Figure buildFigure(engine::App& app, const std::string& name, engine::Transform* parent,
+                   engine::Vec3 at, const Kit& kit, Gear gear = Gear::None, float height = 1.8f);
+
+// A clip's motion: the clips whose names start with `clip`, how long they last and, for a
+// bowling clip, when the ball leaves the hand (seconds).
+struct Move {
+    std::string clip;
+    Motion motion = Motion::Stand;
+    double length = 0.7;
+    double release = 0;
+};
+
+// Moves a figure's joints by the clip its animator plays.
+class FigurePose : public engine::Component {
+public:
+    engine::Ref<engine::Animator> animator;  // none: the rest motion only
+    std::vector<Move> moves;                 // a clip that matches none plays `rest`
+    Motion rest = Motion::Stand;
+    // Cheers instead of its motion while this holds (a team celebrating a boundary).
+    std::function<bool()> cheering;
+    // The shirt's colour, read every frame (a kit changed between overs); unset: as built.
+    std::function<engine::Color()> shirtColour;
+    std::vector<engine::Ref<engine::MeshRenderer>> shirt;
+
+    engine::Ref<engine::Transform> body, head, leftArm, rightArm, leftLeg, rightLeg, gear;
+
+    // The move of the clip playing now; null: the rest motion.
+    const Move* current() const;
+
+protected:
+    void lateUpdate() override;
+
+private:
+    void pose(Motion motion, float phase, float seconds, float release);
+};
+
+// Puts a FigurePose on the figure's root.
+FigurePose& posed(const Figure& figure, engine::Animator* animator, std::vector<Move> moves,
+                  Motion rest);
+
+// The colour of a kit material name ("kit_blue", "kit_orange", "kit_green", "kit_maroon").
+engine::Color kitColour(const std::string& material);
+
+}  // namespace scenes
