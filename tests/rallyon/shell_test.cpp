@@ -98,7 +98,7 @@ TEST_F(Battle, TheClockStandsStillUnderTheStartOverlayTheDialogAndTheHowToPlay) 
     seconds(2.5);
     float running = game->totalSecond;
     EXPECT_LT(running, 30);
-    game->onUIClick("info");
+    ASSERT_TRUE(tap("info"));
     ASSERT_NE(rallyon::InfoUI::Inst.get(), nullptr);
     EXPECT_EQ(app.timeScale(), 0);
     seconds(5);
