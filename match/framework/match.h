@@ -150,10 +150,10 @@ public:
         NativeCricketStaticCall(functionName, coin, balance);
     }
     // The stake and the winnings: logged as host calls of this game; the balance changes once
-    // the host took the call. The stake is not taken (false) when the balance does not cover
-    // it or the host throws.
+    // the host took the call. False when the host throws (and for a stake the balance does
+    // not cover): nothing changed.
     bool takeCoins(int amount);
-    void payCoins(int amount);
+    bool payCoins(int amount);
     void orbo_loginCallback(const std::string& str);
     void orbo_rewardCallback(const std::string& coin);
     void ResetGame();

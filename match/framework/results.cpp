@@ -178,7 +178,9 @@ void winUI<G>::WinPlayer(const std::string& loginID, int winningAmount) {
         app().log().warning("no stake was taken for this match: nothing is paid");
         return;
     }
-    if (GS<G>::Inst) GS<G>::Inst->payCoins(winningAmount);
+    if (GS<G>::Inst && !GS<G>::Inst->payCoins(winningAmount)) {
+        seam::toast("The winnings could not be paid!");
+    }
     if (userCoins) userCoins->text = shell::FormatNumber(seam::player()._playerCoins);
     if (loginID == seam::player()._loginID) startRoutine(CoinCollectAnimation());
 }

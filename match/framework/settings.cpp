@@ -93,24 +93,37 @@ void GS<G>::NativeCricketStaticCall(const std::string& functionName, int coin, i
     }
 }
 
-template <class G>
-bool GS<G>::takeCoins(int amount) {
-    app().log().info(std::string(profile<G>().hostCallName) + "orbo_deductCoin");
-    // A host that throws took nothing: the match must not go on as if it had.
+namespace {
+
+// A host that throws took nothing; the caller goes on knowing so, instead of losing the rest
+// of its step (a result screen that never declares).
+template <class Call>
+bool hostTook(engine::App& app, const char* what, Call call) {
     try {
-        return seam::deductCoin(amount);
+        return call();
     } catch (const std::exception& error) {
-        app().log().error(std::string("the host refused the stake: ") + error.what());
+        app.log().error(std::string("the host refused the ") + what + ": " + error.what());
     } catch (...) {
-        app().log().error("the host refused the stake");
+        app.log().error(std::string("the host refused the ") + what);
     }
     return false;
 }
 
+}  // namespace
+
 template <class G>
-void GS<G>::payCoins(int amount) {
+bool GS<G>::takeCoins(int amount) {
+    app().log().info(std::string(profile<G>().hostCallName) + "orbo_deductCoin");
+    return hostTook(app(), "stake", [amount] { return seam::deductCoin(amount); });
+}
+
+template <class G>
+bool GS<G>::payCoins(int amount) {
     app().log().info(std::string(profile<G>().hostCallName) + "orbo_creditCoin");
-    seam::creditCoin(amount);
+    return hostTook(app(), "winnings", [amount] {
+        seam::creditCoin(amount);
+        return true;
+    });
 }
 
 template <class G>

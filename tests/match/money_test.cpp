@@ -88,6 +88,22 @@ TEST_F(Money, AHostThatThrowsOnTheStakeKeepsThePlayerOutOfTheMatch) {
     expectCoins(b, 1000, charged(b), 2 * charged(b));
 }
 
+TEST_F(Money, AHostThatThrowsOnTheWinningsStillSeesTheResultDeclared) {
+    ClientOptions refusing;
+    refusing.login = "sim-1";
+    refusing.failingHostCalls = {"orbo_creditCoin"};
+    Client& a = addClient(refusing);
+    Client& b = addClient("sim-2");
+    script(a.app()).runs = {4};
+    script(b.app()).runs = {1};
+    publicMatch<Cricket>(a, b);
+    ASSERT_TRUE(runUntil([&] { return resultDeclared<Cricket>(a) && resultDeclared<Cricket>(b); }));
+    runFor(3);
+    EXPECT_EQ(a.toasts().back(), "The winnings could not be paid!");
+    expectCoins(a, 1000, 10, 0);
+    expectCoins(b, 1000, 10, 0);
+}
+
 TEST_F(Money, AgainstABotARefusedStakeEndsTheMatchUnpaid) {
     ClientOptions refusing;
     refusing.failingHostCalls = {"orbo_deductCoin"};
