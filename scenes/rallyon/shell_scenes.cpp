@@ -343,7 +343,8 @@ void buildLanding(App& app) {
     label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40, "Team Battle");
     splash.bottomMsgTxt = label(app, "bottom", canvas.transform(), {0, -330}, {900, 170}, 50);
     engine::Ref<shell::SplashUI> target(splash);
-    button(app, "play", canvas.transform(), {0, -560}, {520, 170}, kGo, "\u25b6", [target] {
+    button(app, "play", canvas.transform(), {0, -560}, {520, 170}, kGo,
+           "\u25b6  " + rallyon::texts().playMsg, [target] {
         if (target) target->onPlayClick();
     });
     splash.backBtn = button(app, "back", canvas.transform(), {-440, 840}, {130, 110}, kPanel, "<",
