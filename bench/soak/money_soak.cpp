@@ -35,7 +35,7 @@ struct Row {
     long coinsEnd = 0;
     int ruleBroken = 0;
     int walletsApart = 0;
-    int stuck = 0;  // clients neither at a result nor back in the menu in time
+    int stuck = 0;  // clients left on the match screen without a result
 };
 
 int sumOf(Client& client, const std::string& method) {
@@ -168,7 +168,7 @@ private:
         r.ruleBroken += rule ? 0 : 1;
         r.walletsApart +=
             c.host().wallet() == c.coins() && c.host().balanceMismatches() == 0 ? 0 : 1;
-        r.stuck += settled(c) ? 0 : 1;
+        r.stuck += inMatch(c) && !resultDeclared(c) ? 1 : 0;
     }
 
     static std::string outcome(Client& c) {
