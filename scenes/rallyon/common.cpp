@@ -63,15 +63,21 @@ engine::Text& label(App& app, const std::string& name, Transform& parent, Vec2 a
     return made;
 }
 
-Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
-              Color color, const std::string& caption, std::function<void()> onClick) {
-    engine::Image& face = panel(app, name, parent, at, size, color);
-    auto& pressed = face.gameObject().addComponent<engine::Button>();
-    pressed.onClick = std::move(onClick);
-    engine::Text& text = label(app, "caption", face.transform(), {0, 0}, size - Vec2(24, 12),
-                               static_cast<int>(std::min(size.y * 0.42f, 54.0f)), caption);
-    text.fontStyle = engine::FontStyle::Bold;
-    return {pressed, face, text};
+Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size, Tone tone,
+              const std::string& caption, std::function<void()> onClick) {
+    shell::kit::ButtonParts parts = shell::kit::button(app, name, parent, at, size, tone, caption);
+    parts.button->onClick = std::move(onClick);
+    // Big enough to read on a small phone, however wide the word.
+    const int readable = static_cast<int>(std::min(size.y * 0.4f, 52.0f));
+    if (parts.caption->resizeTextMaxSize < readable) parts.caption->fontSize = parts.caption->resizeTextMaxSize = readable;
+    return {*parts.button, *parts.object->getComponent<engine::Image>(), *parts.caption};
+}
+
+std::array<Color, 2> choiceColors(engine::Image& face) {
+    shell::kit::setTone(face.gameObject(), Tone::Neutral);
+    const Color quiet = face.color;
+    shell::kit::setTone(face.gameObject(), Tone::Choice);
+    return {quiet, face.color};
 }
 
 std::shared_ptr<const engine::AudioClip> clip(App& app, const std::string& file) {
@@ -246,8 +252,8 @@ Transform& buildHud(App& app, rallyon::MiniGameFrame& frame, const std::string& 
         };
     };
     // The exit and info buttons sit in the corners of the opponent's bar.
-    button(app, "exit", stage, {-470, 865}, {110, 110}, kStop, "\u00d7", click("exit"));
-    button(app, "info", stage, {470, 700}, {96, 96}, kBright, "?", click("info"));
+    button(app, "exit", stage, {-470, 865}, {110, 110}, Tone::Danger, "\u00d7", click("exit"));
+    button(app, "info", stage, {470, 700}, {96, 96}, Tone::Choice, "?", click("info"));
     if (frame.showsClock()) {
         engine::Image& face = panel(app, "clock", stage, {-440, 700}, {180, 80}, kPanel);
         engine::Text& clock = label(app, "timer", face.transform(), {0, 0}, {170, 70}, 48, "00:30");

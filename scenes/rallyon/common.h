@@ -2,6 +2,7 @@
 // kit lands), the clips, the 2D camera and the mini-games' head-up display.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/ui/ui.h"
 #include "rallyon/frame/frame.h"
 #include "scenes/rallyon/art.h"
+#include "shell/kit/kit.h"
 
 namespace scenes::rallyon_kit {
 
@@ -30,6 +32,8 @@ inline const Color kDim = Color::fromBytes(52, 62, 96);
 inline const Color kBright = Color::fromBytes(48, 116, 230);
 inline const Color kInk = Color::fromBytes(240, 244, 255);
 
+using Tone = shell::kit::Tone;
+
 // A widget at `at` (pixels from the parent's centre) of `size`.
 GameObject& widget(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size);
 GameObject& fullScreen(App& app, const std::string& name, Transform& parent);
@@ -44,15 +48,18 @@ struct Button {
     engine::Image& face;
     engine::Text& caption;
 };
-Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
-              Color color, const std::string& caption, std::function<void()> onClick);
+// The shared kit's button, calling `onClick`.
+Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size, Tone tone,
+              const std::string& caption, std::function<void()> onClick);
+// A kit button's face colours: 0 a quiet one, 1 a chosen one (the choice screens' pair).
+std::array<Color, 2> choiceColors(engine::Image& face);
 // A screen's one handler, reached by each button with its own string.
 template <class Screen>
 Button stringButton(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
-                    Color color, const std::string& caption, Screen& screen,
+                    Tone tone, const std::string& caption, Screen& screen,
                     const std::string& value) {
     engine::Ref<Screen> target(screen);
-    return button(app, name, parent, at, size, color, caption, [target, value] {
+    return button(app, name, parent, at, size, tone, caption, [target, value] {
         if (target) target->onClick(value);
     });
 }

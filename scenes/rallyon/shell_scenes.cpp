@@ -29,8 +29,8 @@ GameObject& screenRoot(App& app, const std::string& name) {
     GameObject& root = engine::createWidget(app, name, nullptr);
     auto& rect = *root.getComponent<engine::RectTransform>();
     rect.stretch();
-    auto& backdrop = root.addComponent<engine::Image>();
-    backdrop.color = kBackdrop;
+    root.addComponent<engine::Image>();
+    shell::kit::screenGradient(root);
     return root;
 }
 
@@ -41,16 +41,10 @@ engine::Text& title(App& app, Transform& parent, float y = 800) {
     return text;
 }
 
-// A darkened full-screen layer that takes every press below the popup.
-void blocker(App& app, Transform& parent, float alpha) {
-    auto& shade = fullScreen(app, "shade", parent).addComponent<engine::Image>();
-    shade.color = Color{0, 0, 0, alpha};
-}
-
 void prevNext(App& app, rallyon::ChoiceScreen& screen, Transform& parent, const char* prev) {
-    Button back = stringButton(app, prev, parent, {-250, -800}, {420, 140}, kPanel, "", screen,
+    Button back = stringButton(app, prev, parent, {-250, -800}, {420, 140}, Tone::Neutral, "", screen,
                                prev);
-    Button next = stringButton(app, "next", parent, {250, -800}, {420, 140}, kGo, "", screen,
+    Button next = stringButton(app, "next", parent, {250, -800}, {420, 140}, Tone::Go, "", screen,
                                "next");
     screen.prevTxt = back.caption;
     screen.nextTxt = next.caption;
@@ -62,7 +56,7 @@ void teamCards(App& app, Screen& screen, Transform& parent) {
     engine::Ref<Screen> target(screen);
     for (int team = 0; team < rallyon::kTeamCount; ++team) {
         const Vec2 at{team % 2 == 0 ? -240.0f : 240.0f, 500.0f - 300.0f * static_cast<float>(team / 2)};
-        Button card = button(app, "team" + std::to_string(team), parent, at, {440, 260}, kBright,
+        Button card = button(app, "team" + std::to_string(team), parent, at, {440, 260}, Tone::Choice,
                              "", [target, team] {
                                  if (target) target->onTeamSelect(team);
                              });
@@ -73,7 +67,7 @@ void teamCards(App& app, Screen& screen, Transform& parent) {
         screen.pictures.push_back(card.face);
         screen.teamNames[team] = name;
     }
-    screen.colors = {kDim, kBright};
+    screen.colors = choiceColors(*screen.pictures.front());
 }
 
 GameObject& chooseTeam(App& app) {
@@ -112,7 +106,7 @@ GameObject& chooseGame(App& app) {
     for (int index = 0; index < 5; ++index) {
         const Vec2 at{0, 590.0f - 215.0f * static_cast<float>(index)};
         Button card = button(app, kGameTitles[static_cast<std::size_t>(index)], root.transform(), at,
-                             {900, 190}, kBright, "", [target, index] {
+                             {900, 190}, Tone::Choice, "", [target, index] {
                                  if (target) target->onGameSelect(index);
                              });
         card.caption.gameObject().setActive(false);
@@ -123,11 +117,11 @@ GameObject& chooseGame(App& app) {
         name.alignment = engine::TextAnchor::MiddleLeft;
         screen.pictures.push_back(card.face);
     }
-    screen.colors = {kDim, kBright};
+    screen.colors = choiceColors(*screen.pictures.front());
     GameObject& modes = widget(app, "modes", root.transform(), {0, -545}, {900, 150});
-    Button ai = stringButton(app, "ai", modes.transform(), {-225, 0}, {430, 130}, kDim, "vs AI",
+    Button ai = stringButton(app, "ai", modes.transform(), {-225, 0}, {430, 130}, Tone::Neutral, "vs AI",
                              screen, "ai");
-    Button local = stringButton(app, "local", modes.transform(), {225, 0}, {430, 130}, kDim,
+    Button local = stringButton(app, "local", modes.transform(), {225, 0}, {430, 130}, Tone::Neutral,
                                 "2 players", screen, "local");
     screen.modeRow = modes;
     screen.modeButtons = {engine::Ref<engine::Image>(ai.face), engine::Ref<engine::Image>(local.face)};
@@ -138,7 +132,8 @@ GameObject& chooseGame(App& app) {
 GameObject& resultScreen(App& app) {
     GameObject& root = screenRoot(app, "ResultUI");
     auto& screen = root.addComponent<rallyon::ResultUI>();
-    engine::Image& sheet = panel(app, "sheet", root.transform(), {0, 200}, {940, 1080}, kPanel);
+    GameObject& sheet =
+        shell::kit::panel(app, "sheet", root.transform(), {0, 200}, {940, 1080}, shell::kit::Surface::Card);
     for (int result = 0; result < 3; ++result) {
         engine::Image& badge = picture(app, "result" + std::to_string(result), sheet.transform(),
                                        {0, 260}, {380, 380}, rallyon_art::resultBadge(result));
@@ -157,18 +152,18 @@ GameObject& resultScreen(App& app) {
     score.fontStyle = engine::FontStyle::Bold;
     screen.scoreTxt = score;
     Button standings = stringButton(app, "standings", sheet.transform(), {0, -420}, {600, 120},
-                                    kBright, "", screen, "standings");
+                                    Tone::Choice, "", screen, "standings");
     screen.titleTxt = standings.caption;
-    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 130}, kPanel,
+    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 130}, Tone::Neutral,
                                    "", screen, "games")
                           .caption;
-    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 130}, kPanel,
+    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 130}, Tone::Neutral,
                                    "", screen, "teams")
                           .caption;
-    screen.playTxt = stringButton(app, "play", root.transform(), {250, -780}, {420, 150}, kGo, "",
+    screen.playTxt = stringButton(app, "play", root.transform(), {250, -780}, {420, 150}, Tone::Go, "",
                                   screen, "play")
                          .caption;
-    screen.exitTxt = stringButton(app, "exit", root.transform(), {-250, -780}, {420, 150}, kStop,
+    screen.exitTxt = stringButton(app, "exit", root.transform(), {-250, -780}, {420, 150}, Tone::Danger,
                                   "", screen, "exit")
                          .caption;
     auto& source = sound(app, root, "jingle_win.ogg", false);
@@ -208,7 +203,7 @@ GameObject& leaderboard(App& app) {
     layout.spacing = 20;
     board.content = rows.transform();
     engine::Ref<rallyon::LeaderboardUI> target(board);
-    button(app, "close", root.transform(), {0, -800}, {420, 140}, kPanel, "\u00d7", [target] {
+    button(app, "close", root.transform(), {0, -800}, {420, 140}, Tone::Neutral, "\u00d7", [target] {
         if (target) target->close();
     });
     return root;
@@ -217,15 +212,19 @@ GameObject& leaderboard(App& app) {
 // A popup on its own canvas above everything of the scene.
 GameObject& popupCanvas(App& app, const std::string& name, int order) {
     GameObject& canvas = engine::createCanvas(app, name, order);
-    blocker(app, canvas.transform(), 0.6f);
+    shell::kit::backdrop(app, canvas.transform());
     return canvas;
+}
+
+GameObject& modal(App& app, Transform& parent, Vec2 size) {
+    return shell::kit::panel(app, "panel", parent, {0, 0}, size, shell::kit::Surface::Modal);
 }
 
 GameObject& alertDialog(App& app) {
     GameObject& canvas = popupCanvas(app, "rallyon_AlertUI", 20);
     auto& alert = canvas.addComponent<rallyon::rallyon_AlertUI>();
-    engine::Image& sheet = panel(app, "panel", canvas.transform(), {0, 0}, {900, 620}, kPanel);
-    alert.panel = sheet.gameObject();
+    GameObject& sheet = modal(app, canvas.transform(), {900, 620});
+    alert.panel = sheet;
     engine::Text& heading = label(app, "title", sheet.transform(), {0, 210}, {820, 100}, 64, "", kAccent);
     heading.fontStyle = engine::FontStyle::Bold;
     alert.titleTxt = heading;
@@ -236,22 +235,22 @@ GameObject& alertDialog(App& app) {
             if (target) target->onClick(value);
         };
     };
-    alert.noTxt = button(app, "no", sheet.transform(), {-210, -200}, {360, 130}, kDim, "", answer("no")).caption;
-    alert.yesTxt = button(app, "yes", sheet.transform(), {210, -200}, {360, 130}, kStop, "", answer("yes")).caption;
+    alert.noTxt = button(app, "no", sheet.transform(), {-210, -200}, {360, 130}, Tone::Neutral, "", answer("no")).caption;
+    alert.yesTxt = button(app, "yes", sheet.transform(), {210, -200}, {360, 130}, Tone::Danger, "", answer("yes")).caption;
     return canvas;
 }
 
 GameObject& howToPlay(App& app) {
     GameObject& canvas = popupCanvas(app, "InfoUI", 20);
     auto& info = canvas.addComponent<rallyon::InfoUI>();
-    engine::Image& sheet = panel(app, "panel", canvas.transform(), {0, 0}, {900, 760}, kPanel);
-    info.panel = sheet.gameObject();
+    GameObject& sheet = modal(app, canvas.transform(), {900, 760});
+    info.panel = sheet;
     engine::Text& heading = label(app, "title", sheet.transform(), {0, 280}, {820, 100}, 64, "", kAccent);
     heading.fontStyle = engine::FontStyle::Bold;
     info.titleTxt = heading;
     info.bodyTxt = label(app, "body", sheet.transform(), {0, 40}, {800, 340}, 54);
     engine::Ref<rallyon::InfoUI> target(info);
-    info.okTxt = button(app, "ok", sheet.transform(), {0, -270}, {400, 130}, kGo, "", [target] {
+    info.okTxt = button(app, "ok", sheet.transform(), {0, -270}, {400, 130}, Tone::Go, "", [target] {
                      if (target) target->onClick("ok");
                  }).caption;
     return canvas;
@@ -331,7 +330,9 @@ void buildLanding(App& app) {
     auto& splash = canvas.addComponent<shell::SplashUI>();
     splash.rallyonPrefab = RallyonUtility::kTemplate;
     splash.loaderPrefab = rallyon::rallyon_Preloader::kTemplate;
-    fullScreen(app, "backdrop", canvas.transform()).addComponent<engine::Image>().color = kBackdrop;
+    GameObject& backdrop = fullScreen(app, "backdrop", canvas.transform());
+    backdrop.addComponent<engine::Image>();
+    shell::kit::screenGradient(backdrop);
     // The eight logos on a circle around the name.
     for (int team = 0; team < rallyon::kTeamCount; ++team) {
         const float a = 2 * 3.14159265f * static_cast<float>(team) / rallyon::kTeamCount;
@@ -343,11 +344,11 @@ void buildLanding(App& app) {
     label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40, "Team Battle");
     splash.bottomMsgTxt = label(app, "bottom", canvas.transform(), {0, -330}, {900, 170}, 50);
     engine::Ref<shell::SplashUI> target(splash);
-    button(app, "play", canvas.transform(), {0, -560}, {520, 170}, kGo,
+    button(app, "play", canvas.transform(), {0, -560}, {520, 170}, Tone::Go,
            "\u25b6  " + rallyon::texts().playMsg, [target] {
         if (target) target->onPlayClick();
     });
-    splash.backBtn = button(app, "back", canvas.transform(), {-440, 840}, {130, 110}, kPanel, "<",
+    splash.backBtn = button(app, "back", canvas.transform(), {-440, 840}, {130, 110}, Tone::Neutral, "<",
                             [target] {
                                 if (target) target->onExitApp();
                             })
