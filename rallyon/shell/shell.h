@@ -92,8 +92,8 @@ public:
     std::string getRandomOppName() const;
 
     // A mini-game opened without the landing screen (a host launch message) finds the state
-    // here: made when missing, with valid teams (home 0, opponent the first other) unless
-    // teams were chosen, and the game to replay.
+    // here: made when missing (with the loading overlay), with valid teams (home 0, opponent
+    // the first other) unless teams were chosen, and the game to replay.
     static RallyonUtility* ensure(engine::App& app, std::string_view scene);
 
     // shell::TeamBattleShell

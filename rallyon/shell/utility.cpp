@@ -130,6 +130,12 @@ RallyonUtility* RallyonUtility::ensure(engine::App& app, std::string_view scene)
             TeamBattleShell::Inst = fresh;
         }
     }
+    // The loading overlay comes with the state, as the landing screen makes both.
+    if (!rallyon_Preloader::Inst && app.hasTemplate(rallyon_Preloader::kTemplate)) {
+        engine::GameObject* made = app.instantiate(rallyon_Preloader::kTemplate);
+        if (rallyon_Preloader* fresh = made ? made->getComponent<rallyon_Preloader>() : nullptr)
+            rallyon_Preloader::Inst = fresh;
+    }
     RallyonUtility* state = Inst;
     if (!state) {
         app.log().error("rallyon: no RallyonUtility template to make the team battle's state");

@@ -227,3 +227,58 @@ TEST_F(Battle, OpponentHandlesAreANumberWithXxxxOrANameWithThreeDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+using rallyon::GameMode;
+using rallyon::RallyonResult;
+using rallyontest::Battle;
+
+std::vector<std::string> hostMethods(engine::App& app) {
+    return engine::platform(app).recordingHost()->methods();
+}
+
+TEST_F(Battle, TheMusicRisesFromPointZeroEightToPointThreeEightInElevenSteps) {
+    battle.open("Rallyon_Tindle", GameMode::AIPlayer);
+    engine::AudioSource* music = rallyon::Tindle_UI::Inst->_bgSFX.get();
+    ASSERT_NE(music, nullptr);
+    std::vector<float> heard;
+    for (int step = 0; step < 14; ++step) {
+        seconds(0.5);
+        heard.push_back(music->volume());
+    }
+    EXPECT_NEAR(heard[0], 0.08f, 1e-4f);
+    EXPECT_NEAR(heard[10], 0.38f, 1e-4f);
+    EXPECT_NEAR(heard[13], 0.38f, 1e-4f) << "and then stays";
+}
+
+TEST_F(Battle, TheResultScreenSoundsByResultAsksForAnAdvertAndItsExitQuits) {
+    struct Case {
+        int user, opp;
+        std::size_t clip;
+    };
+    for (const Case& c : {Case{9, 3, 0}, Case{3, 3, 1}, Case{1, 3, 1}}) {
+        play("Rallyon_Tindle");
+        auto* game = rallyon::Tindle_UI::Inst.get();
+        game->userScore = c.user;
+        game->oppScore = c.opp;
+        game->ResultDeclare(rallyon::resultFor(c.user, c.opp));
+        frames(3);
+        auto* result = app.findComponent<rallyon::ResultUI>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->resultSfx->clip, result->resultClips[c.clip]) << c.user << "-" << c.opp;
+        const int shown = static_cast<int>(state().gameResult);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(result->resultPictures[i]->activeSelf(), i == shown);
+    }
+    const std::vector<std::string> calls = hostMethods(app);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "orbo_showInterstitialAd"), 3);
+    engine::input(app).pressBack();
+    frames(2);
+    ASSERT_TRUE(tap("yes"));
+    EXPECT_TRUE(rallyon::rallyon_Preloader::Inst && rallyon::rallyon_Preloader::Inst->isShowing());
+    seconds(0.3);
+    const std::vector<std::string> after = hostMethods(app);
+    EXPECT_NE(std::find(after.begin(), after.end(), "orbo_Appquit"), after.end());
+}
+
+}  // namespace

@@ -94,3 +94,20 @@ TEST_F(Tindle, AWicketGrabbedAtTwentyRunsLeavesMinusThirtyAndTheTokenCountStays)
 }
 
 }  // namespace
+
+namespace {
+
+using rallyontest::Battle;
+
+TEST_F(Battle, InTwoPlayerModeTheArrowKeysMoveTheUpperFigure) {
+    play("Rallyon_Tindle", rallyon::GameMode::LocalPlayer);
+    engine::GameObject& upper = *app.find("Opp");
+    const float x = worldOf(upper).x;
+    engine::input(app).keyDown(engine::Key::Left);
+    seconds(0.25);
+    engine::input(app).keyUp(engine::Key::Left);
+    frames(1);
+    EXPECT_LT(worldOf(upper).x, x - 1);
+}
+
+}  // namespace
