@@ -204,12 +204,14 @@ bool isUserName(std::string_view text) {
 }  // namespace
 
 std::string desktopUsage() {
-    return "usage: arcade [--launch MESSAGE:ARG] [--relay HOST:PORT] [--services URL] [--no-host]\n"
+    return "usage: arcade [--launch MESSAGE:ARG] [--relay HOST:PORT] [--services URL]\n"
+           "              [--mqtt HOST:PORT] [--no-host]\n"
            "              [--user NAME] [--screenshot FILE [--after SECONDS]] [--headless]\n"
            "              [--help]\n"
            "  --launch      send a launch message at start, e.g. launchCricket:en\n"
            "  --relay       the multiplayer relay to play through\n"
            "  --services    base address of the question service and Tambola server\n"
+           "  --mqtt        the MQTT broker HOST:PORT that relays Tambola's live calls\n"
            "  --no-host     run without a host app (the module as a separate game)\n"
            "  --user        the dev host's user, remembered with its own wallet (default: a user\n"
            "                of this window's own, dev-user-1, dev-user-2, ...)\n"
@@ -278,6 +280,16 @@ engine::Result<DesktopOptions> parseDesktopOptions(int argc, const char* const* 
                                      value + "\""};
             }
             options.servicesUrl = value;
+        } else if (name == "--mqtt") {
+            if (!takeValue()) return missing();
+            const auto colon = value.rfind(':');
+            int port = 0;
+            if (colon == std::string::npos || colon == 0 ||
+                !parsePort(std::string_view(value).substr(colon + 1), port)) {
+                return engine::Error{"--mqtt wants HOST:PORT with a port from 1 to 65535, got \"" +
+                                     value + "\""};
+            }
+            options.mqttAddress = value;
         } else if (name == "--screenshot") {
             if (!takeValue() || value.empty()) return missing();
             options.screenshotFile = value;

@@ -37,6 +37,8 @@ struct DesktopOptions {
     int relayPort = 0;
     // --services URL: base address of the question service and Tambola server.
     std::string servicesUrl;
+    // --mqtt HOST:PORT: the broker of the dev host's live-data link (Tambola's live calls).
+    std::string mqttAddress;
     // --no-host: no host app at all (the module runs as a separate game).
     bool noHost = false;
     // --screenshot FILE --after SECONDS: save the window as PNG after that much real time and

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     setup.config.assetsFolder = ARCADE_ASSETS;
     setup.config.persistentDataFolder = user.value().folder().string();
     setup.devHost = user.value().hostOptions();
+    setup.devHost.mqttAddress = options.mqttAddress;
     setup.title = "arcade - " + user.value().name();
     setup.config.seed = std::random_device{}();  // bots and deliveries differ from run to run
     setup.prepare = [&](engine::App& app, const frontend::DesktopOptions& chosen) {

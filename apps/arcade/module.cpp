@@ -12,6 +12,7 @@
 #include "scenes/quiz/quiz_scenes.h"
 #include "scenes/rallyon/rallyon_scenes.h"
 #include "scenes/superover/superover_scenes.h"
+#include "scenes/tambola/tambola_scene.h"
 
 namespace arcade {
 namespace {
@@ -55,6 +56,7 @@ void registerAllScenes(engine::App& app, const frontend::DesktopOptions& options
     scenes::registerLaunchScene(app, launch);
     scenes::registerMenuScenes(app);
     registerGameScenes(app);
+    scenes::registerTambolaScenes(app, launch.servicesUrl);
 }
 
 engine::Result<std::unique_ptr<RelayChoice>> RelayChoice::choose(

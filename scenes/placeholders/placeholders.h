@@ -2,6 +2,7 @@
 // is built.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace engine {
@@ -11,9 +12,7 @@ class App;
 namespace scenes {
 
 // When a game's real scene lands, delete its line here and register the real builder.
-inline constexpr std::string_view kPlaceholderScenes[] = {
-    "tambolaMenu",
-};
+inline constexpr std::array<std::string_view, 0> kPlaceholderScenes{};
 
 // Registers an empty scene under every name of kPlaceholderScenes.
 void registerPlaceholderScenes(engine::App& app);

@@ -5,6 +5,7 @@
 
 #include "engine/json/json.h"
 #include "engine/storage/storage.h"
+#include "shell/devhost/mqtt_link.h"
 #include "shell/utilities/utilities.h"
 
 namespace shell {
@@ -128,6 +129,7 @@ void DevHost::invoke(std::string_view method, const std::vector<engine::HostArg>
     if (method == "orbo_creditCoin") changeWallet(method, args, +1);
     if (method == "orbo_showRewardAds") grantReward();
     if (method == "orbo_Appquit" && !app_.quitRequested()) app_.quit();
+    if (method == "tambolaMQTTInitialise") startLiveLink();
 }
 
 void DevHost::changeWallet(std::string_view method, const std::vector<engine::HostArg>& args,
@@ -186,6 +188,26 @@ void DevHost::rememberWallet() {
         !written) {
         app_.log().warning("dev host: wallet not remembered: " + written.error());
     }
+}
+
+void DevHost::startLiveLink() {
+    if (options_.mqttAddress.empty() || live_) return;
+    auto link = MqttLink::connect(options_.mqttAddress, {std::string(MqttLink::kTambolaTopics)});
+    if (!link) {
+        app_.log().warning("dev host: no live data: " + link.error());
+        return;
+    }
+    live_ = std::move(link).value();
+    app_.log().info("dev host: live data from " + options_.mqttAddress);
+    std::weak_ptr<MqttLink> live = live_;
+    std::weak_ptr<Outbox> outbox = outbox_;
+    app_.addFrameHook(engine::FramePhase::Input, [live, outbox] {
+        auto link = live.lock();
+        auto box = outbox.lock();
+        if (!link || !box) return;
+        for (std::string& payload : link->take())
+            box->waiting.push_back({"GS", "orbo_MQTTDataGrabber", std::move(payload), {}});
+    });
 }
 
 }  // namespace shell

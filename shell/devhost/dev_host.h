@@ -38,9 +38,13 @@ struct DevHostOptions {
     std::string walletFile{};
     // Host methods that throw, as a phone host whose wallet service fails would (tests).
     std::vector<std::string> failingCalls{};
+    // The MQTT broker ("HOST:PORT") that "tambolaMQTTInitialise" links to; empty: no link.
+    std::string mqttAddress{};
 };
 
 // Thrown by the dev host for a method of DevHostOptions::failingCalls.
+class MqttLink;
+
 struct HostFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -86,6 +90,8 @@ private:
     void grantReward();
     void reportReward(std::function<void(bool delivered)> onDelivered);
     void rememberWallet();
+    // Subscribes to the Tambola topics and relays each message to "GS" between frames.
+    void startLiveLink();
 
     engine::App& app_;
     DevHostOptions options_;
@@ -94,6 +100,7 @@ private:
     bool up_ = false;
     std::vector<Call> calls_;
     std::shared_ptr<Outbox> outbox_;
+    std::shared_ptr<MqttLink> live_;
 };
 
 }  // namespace shell

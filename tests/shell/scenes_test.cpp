@@ -3,6 +3,7 @@
 #include "scenes/launch/launch_screen.h"
 #include "scenes/menus/menus.h"
 #include "scenes/placeholders/placeholders.h"
+#include "scenes/tambola/tambola_scene.h"
 #include "shell/webpage/webpage.h"
 #include "tests/shell/fixture.h"
 
@@ -25,6 +26,7 @@ protected:
         scenes::registerLaunchScene(app, std::move(values));
         scenes::registerPlaceholderScenes(app);
         scenes::registerMenuScenes(app);
+        scenes::registerTambolaScenes(app);
         app.loadScene("launchScreen");
         app.step();
         app.step();
