@@ -329,7 +329,8 @@ void ResultUI::start() {
 }
 
 void ResultUI::update() {
-    if (backPressed(app())) onClick("exit");
+    // The standings over this screen take the back key themselves.
+    if (backPressed(app()) && !app().findComponent<LeaderboardUI>()) onClick("exit");
 }
 
 void ResultUI::onClick(const std::string& str) {

@@ -208,6 +208,11 @@ TEST_F(Battle, StandingsCountThreeForAWinAndOneEachForATieAndFillTheLeaderboard)
     EXPECT_EQ(cells[0]->nameTxt->text, "Kolkata");
     board->Init(R"({"not": "a list"})");
     EXPECT_EQ(board->cells().size(), 8u) << "bad data adds nothing";
+    seconds(0.5);  // slid in
+    engine::input(app).pressBack();
+    seconds(0.5);
+    EXPECT_EQ(app.findComponent<rallyon::LeaderboardUI>(), nullptr);
+    EXPECT_EQ(rallyon::rallyon_AlertUI::Inst.get(), nullptr) << "the back key closed only the standings";
 }
 
 TEST_F(Battle, OpponentHandlesAreANumberWithXxxxOrANameWithThreeDigits) {
