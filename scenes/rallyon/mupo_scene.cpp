@@ -12,7 +12,7 @@ using rallyon::Mupo_UI;
 // The tuned values of the ring: a player tapping six times a second holds the AI, a quick one
 // pushes it out.
 struct MupoValues {
-    float lowerY = -1.45f, upperY = 0.75f;  // starting places; the band is -3 < y < 2.5
+    float lowerY = -1.35f, upperY = 0.85f;  // each 1.65 from its edge of the band -3 < y < 2.5
     float radius = 0.62f;
     float shoveMin = 0.24f, shoveMax = 0.36f;  // a tap
     float aiMin = 0.012f, aiMax = 0.026f;  // a physics step
