@@ -11,6 +11,7 @@
 #include "match/screens/screens.h"
 #include "scenes/figures/figures.h"
 #include "shell/behaviours/behaviours.h"
+#include "shell/launch/launch.h"
 
 namespace scenes {
 
@@ -483,6 +484,108 @@ Cameras buildCameras(App& app, const BattingField& f, GameObject& ball) {
     return {battingCam, followCam};
 }
 
+// --- the first-game help
+
+// An arrow pointing up, 64 x 64 pixels: a head over a stem.
+std::shared_ptr<const engine::Sprite> arrowSprite() {
+    return paintedSprite("arrow", 64, 64, [](int x, int y) {
+        const int dx = std::abs(x - 32);
+        if (y < 30) return dx <= y ? 255 : 0;  // rows from the top: the head widens downwards
+        return dx <= 9 ? 255 : 0;
+    });
+}
+
+// A ring, 64 x 64 pixels, to circle a spot on the field.
+std::shared_ptr<const engine::Sprite> ringSprite() {
+    return paintedSprite("ring", 64, 64, [](int x, int y) {
+        const int r2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+        return r2 <= 31 * 31 && r2 >= 24 * 24 ? 255 : 0;
+    });
+}
+
+engine::Image& picture(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,
+                       const std::shared_ptr<const engine::Sprite>& sprite, Color color) {
+    auto& image = widget(app, name, parent, at, size).addComponent<engine::Image>();
+    image.sprite = *sprite;
+    image.color = color;
+    image.raycastTarget = false;
+    return image;
+}
+
+// One hint: a panel over the whole stage with a pointer, and the hint's text in a dark box at
+// `textAt` on the stage, localized now.
+// The pointer's tip (arrows: the top middle) or centre (rings) goes on the step's target.
+cricket::HelpTour::Step hintStep(App& app, Transform& tour, Vec2 stageSize, const char* name,
+                                 const std::shared_ptr<const engine::Sprite>& pointerSprite,
+                                 Vec2 pointerSize, Vec2 pivot, Vec2 textAt, const std::string& text,
+                                 engine::Text** shown = nullptr) {
+    GameObject& panel = widget(app, name, tour, {0, 0}, stageSize);
+    const Color highlight = Color::fromBytes(255, 214, 0);
+    engine::Image& pointer =
+        picture(app, "pointer", panel.transform(), {0, 0}, pointerSize, pointerSprite, highlight);
+    pointer.gameObject().getComponent<engine::RectTransform>()->pivot = pivot;
+    GameObject& box = widget(app, "box", panel.transform(), textAt, {600, 130});
+    box.addComponent<engine::Image>().color = Color::fromBytes(10, 20, 45, 235);
+    engine::Text& words = label(app, "text", box.transform(), {0, 0}, {570, 120}, 32);
+    words.resizeTextForBestFit = true;
+    words.resizeTextMaxSize = 32;
+    if (shell::game_utility* launcher = shell::game_utility::Inst) {
+        launcher->localizeText(words, text, false);
+    } else {
+        words.text = text;
+    }
+    if (shown) *shown = &words;
+    panel.setActive(false);
+    return {panel, pointer.transform(), {}};
+}
+
+// The first-game help: the score row (or the challenge board), where the ball will bounce, and
+// the swipe, one at a time over a dimmed field.
+template <class G>
+GameObject& buildHelpTour(App& app, GameObject& stage, cricket::BattingMatchController<G>& game,
+                          const Ref<engine::Camera>& view, const BattingField& f) {
+    const Vec2 size = stage.getComponent<engine::RectTransform>()->size();
+    GameObject& hint = widget(app, "controlHint", stage.transform(), {0, 0}, size);
+    hint.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 120);
+    auto& tour = hint.addComponent<cricket::HelpTour>();
+    static const shell::LocalizationData none;
+    const shell::LocalizationData& t =
+        shell::game_utility::Inst ? shell::game_utility::Inst->_localData : none;
+    Transform& at = hint.transform();
+    const auto arrow = arrowSprite();
+
+    cricket::HelpTour::Step score = hintStep(app, at, size, "scoreHint", arrow, {70, 90}, {0.5f, 1},
+                                             {0, 250}, t.yourInformationMsg);
+    const Ref<GameObject> scoreTarget = game._gamePlayers.empty()
+                                            ? game.scoreCardRect
+                                            : Ref<GameObject>(game._gamePlayers[0]->gameObject());
+    score.target = [scoreTarget] {
+        if (!scoreTarget) return Vec3(0);
+        const engine::ScreenRect rect =
+            scoreTarget->getComponent<engine::RectTransform>()->screenRect();
+        return Vec3((rect.min.x + rect.max.x) / 2, rect.min.y - 6, 0);
+    };
+
+    cricket::HelpTour::Step marker = hintStep(app, at, size, "markerHint", ringSprite(), {150, 150},
+                                              {0.5f, 0.5f}, {0, 40}, t.ballIndicatorMsg);
+    const Vec3 goodLength{0, 0, (f.swingStartZ + f.bowlerStumpsZ) / 2 + 2};
+    marker.target = [view, goodLength] {
+        return view ? view->worldToScreenPoint(goodLength) : Vec3(0);
+    };
+
+    engine::Text* swipeText = nullptr;
+    cricket::HelpTour::Step swipe = hintStep(app, at, size, "swipeHint", arrow, {110, 220},
+                                             {0.5f, 1}, {0, -290}, t.SwipeMessage, &swipeText);
+    // Where the thumb swipes: low in the middle of the screen.
+    swipe.target = [width = app.screenWidth(), height = app.screenHeight()] {
+        return Vec3(static_cast<float>(width) / 2, static_cast<float>(height) * 0.2f, 0);
+    };
+    game.controlHintLbl = *swipeText;
+    tour.steps = {score, marker, swipe};
+    hint.setActive(false);
+    return hint;
+}
+
 }  // namespace
 
 GameObject& thing(App& app, const std::string& name, Transform* parent, Vec3 position) {
@@ -643,13 +746,13 @@ void BattingScene<G>::build(App& app, bool challenge) {
         if (gameRef) gameRef->ExitGame();
     };
     game.backBtn = back;
-    GameObject& hint = widget(app, "controlHint", at, {0, -260}, {620, 220});
-    hint.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 180);
-    game.controlHintLbl = label(app, "hintText", hint.transform(), {0, 0}, {580, 200}, 34);
-    game.controlHintObj = hint;
-    hint.setActive(false);
+    game.controlHintObj = buildHelpTour(app, stage, game, cameras.batting, f);
     finish(app, {&at, &ball.gameObject(), &bowler, umpire, batter, cameras.batting, cameras.follow},
            challenge);
+    if (Transform* intro = at.find("introOverlay")) {
+        game.controlHintObj->template getComponent<cricket::HelpTour>()->replaces =
+            intro->gameObject();
+    }
     match::screens::buildPreloader<G>(app);
 }
 

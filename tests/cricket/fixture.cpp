@@ -48,6 +48,7 @@ GameField<G>::GameField(const FieldOptions& options,
     settings_->_gameMode = options.mode;
     shell::game_utility& launcher = *shell::game_utility::Inst;
     launcher.playerData._loginID = kLocalLogin;
+    launcher.playerData._playerCoins = 1000;  // enough for the stake of a match
     if (options.language != launcher.gameLanguage) {
         launcher.gameLanguage = options.language;
         launcher.updatelanguage();

@@ -232,7 +232,7 @@ std::vector<std::string> watchLabels(FieldApp& field, double seconds) {
     return shown;
 }
 
-TEST(Start, TheFirstGameShowsTheHintOverFrozenPlayThenCountsDown) {
+TEST(Start, TheFirstGameShowsItsHintsOneAtATimeOverFrozenPlayThenCountsDown) {
     for (MyGameMode mode : {MyGameMode::playWithTarvioFriend, MyGameMode::challengeMode}) {
         FieldOptions options;
         options.hintSeen = false;
@@ -242,17 +242,111 @@ TEST(Start, TheFirstGameShowsTheHintOverFrozenPlayThenCountsDown) {
                                                      : "swipecricketGame");
         engine::App::Scope scope(field.app());
         engine::GameObject* hint = cricket_gameUIController::Inst->controlHintObj.get();
+        const auto& tour = *hint->getComponent<cricket::HelpTour>();
+        const cricket::BallFlight& ball = *cricket::BallFlight::Active;
         EXPECT_TRUE(hint->activeSelf());
         EXPECT_EQ(field.app().timeScale(), 0);
         EXPECT_EQ(engine::storedSettings(field.app()).getString("crickethint"), "1");
-        const std::vector<std::string> labels = watchLabels(field, 9);
+        // Each hint alone, in order, and no ball before the last has been seen.
+        std::vector<int> order;
+        bool alone = true, bowled = false;
+        field.runUntil(
+            [&] {
+                int shown = 0;
+                for (const auto& step : tour.steps) shown += step.panel->activeSelf() ? 1 : 0;
+                alone &= shown == (tour.currentStep() < 0 ? 0 : 1);
+                if (order.empty() || order.back() != tour.currentStep()) {
+                    order.push_back(tour.currentStep());
+                }
+                bowled |= tour.currentStep() >= 0 && ball.isBallThrown;
+                return tour.currentStep() < 0;
+            },
+            15);
+        EXPECT_TRUE(alone);
+        EXPECT_FALSE(bowled);
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, -1}));
         EXPECT_FALSE(hint->activeSelf());
+        EXPECT_EQ(field.app().timeScale(), 1);
         // Once, even where the challenge level also schedules a resume of its own.
+        const std::vector<std::string> labels = watchLabels(field, 6);
         const std::vector<std::string> countdown{"3", "2", "1", "START", "GO"};
         ASSERT_GE(labels.size(), countdown.size());
         EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 5), countdown);
         EXPECT_EQ(std::count(labels.begin(), labels.end(), "GO"), 1);
     }
+}
+
+TEST(Start, APlayerTapsThroughTheHintsAndEachPointsAtWhatItExplains) {
+    FieldOptions options;
+    options.hintSeen = false;
+    FieldApp field(options);
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    cricket_gameUIController& game = *cricket_gameUIController::Inst;
+    const auto& tour = *game.controlHintObj->getComponent<cricket::HelpTour>();
+    const engine::Camera& batting = *cricket::cricket_UIManager::Inst->gameCam[0];
+    engine::Input& input = engine::input(field.app());
+    const auto pointerAt = [&](int step) {
+        return tour.steps[static_cast<std::size_t>(step)]
+            .pointer->gameObject()
+            .getComponent<engine::RectTransform>()
+            ->screenRect();
+    };
+    // The score row's pointer sits just under the local player's row.
+    const engine::ScreenRect row =
+        game._gamePlayers[0]->gameObject().getComponent<engine::RectTransform>()->screenRect();
+    const engine::ScreenRect score = pointerAt(0);
+    EXPECT_LE(score.max.y, row.min.y);
+    EXPECT_GT(score.max.y, row.min.y - 40);
+    EXPECT_LT(std::abs((score.min.x + score.max.x) - (row.min.x + row.max.x)) / 2, 5);
+    field.runUntil([] { return false; }, 0.5);
+    input.mouseDown({540, 960});
+    field.app().step();
+    input.mouseUp({540, 960});
+    ASSERT_EQ(tour.currentStep(), 1);
+    // The ring circles a good length on the pitch, as the batting camera sees it.
+    const engine::ScreenRect ring = pointerAt(1);
+    const engine::Vec3 spot = batting.worldToScreenPoint({0, 0, 6});
+    EXPECT_NEAR((ring.min.x + ring.max.x) / 2, spot.x, 40);
+    EXPECT_NEAR((ring.min.y + ring.max.y) / 2, spot.y, 40);
+    field.runUntil([] { return false; }, 0.5);
+    input.mouseDown({540, 960});
+    field.app().step();
+    input.mouseUp({540, 960});
+    EXPECT_EQ(tour.currentStep(), 2);  // the swipe, low in the middle of the screen
+    EXPECT_LT(pointerAt(2).max.y, field.app().screenHeight() * 0.4f);
+}
+
+TEST(Start, CountdownDigitsLookUnlikeRunsOfTheSameDigit) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    engine::GameObject* parent = field.app().find("labels");
+    engine::Color countdown{0}, runs{0};
+    field.runUntil(
+        [&] {
+            for (engine::Transform* label : parent->transform().children()) {
+                const engine::Transform* three = label->find("3");
+                if (three && three->gameObject().activeSelf()) {
+                    countdown = three->gameObject().getComponent<engine::Text>()->color;
+                }
+            }
+            return countdown.a > 0;
+        },
+        8);
+    ASSERT_GT(countdown.a, 0);
+    const cricket::DeliveryManager& delivery = *cricket::DeliveryManager::Active;
+    ASSERT_TRUE(field.runUntil([&] { return !delivery.countingDown(); }, 10));
+    field.runUntil([] { return false; }, 1);                   // the countdown's labels gone
+    cricket_gameUIController::Inst->AnimateWithTxt("3", 0.9);  // a run of three, later
+    for (engine::Transform* label : parent->transform().children()) {
+        const engine::Transform* three = label->find("3");
+        if (three && three->gameObject().activeSelf()) {
+            runs = three->gameObject().getComponent<engine::Text>()->color;
+        }
+    }
+    EXPECT_GT(runs.a, 0);
+    EXPECT_NE(runs, countdown);
 }
 
 TEST(Start, ALaterGameCountsDownAtOnce) {

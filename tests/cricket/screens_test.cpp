@@ -19,6 +19,7 @@
 namespace crickettest {
 namespace {
 
+using cricket::cricket_gameUIController;
 using engine::Texture;
 
 struct Game {
@@ -135,6 +136,45 @@ TEST_P(FieldScreens, ADeliveryAndAHitInFlight) {
     } else {
         pogwicktest::PogwickApp field(options);
         play(field);
+    }
+}
+
+// The first-game help in the window: one hint at a time, its yellow pointer where the hint
+// says (under the score row, round the bounce spot, over the swipe area).
+TEST_P(FieldScreens, TheFirstGameHelpShowsOneHintAtATimeWithItsPointer) {
+    FieldOptions options;
+    options.language = language();
+    options.hintSeen = false;
+    frontend::WindowConfig window;
+    window.hidden = true;
+    window.sound = false;
+    std::string error;
+    FieldApp field(options);
+    const std::unique_ptr<frontend::Desktop> desktop =
+        frontend::Desktop::open(field.app(), window, error);
+    ASSERT_NE(desktop, nullptr) << error;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    const auto& tour =
+        *cricket_gameUIController::Inst->controlHintObj->getComponent<cricket::HelpTour>();
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(field.runUntil([&] { return tour.currentStep() == step; }, 5));
+        field.runUntil([] { return false; }, 0.3);  // past the panel's first frame
+        const Texture picture = shot(field.app(), *desktop, "help" + std::to_string(step));
+        const cricket::HelpTour::Step& shown = tour.steps[static_cast<std::size_t>(step)];
+        const engine::Vec3 target = shown.target();
+        const engine::Vec2 at = desktop->screenToWindow({target.x, target.y});
+        // Pointer yellow within 60 window pixels of the target.
+        int yellow = 0;
+        for (int y = std::max(0, static_cast<int>(at.y) - 60);
+             y < std::min(picture.height, static_cast<int>(at.y) + 60); ++y) {
+            for (int x = std::max(0, static_cast<int>(at.x) - 60);
+                 x < std::min(picture.width, static_cast<int>(at.x) + 60); ++x) {
+                const engine::Color c = pixel(picture, x, y);
+                yellow += c.r > 0.85f && c.g > 0.7f && c.b < 0.3f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(yellow, 60) << "step " << step;
     }
 }
 

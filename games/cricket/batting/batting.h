@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +246,38 @@ public:
 };
 
 // ----------------------------------------------------------------------------------------------
+// The first-game help: hints shown one at a time over frozen play, each with a pointer on what
+// it explains (a score row, the bounce marker, the swipe area). A tap, or a few seconds of real
+// time, moves on; the delivery's countdown waits for the last.
+
+class HelpTour : public engine::Component {
+public:
+    struct Step {
+        // scene: the hint's text and its pointer, on a panel that covers the screen
+        Ref<engine::GameObject> panel;
+        Ref<engine::Transform> pointer;
+        // The screen point (pixels from the bottom-left) the pointer marks; unset: it stays.
+        std::function<Vec3()> target;
+    };
+    std::vector<Step> steps;
+    double secondsPerStep = 3;
+    // scene: an intro overlay telling the same things all at once; hidden while the tour runs
+    Ref<engine::GameObject> replaces;
+
+    void begin(std::function<void()> finished);
+    int currentStep() const { return at_; }  // -1: not running
+
+protected:
+    void update() override;
+
+private:
+    void show(int step);
+    int at_ = -1;
+    double shownAt_ = 0;
+    std::function<void()> finished_;
+};
+
+// ----------------------------------------------------------------------------------------------
 // One delivery: countdown, run-up, release, cameras.
 
 class DeliveryManager : public engine::Component {
@@ -268,8 +301,11 @@ public:
     virtual void OnNewBallBowl();
     void ThrowBall();
     void BowlerReleaseBall();
-    // The first-game control hint: shown over frozen play for 3 s of real time.
+    // The first-game control hint: shown over frozen play for 3 s of real time, or as long as
+    // its help tour runs when it has one.
     void ShowControllerImg();
+    // The countdown before the first delivery is on: its labels are not runs.
+    bool countingDown() const { return countingDown_; }
     // The follow view after a hit, the batting view for the next delivery (no cameras: no-op).
     void useFollowCamera(bool follow);
 
@@ -287,6 +323,7 @@ protected:
 private:
     const ballingEnum* runUp() const;
     bool hintShowing_ = false;
+    bool countingDown_ = false;
 };
 
 // ----------------------------------------------------------------------------------------------

@@ -25,7 +25,8 @@ void DeliveryManager::start() {
 
 void DeliveryManager::ShowControllerImg() {
     BattingInnings* game = innings();
-    if (engine::GameObject* hint = game ? game->controlHint() : nullptr) hint->setActive(true);
+    engine::GameObject* hint = game ? game->controlHint() : nullptr;
+    if (hint) hint->setActive(true);
     auto& stored = engine::storedSettings(app());
     stored.setString(hintKey(), "1");
     if (const engine::Status saved = stored.save(); !saved) {
@@ -34,6 +35,12 @@ void DeliveryManager::ShowControllerImg() {
     hintShowing_ = true;
     app().setTimeScale(0);
     Ref<DeliveryManager> self(this);
+    if (HelpTour* tour = hint ? hint->getComponent<HelpTour>() : nullptr) {
+        tour->begin([self] {
+            if (self) self->onResume();
+        });
+        return;
+    }
     engine::tweens(app())
         .value(&gameObject(), 0.0f, 1.0f, 3.0, [](float) {})
         .setIgnoreTimeScale()
@@ -56,6 +63,7 @@ void DeliveryManager::onResume() {
 
 void DeliveryManager::Countdown() {
     BattingInnings* game = innings();
+    countingDown_ = RoundStart >= 0;
     if (RoundStart == -1) {
         if (game) game->AnimateWithTxt("GO", game->labelSeconds());
         OnNewBallBowl();

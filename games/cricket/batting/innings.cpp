@@ -329,12 +329,19 @@ template class BattingMatchController<match::Pogwick>;
 // --- the result label
 
 void ResultLabel::Init(const std::string& text, double dismissTime) {
+    const DeliveryManager* delivery = DeliveryManager::Active;
     const int index = labelIndex(text);
     const auto slot = static_cast<std::size_t>(index);
     if (index >= 0 && slot < lblObjs.size() && lblObjs[slot]) {
         lblObjs[slot]->setActive(true);
         // One object may stand for several texts ("OUT" and "CAUGHT"): it shows the one asked.
-        if (auto* shown = lblObjs[slot]->getComponent<engine::Text>()) shown->text = text;
+        if (auto* shown = lblObjs[slot]->getComponent<engine::Text>()) {
+            shown->text = text;
+            if (delivery && delivery->countingDown()) {
+                shown->color = countdownColour;
+                shown->fontSize = countdownFontSize;
+            }
+        }
     }
     if (index == 4 || index == 5) {
         if (index == 4) {
@@ -342,7 +349,6 @@ void ResultLabel::Init(const std::string& text, double dismissTime) {
         } else {
             sounds::sixApplause();
         }
-        const DeliveryManager* delivery = DeliveryManager::Active;
         if (BattingInnings* game = delivery ? delivery->innings() : nullptr) {
             game->FireworkAnimation(index == 5);
         }

@@ -22,6 +22,9 @@ namespace cricket {
 class ResultLabel : public engine::Component {
 public:
     std::vector<Ref<engine::GameObject>> lblObjs;  // scene, in the game's table order
+    // scene: how the countdown's steps look, unlike a ball's runs in the same objects
+    engine::Color countdownColour = engine::Color::fromBytes(120, 220, 255);
+    int countdownFontSize = 150;
     static constexpr float kGrowTo = 1.3f;
 
     // Which of lblObjs shows `text`; -1 for none.
