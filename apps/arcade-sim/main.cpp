@@ -9,6 +9,7 @@
 #include "sim/runner/sim.h"
 #include "sim/quiz/quiz_plugin.h"
 #include "sim/superover/superover_plugin.h"
+#include "sim/tambola/tambola_sim.h"
 #include "sim/zandor/zandor_plugin.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!args.empty() && args.front() == "rallyon") return sim::rallyon::run(args);
+    if (!args.empty() && args.front() == "tambola") return sim::tambola::run(args);
     const engine::Result<sim::MatchOptions> options = sim::parseMatchArguments(args);
     if (!options) {
         std::fprintf(stderr, "arcade-sim: %s\n%s", options.error().c_str(), sim::usage().c_str());

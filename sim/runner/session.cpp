@@ -71,6 +71,7 @@ Client::Client(const std::string& relayHost, std::uint16_t relayPort, const Clie
     host.userName = options.name.empty() ? "Player " + options.login : options.name;
     host.startingCoins = options.coins;
     host.failingCalls = options.failingHostCalls;
+    host.mqttAddress = options.mqttAddress;
     if (options.separateGame) host.upCall.clear();  // the module then never calls a host
     auto made = std::make_unique<shell::DevHost>(*app_, host);
     host_ = made.get();

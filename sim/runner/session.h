@@ -39,6 +39,7 @@ struct ClientOptions {
     std::uint64_t seed = 1;
     bool separateGame = false;                        // no host: the module logs in as a guest
     std::vector<std::string> failingHostCalls;        // host methods that throw
+    std::string mqttAddress;                          // the dev host's live-data broker
     std::string servicesUrl = "http://127.0.0.1:1/";  // question and Tambola services
     std::string assetsFolder = ARCADE_ASSETS;         // texts, avatars, sounds
 };

@@ -80,6 +80,13 @@ void ScrollList::toTop() {
     apply();
 }
 
+void ScrollList::reveal(const engine::Transform& child) {
+    auto* rect = child.gameObject().getComponent<engine::RectTransform>();
+    if (!rect) return;
+    offset_ = -(rect->anchoredPosition().y + rect->size().y * (1 - rect->pivot.y));
+    apply();
+}
+
 void ScrollList::lateUpdate() {
     apply();  // the content may have shrunk
 }

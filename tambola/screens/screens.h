@@ -71,6 +71,8 @@ public:
     engine::Ref<engine::RectTransform> content;  // laid out from the top by its layout group
     void onDrag(const engine::PointerEvent& event) override;
     void toTop();
+    // Scrolls so that `child` of the content shows at the top, as a finger would.
+    void reveal(const engine::Transform& child);
 
 protected:
     void lateUpdate() override;
