@@ -87,8 +87,9 @@ protected:
     void watch(double seconds) {
         field_.runUntil(
             [&] {
-                const pogwick_animateLbl* label = pogwick_animateLbl::Inst;
-                if (label && label != lastLabel_) {
+                pogwick_animateLbl* label = pogwick_animateLbl::Inst;
+                // A gone label's memory may be reused by the next: the Ref knows.
+                if (label && (!lastLabel_ || lastLabel_.get() != label)) {
                     lastLabel_ = label;
                     for (std::size_t i = 0; i < label->lblObjs.size(); ++i) {
                         if (label->lblObjs[i]->activeSelf()) labels_.push_back(i);
@@ -110,7 +111,7 @@ protected:
     cricket::pogwick_gameUIController* game_ = nullptr;
     pogwick_ballController* ball_ = nullptr;
     std::vector<std::size_t> labels_;  // label objects shown, by index in the label table
-    const pogwick_animateLbl* lastLabel_ = nullptr;
+    engine::Ref<pogwick_animateLbl> lastLabel_;
 };
 
 TEST_F(Flight, PadsTwoThenFourAndTheBoundaryAddUpToTwelve) {
