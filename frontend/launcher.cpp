@@ -73,6 +73,7 @@ const std::vector<LaunchEntry>& launchEntries() {
         {"Rallyon: Vexa", "launchRallyon_Vexa"},
         {"Rallyon: Mupo", "launchRallyon_Mupo"},
         {"Rallyon: Tindle", "launchRallyon_Tindle"},
+        {"Rallyon", "rallyon"},
     };
     return entries;
 }
@@ -92,8 +93,14 @@ void Launcher::launch(const std::string& message, const std::string& language) {
             app_.sendMessage("LAUNCHMANAGER", method, argument);
         }
     };
-    if (tambola) send("onLanguageChange", language);
-    send(message, tambola ? std::string() : language);
+    const bool scene = !message.starts_with("launch");
+    if (tambola || scene) send("onLanguageChange", language);
+    if (scene) {
+        engine::App::Scope scope(app_);
+        app_.loadScene(message);
+    } else {
+        send(message, tambola ? std::string() : language);
+    }
     visible_ = false;
     launched_ = true;
 }
@@ -115,9 +122,10 @@ void Launcher::layout() {
     const auto& entries = launchEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const float x = i % 2 == 0 ? 1.5f * u : 2.5f * u + half;
-        const float y = 20 * u + static_cast<float>(i / 2) * 4.6f * u;
+        // Five rows end above the host-call log.
+        const float y = 20 * u + static_cast<float>(i / 2) * 3.8f * u;
         buttons_.push_back(
-            {{x, y, half, 3.8f * u}, entries[i].title, "launch:" + entries[i].message});
+            {{x, y, half, 3.2f * u}, entries[i].title, "launch:" + entries[i].message});
     }
 }
 

@@ -22,10 +22,11 @@ class TextRenderer;
 
 struct LaunchEntry {
     std::string title;    // as players know the game
-    std::string message;  // the launch message to "LAUNCHMANAGER"
+    std::string message;  // the launch message to "LAUNCHMANAGER", or a scene to open
 };
 
-// Every launch message of the host contract, with its game's name.
+// Every launch message of the host contract, with its game's name, and the team battle's
+// landing screen, which the host contract opens by no message of its own.
 const std::vector<LaunchEntry>& launchEntries();
 
 class Launcher {
