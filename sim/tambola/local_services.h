@@ -32,6 +32,7 @@ public:
     const std::string& url() const { return url_; }    // "http://127.0.0.1:PORT/"
     const std::string& mqtt() const { return mqtt_; }  // "127.0.0.1:PORT"; empty: no broker
     arcade::services::TambolaService& tambola() { return *tambola_; }
+    const std::filesystem::path& dataFolder() const { return data_.path(); }
     void tick();
 
 private:

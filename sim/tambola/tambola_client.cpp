@@ -66,7 +66,10 @@ bool TambolaClient::open(const std::string& record) {
 
 bool TambolaClient::press(engine::GameObject* root, std::string_view name) {
     if (!root) return false;
-    if (!match::screens::press(app(), *root, name)) return false;
+    engine::Ref<engine::GameObject> at(root);
+    // A player waits for the loading overlay to go.
+    runUntil([this] { return !get(tambola_loader::Inst)->isShown(); }, 12);
+    if (!at || !match::screens::press(app(), *at, name)) return false;
     frames(2);  // the press, then the release that clicks
     return true;
 }

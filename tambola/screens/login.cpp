@@ -74,8 +74,10 @@ void tambola_loginUI::fetchPacks(const mediaListing& packs) {
         if (settings.hasKey(pack.getPrefsKey())) continue;
         settings.setString(pack.getPrefsKey(), "done");
         settings.save();
-        for (std::size_t i = 0; i < pack.media.size(); ++i)
+        for (std::size_t i = 0; i < pack.media.size(); ++i) {
+            ++downloading_;
             startRoutine(downloadAudio(pack.media[i].media_url, pack.getFileName(i) + ".mp3"));
+        }
     }
 }
 
@@ -87,6 +89,8 @@ engine::Routine tambola_loginUI::downloadAudio(std::string url, std::string file
     showPreloader("Downloading tambola content...");
     engine::net::HttpCall call = engine::net::httpClient(app()).get(url);
     co_await call;
+    // The overlay goes with the last file rather than keeping the player waiting.
+    if (--downloading_ == 0) hidePreloader();
     if (!call.error().empty()) {
         app().log().info("Error : " + call.error());
         co_return;

@@ -103,6 +103,7 @@ private:
     void downloadMedia();
     void fetchPacks(const mediaListing& packs);
     engine::Routine downloadAudio(std::string url, std::string fileName);
+    int downloading_ = 0;
 };
 
 class tambola_game_cell;

@@ -1,0 +1,248 @@
+// Tickets before the start, the live game following the server's calls, and what comes after.
+#include <algorithm>
+#include <set>
+#include <nlohmann/json.hpp>
+
+#include "engine/media/media.h"
+#include "tests/tambola/fixture.h"
+
+namespace tambolatest {
+namespace {
+
+using nlohmann::json;
+
+class Game : public TambolaTest {
+protected:
+    std::vector<std::int32_t> calledSoFar(std::int32_t game) {
+        auto tickets = server().getUserTicket(game, kUser);
+        EXPECT_TRUE(tickets);
+        return (*tickets)["content"]["called_numbers"].get<std::vector<std::int32_t>>();
+    }
+    // The next call of the game, relayed as the server publishes it.
+    std::int32_t relayNextCall(std::int32_t game) {
+        advance(5);
+        const auto called = calledSoFar(game);
+        relay(json{{"type", "live_ball"}, {"game_id", game}, {"ball_number", called.back()},
+                   {"called_numbers", called}}
+                  .dump());
+        return called.back();
+    }
+    std::vector<tambola_ball*> balls() {
+        return app().findComponents<tambola_ball>();
+    }
+    tambola_playUI& live() { return *player().get(tambola_playUI::instance); }
+    std::size_t gameOverPopups() { return app().findComponents<tambola_gameoverUI>().size(); }
+    int plays(int source) {
+        int played = 0;
+        for (const auto& event : engine::audio(app()).recording()->events())
+            played += event.kind == engine::RecordingAudioBackend::Event::Play && event.source == source;
+        return played;
+    }
+};
+
+TEST_F(Game, TheTicketLimitIsTestedBeforeAnyRequestAndMovesTheScreen) {
+    const std::int32_t game = createGame(2 * 3600 + 5 * 60 + 9);
+    takeTicket(game);
+    takeTicket(game);
+    enterMenu();
+    openGame(game);
+    generate_ticketUI& screen = *player().get(generate_ticketUI::instance);
+    ASSERT_TRUE(screen.isShown());
+    ASSERT_EQ(screen.ticketCount(), 2u);
+    EXPECT_TRUE(screen.getTicketBtn->activeSelf());
+    EXPECT_TRUE(screen.timeTxt->text.starts_with("Game starts in 02h:05m:0")) << screen.timeTxt->text;
+
+    ASSERT_TRUE(player().press(screen.panel.get(), "generate"));
+    ASSERT_TRUE(player().idle());
+    EXPECT_EQ(screen.ticketCount(), 3u);
+    EXPECT_EQ(screen.ticketRect->childCount(), 3);
+    EXPECT_FALSE(screen.getTicketBtn->activeSelf());
+    const auto& view = *screen.ScrollViewRect;
+    EXPECT_FLOAT_EQ(view.anchoredPosition().y + view.sizeDelta.y / 2, -screen._top[1]);
+    EXPECT_EQ(screen.remainTimeRect->anchoredPosition(), screen.remainTimeRects[1]);
+
+    const std::size_t asked = app().log().count("generateTicket: ");
+    engine::App::Scope scope(app());
+    screen.onUIBtnClick("generate");
+    player().idle();
+    EXPECT_EQ(app().log().count("generateTicket: "), asked) << "no request at the limit";
+    EXPECT_EQ(toasts().back(), "Max. ticket limit reached");
+    EXPECT_EQ((*server().getUserTicket(game, kUser))["content"]["tickets"].size(), 3u);
+
+    // Each entry lands in the number cell named by its row and column digits.
+    auto* ticket = screen.ticketRect->child(0).gameObject().getComponent<ticket_cell>();
+    for (const Ticket_numbers& entry : ticket->_ticket.ticket_numbers) {
+        engine::Transform* cell = ticket->transform().find(entry.row + entry.col);
+        ASSERT_TRUE(cell) << entry.row << entry.col;
+        EXPECT_EQ(cell->gameObject().getComponent<ticket_number_cell>()->_ticketNumbers.value, entry.value);
+    }
+}
+
+TEST_F(Game, AGameThatStartsOnTheTicketScreenGivesOneMissedPopup) {
+    const std::int32_t game = createGame(3);
+    enterMenu();
+    openGame(game);
+    player().runUntil([&] { return app().findComponents<tambola_missedgameUI>().size() > 0; }, 10);
+    player().frames(60);
+    ASSERT_EQ(app().findComponents<tambola_missedgameUI>().size(), 1u);
+    tambola_missedgameUI* popup = player().get(tambola_missedgameUI::instance);
+    ASSERT_TRUE(player().press(&popup->gameObject(), "back"));
+    EXPECT_TRUE(player().get(tambola_menuUI::Inst)->isShown()) << "the menu at once";
+    player().runUntil([&] { return !player().get(tambola_missedgameUI::instance); }, 1.5);
+    EXPECT_FALSE(player().get(tambola_missedgameUI::instance)) << "the popup a second later";
+}
+
+TEST_F(Game, TheLiveScreenShowsTheServersCallsAndFollowsThem) {
+    const std::int32_t game = createGame(5);
+    takeTicket(game);
+    advance(5 + 10);  // started: three calls made
+    const std::vector<std::int32_t> past = calledSoFar(game);
+    ASSERT_EQ(past.size(), 3u);
+    enterMenu();
+    openGame(game);
+    ASSERT_TRUE(live().isShown());
+    EXPECT_EQ(live().calls(), past);
+    EXPECT_EQ(balls().size(), 3u);
+    EXPECT_EQ(app().log().count("fileName: "), 0u) << "no voice for the calls made before";
+    int lit = 0;
+    for (auto* entry : app().findComponents<tambola_number>()) lit += entry->lit;
+    EXPECT_EQ(lit, 3);
+
+    // Each relayed call: a new ball, its mark, and the presenter's voice 4 s later.
+    const std::int32_t next = relayNextCall(game);
+    EXPECT_EQ(live().calls().back(), next);
+    tambola_ball* newest = nullptr;
+    for (auto* ball : balls()) if (ball->number == next) newest = ball;
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(app().log().count("fileName: 1_" + std::to_string(next) + ".mp3"), 1u);
+    const int voice = newest->_ballSfx->id();
+    player().runUntil([] { return false; }, 3.9);
+    EXPECT_EQ(plays(voice), 0);
+    player().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(plays(voice), 1);
+
+    // The row keeps the last ten: the eleventh ball's arrival removes the first.
+    while (live().calls().size() < 11) relayNextCall(game);
+    player().frames(3);
+    EXPECT_EQ(balls().size(), 10u);
+    for (auto* ball : balls()) EXPECT_NE(ball->number, past.front());
+
+    // A host without the link: after 7 quiet seconds the screen asks the server itself.
+    advance(5);
+    const std::size_t seen = live().calls().size();
+    player().runUntil([&] { return live().calls().size() > seen; }, 8);
+    EXPECT_EQ(live().calls(), calledSoFar(game));
+    const std::set<std::int32_t> unique(live().calls().begin(), live().calls().end());
+    EXPECT_EQ(unique.size(), live().calls().size()) << "a number is never called twice";
+}
+
+TEST_F(Game, ACalledNumberMarksATicketCellOnce) {
+    const std::int32_t game = createGame(5);
+    takeTicket(game);
+    advance(5);
+    enterMenu();
+    openGame(game);
+    ticket_number_cell* cell = nullptr;
+    for (auto* candidate : app().findComponents<ticket_number_cell>())
+        if (candidate->hasEntry && !candidate->marked() && !cell) cell = candidate;
+    ASSERT_TRUE(cell);
+    const int number = std::stoi(cell->_ticketNumbers.value);
+    const int markSound = live().ballEventIndicate->id();
+    const int before = plays(markSound);
+    engine::App::Scope scope(app());
+    tambola_playUI::OnNewBallGrab(number);
+    tambola_playUI::OnNewBallGrab(number);
+    player().frames(2);
+    EXPECT_TRUE(cell->marked());
+    EXPECT_TRUE(cell->_tapOutline->enabled());
+    EXPECT_EQ(plays(markSound), before + 1);
+    EXPECT_EQ(cell->_ticketParticle->emittedTotal(), 10);
+}
+
+TEST_F(Game, APresenterWithoutAVoicePackCallsSilently) {
+    addNamelessPresenter();
+    const std::int32_t game = createGame(5, 3, 3);
+    advance(5);
+    enterMenu();
+    openGame(game);
+    const std::int32_t next = relayNextCall(game);
+    EXPECT_EQ(live().calls().back(), next);
+    EXPECT_EQ(app().log().count("Something went wrong while buffer video"), 1u);
+}
+
+TEST_F(Game, GameEndOnlyOnTheLiveScreenAndASecondOneReusesThePopup) {
+    const std::int32_t game = createGame(5);
+    advance(5);
+    enterMenu();
+    relay(json{{"type", "game_end"}, {"game_id", game}, {"msg", "Over"}}.dump());
+    EXPECT_EQ(gameOverPopups(), 0u) << "the menu shows no popup";
+    openGame(game);
+    relay(json{{"type", "game_end"}, {"game_id", game + 1}, {"msg", "Another game"}}.dump());
+    EXPECT_EQ(gameOverPopups(), 0u) << "another game's end";
+    relay(json{{"type", "game_end"}, {"game_id", game}, {"msg", "Game over!"}}.dump());
+    ASSERT_EQ(gameOverPopups(), 1u);
+    tambola_gameoverUI* first = player().get(tambola_gameoverUI::instance);
+    relay(json{{"type", "game_end"}, {"game_id", game}, {"msg", "Game over!\\nFull House: Asha"}}.dump());
+    EXPECT_EQ(gameOverPopups(), 1u);
+    EXPECT_EQ(player().get(tambola_gameoverUI::instance), first);
+    EXPECT_EQ(first->msgTxt->text, "Game over!\nFull House: Asha");
+}
+
+TEST_F(Game, AWatchedGameEndsInThePopupAndItsCellShowsTheDrawVerified) {
+    const std::int32_t game = createGame(5);
+    takeTicket(game);
+    takeTicket(game);
+    advance(5);
+    enterMenu();
+    openGame(game);
+    // No live link: the screen follows by asking, to the end.
+    for (int i = 0; i < 95 && !player().get(tambola_gameoverUI::instance); ++i) {
+        advance(5);
+        player().runUntil([] { return false; }, 5);
+    }
+    ASSERT_TRUE(player().get(tambola_gameoverUI::instance));
+    ASSERT_TRUE(player().press(&player().get(tambola_gameoverUI::instance)->gameObject(), "home"));
+    ASSERT_TRUE(player().idle());
+    ASSERT_TRUE(player().press(player().get(tambola_menuUI::Inst)->panel.get(), "banner"));
+    ASSERT_TRUE(player().idle());
+    auto cells = player().cells();
+    auto cell = std::find_if(cells.begin(), cells.end(), [&](auto* c) { return c->_gameInfo.id == game; });
+    ASSERT_NE(cell, cells.end());
+    EXPECT_TRUE((*cell)->verifiedMark->activeSelf());
+}
+
+TEST_F(Game, TheLeaderboardSelectsTheDefaultTabAndRefusesAnInvalidOne) {
+    const std::int32_t game = completedGame();
+    enterMenu();
+    openGame(game);
+    tambola_leaderboardUI& board = *player().get(tambola_leaderboardUI::instance);
+    ASSERT_TRUE(board.isShown());
+    ASSERT_TRUE(board.hasListing);
+    const auto& events = board._leaderobardData.data.events;
+    const auto fullHouse = std::find_if(events.begin(), events.end(), [](auto& e) { return e.is_default == 1; });
+    ASSERT_NE(fullHouse, events.end());
+    const std::size_t index = static_cast<std::size_t>(fullHouse - events.begin());
+    EXPECT_EQ(board._category, fullHouse->slug);
+    auto marker = [&](std::size_t i) { return board._slagBtns[i]->transform().child(0).gameObject().activeSelf(); };
+    EXPECT_TRUE(marker(index));
+    EXPECT_FALSE(marker(0));
+    ASSERT_GT(board.rows->childCount(), 0);
+    EXPECT_EQ(board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->_Imgs[0]->color,
+              board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->lineBgClrs[1]);
+
+    const std::size_t loads = app().log().count("getLeaderboardListing: ");
+    engine::App::Scope scope(app());
+    board.onSlagClick(static_cast<int>(index));
+    player().idle();
+    EXPECT_EQ(app().log().count("getLeaderboardListing: "), loads) << "the shown tab asks nothing";
+    board.onSlagClick(0);
+    player().idle();
+    EXPECT_EQ(app().log().count("getLeaderboardListing: "), loads + 1);
+    EXPECT_TRUE(marker(0));
+    EXPECT_EQ(board._category, events[0].slug);
+    board.onSlagClick(static_cast<int>(events.size()) + 3);
+    EXPECT_EQ(toasts().back(), "Invalid selection!");
+}
+
+}  // namespace
+}  // namespace tambolatest

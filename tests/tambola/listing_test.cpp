@@ -1,0 +1,92 @@
+// The login screen's voice packs, the paged listing and its game cells.
+#include <filesystem>
+#include <fstream>
+
+#include "engine/storage/storage.h"
+#include "tests/tambola/fixture.h"
+
+namespace tambolatest {
+namespace {
+
+class Listing : public TambolaTest {};
+
+TEST_F(Listing, ThreePagesShowCompletedLiveThenEveryUpcomingGameInOrder) {
+    addNamelessPresenter();
+    const std::int32_t completed = completedGame();
+    const std::int32_t live = createGame(0);
+    advance(5);
+    std::vector<std::int32_t> upcoming;
+    for (int i = 0; i < 24; ++i) upcoming.push_back(createGame(3600 + 60 * i, 3, i == 3 ? 3 : 1));
+    enterMenu();
+    ASSERT_TRUE(player().runUntil([&] { return player().cells().size() == 26; })) << player().cells().size();
+
+    const auto cells = player().cells();
+    EXPECT_EQ(cells[0]->_gameInfo.id, completed);
+    EXPECT_EQ(cells[0]->gameStatus, "complete");
+    EXPECT_EQ(cells[1]->_gameInfo.id, live);
+    EXPECT_EQ(cells[1]->gameStatus, "live");
+    for (std::size_t i = 0; i < upcoming.size(); ++i) {
+        EXPECT_EQ(cells[i + 2]->_gameInfo.id, upcoming[i]) << i;
+        EXPECT_EQ(cells[i + 2]->gameStatus, "upcoming");
+    }
+    const auto& kept = player().get(tambola_menuUI::Inst)->gameList.data.upcoming_games;
+    ASSERT_EQ(kept.size(), upcoming.size()) << "the later pages' games are appended";
+    EXPECT_EQ(kept.back().id, upcoming.back());
+
+    // Name strips take the seven colours in turn, from the first cell below the banner.
+    EXPECT_EQ(cells[0]->colourIndex(), 0);
+    EXPECT_EQ(cells[1]->colourIndex(), 1);
+    EXPECT_EQ(cells[7]->colourIndex(), 0);
+    EXPECT_EQ(cells[2]->hosttxt->text, "Host: Asha");
+    EXPECT_EQ(cells[5]->hosttxt->text, "") << "a presenter without a name";
+    EXPECT_TRUE(cells[2]->timeTxt->text.starts_with("00:59:")) << cells[2]->timeTxt->text;
+    EXPECT_NE(cells[0]->timeTxt->text.find(",\n"), std::string::npos) << "a completed game: its date";
+    EXPECT_FALSE(cells[1]->timeHolder->activeSelf()) << "a live game shows no time";
+    EXPECT_FALSE(cells[0]->shareBtn->activeSelf());
+    EXPECT_EQ(cells[0]->joinWinnerTxt->text, "Winner");
+}
+
+TEST_F(Listing, ACountdownLosesTheTimeSpentInTheBackground) {
+    createGame(2 * 3600);
+    createGame(25 * 3600);
+    enterMenu();
+    auto cells = player().cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_NE(cells[1]->timeTxt->text.find(",\n"), std::string::npos) << "a day away: the date";
+    const double before = cells[0]->totalTime;
+    app().setApplicationPaused(true);
+    clock_->fetch_add(600);
+    app().setApplicationPaused(false);
+    player().frames(2);
+    EXPECT_NEAR(cells[0]->totalTime, before - 600, 0.5);
+    EXPECT_TRUE(cells[0]->timeTxt->text.starts_with("01:49:")) << cells[0]->timeTxt->text;
+}
+
+TEST_F(Listing, AVoicePackSeenAgainIsNotFetchedAgainEvenAfterAFailedDownload) {
+    // Presenter 2's pack is listed, but its files are gone: every download fails.
+    const std::filesystem::path broken = server().voiceDir(2);
+    std::filesystem::create_directories(broken);
+    for (int n = 1; n <= 90; ++n) std::ofstream(broken / (std::to_string(n) + ".mp3")) << n;
+    ASSERT_TRUE(server().registerVoicePack(2, "2000"));
+    std::filesystem::remove_all(broken);
+
+    ASSERT_TRUE(player().open());
+    ASSERT_TRUE(player().idle());
+    const std::filesystem::path audios =
+        std::filesystem::path(app().config().persistentDataFolder) / "TambolaAudios";
+    EXPECT_TRUE(std::filesystem::exists(audios / "1_37.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(audios / "2_37.mp3"));
+    EXPECT_EQ(engine::storedSettings(app()).getString("2_2000"), "done");
+    const std::size_t fetched = app().log().count("audioPath: ");
+    const std::size_t failed = app().log().count("Error : ");
+    EXPECT_EQ(fetched, 90u);
+    EXPECT_EQ(failed, 90u);
+
+    ASSERT_TRUE(player().open());  // the scene again: the packs are listed again
+    ASSERT_TRUE(player().idle());
+    EXPECT_EQ(app().log().count("audioPath: "), fetched);
+    EXPECT_EQ(app().log().count("Error : "), failed);
+}
+
+}  // namespace
+}  // namespace tambolatest
