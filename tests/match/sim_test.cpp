@@ -152,6 +152,24 @@ TEST(Sim, TheSameSeedReplaysTheSameMatch) {
     EXPECT_EQ(first, second);
 }
 
+TEST(Sim, AMatchThatNeverEndsIsStillReportedWithoutAResult) {
+    sim::Runner runner;
+    sim::GamePlugin plugin;
+    plugin.scenes = registerStandInScenes;
+    plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions&, int) {
+        script(client.app()).finish = false;  // the innings stops before its FinishGame
+    };
+    runner.addGame("cricket", plugin);
+    const engine::Result<sim::Report> report =
+        runner.run(parse({"--game", "cricket", "--mode", "bot"}));
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_FALSE(report.value().ended);
+    const json out = json::parse(sim::toJson(report.value()));
+    EXPECT_EQ(out["ended"], false);
+    EXPECT_TRUE(out["clients"][0]["result"].is_null()) << "no result was declared";
+    EXPECT_EQ(out["clients"][0]["ended"], false);
+}
+
 TEST(Sim, OptionsTheChosenGameOrModeDoesNotOfferAreRefused) {
     struct Case {
         std::vector<std::string_view> words;
