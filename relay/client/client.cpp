@@ -64,6 +64,7 @@ struct Client::Impl {
         server = {address, port};
         appVersion = version;
         seat.reset();
+        redirect.reset();
         state = ClientState::Connecting;
         open();
         return true;
@@ -88,6 +89,7 @@ struct Client::Impl {
             lastHeard = lastSent = lastPing = options.clock();
             transmit(msg::Hello{appVersion});
             if (options.rejoinSeconds > 0) transmit(msg::KeepSeats{});
+            if (options.followRedirects) transmit(msg::FollowRedirects{});
             if (!identity.nickName.empty()) transmit(msg::SetNickName{identity.nickName});
             if (!identity.customProperties.empty()) {
                 transmit(msg::SetPlayerProperties{identity.customProperties});
@@ -95,6 +97,8 @@ struct Client::Impl {
             if (rejoin) {
                 transmit(msg::Rejoin{seat->room, seat->actor, seat->token});
                 rejoin->handshaking = true;
+            } else if (redirect) {
+                transmit(msg::JoinWithTicket{*redirect});
             } else {
                 state = ClientState::Connected;
                 notify([](Listener& l) { l.onConnected(); });
@@ -156,6 +160,7 @@ struct Client::Impl {
         state = ClientState::Disconnected;
         rejoin.reset();
         seat.reset();
+        redirect.reset();
         held.clear();
         currentRoom.reset();
         identity.actorNumber = 0;
@@ -356,10 +361,11 @@ struct Client::Impl {
         return state == ClientState::InRoom || refuse(operation, "not in a room");
     }
 
-    bool join(const Message& request, const char* operation) {
+    bool join(const Message& request, const char* operation, Operation kind) {
         if (state != ClientState::ConnectedToMaster) return refuse(operation, "not ready");
         if (!send(request)) return false;
         state = ClientState::Joining;
+        joiningBy = kind;
         return true;
     }
 
@@ -380,7 +386,8 @@ struct Client::Impl {
         std::visit(
             Overloaded{
                 [&](const msg::Welcome&) {
-                    if (rejoin) return;  // the room, not the lobby, is where it goes back to
+                    // The room, not the lobby, is where a rejoin or a redirect goes.
+                    if (rejoin || redirect) return;
                     state = ClientState::ConnectedToMaster;
                     notify([](Listener& l) { l.onConnectedToMaster(); });
                 },
@@ -390,6 +397,7 @@ struct Client::Impl {
                     joined(std::move(m));
                 },
                 [&](msg::SeatKept& m) { seat = std::move(m); },
+                [&](msg::Redirect& m) { redirected(std::move(m)); },
                 [&](const msg::LeftRoom&) {
                     currentRoom.reset();
                     seat.reset();
@@ -441,10 +449,32 @@ struct Client::Impl {
             message);
     }
 
+    // The join goes on at the node that holds the room, on a connection of its own.
+    void redirected(msg::Redirect m) {
+        const size_t colon = m.address.rfind(':');
+        asio::error_code ec;
+        const auto address = asio::ip::make_address(m.address.substr(0, colon), ec);
+        const int port = colon == std::string::npos ? 0 : std::atoi(m.address.c_str() + colon + 1);
+        if (state != ClientState::Joining || ec || port <= 0 || port > 65535) {
+            return lose(DisconnectCause::InvalidData, "unusable redirect to " + m.address);
+        }
+        options.log("relay client: the room is on " + m.address + ", following");
+        closeSocket();
+        server = {address, static_cast<uint16_t>(port)};
+        redirect = std::move(m.ticket);
+        open();
+    }
+
     void failed(const msg::OperationFailed& m) {
         const ErrorCode code = m.code;
         const std::string& text = m.message;
-        switch (m.operation) {
+        // A node that cannot honour a ticket does not know what it was for; this client does.
+        const bool joinFailed = m.operation == Operation::CreateRoom ||
+                                m.operation == Operation::JoinRoom ||
+                                m.operation == Operation::JoinRandomRoom;
+        const Operation operation = redirect && joinFailed ? joiningBy : m.operation;
+        redirect.reset();
+        switch (operation) {
             case Operation::CreateRoom:
                 state = ClientState::ConnectedToMaster;
                 return notify([&](Listener& l) { l.onCreateRoomFailed(code, text); });
@@ -470,6 +500,7 @@ struct Client::Impl {
     }
 
     void joined(msg::JoinedRoom m) {
+        redirect.reset();
         currentRoom = roomOf(m);
         seat.reset();
         identity.actorNumber = m.localActor;
@@ -588,6 +619,8 @@ struct Client::Impl {
 
     std::optional<msg::SeatKept> seat;  // the claim on the current room's seat, once sent
     std::optional<Rejoining> rejoin;
+    std::optional<std::string> redirect;        // the ticket of a join that follows a redirect
+    Operation joiningBy = Operation::JoinRoom;  // the join request on its way
     std::vector<Message> held;                           // room operations made while rejoining
     std::vector<std::function<void()>> afterDisconnect;  // told at the next service()
     std::optional<double> fullSince;  // when the room filled, while the match has not started
@@ -670,15 +703,15 @@ const Player& Client::localPlayer() const {
 bool Client::createRoom(const std::string& name, const RoomOptions& options) {
     return impl_->join(msg::CreateRoom{name, options.isOpen, options.isVisible, options.maxPlayers,
                                        options.customProperties, options.lobbyProperties},
-                       "createRoom");
+                       "createRoom", Operation::CreateRoom);
 }
 
 bool Client::joinRoom(const std::string& name) {
-    return impl_->join(msg::JoinRoom{name}, "joinRoom");
+    return impl_->join(msg::JoinRoom{name}, "joinRoom", Operation::JoinRoom);
 }
 
 bool Client::joinRandomRoom(const Properties& expected) {
-    return impl_->join(msg::JoinRandomRoom{expected}, "joinRandomRoom");
+    return impl_->join(msg::JoinRandomRoom{expected}, "joinRandomRoom", Operation::JoinRandomRoom);
 }
 
 bool Client::leaveRoom() {

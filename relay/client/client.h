@@ -166,6 +166,9 @@ struct ClientOptions {
     // A member other than the master leaves a full room (maxPlayers reached) whose master has
     // not loaded a scene this long after it filled, and reports onStartTimedOut. 0: waits.
     double fullRoomStartSeconds = 0;
+    // Asks a clustered relay to send this client to the node that holds its room; the client
+    // follows by itself inside service(), and listeners see the join as if it were local.
+    bool followRedirects = true;
     std::function<void(const std::string&)> log;  // plain lines; default: standard error
     std::optional<IdentityRule> identityRule;
 };

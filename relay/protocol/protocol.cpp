@@ -22,7 +22,7 @@ bool isValid(Operation o) {
     return o <= Operation::Rejoin;
 }
 bool isValid(ErrorCode c) {
-    return c >= ErrorCode::NoMatchingRoom && c <= ErrorCode::SeatExpired;
+    return c >= ErrorCode::NoMatchingRoom && c <= ErrorCode::Unavailable;
 }
 
 // Big-endian writer. Stops at the first exceeded bound and remembers why.

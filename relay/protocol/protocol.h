@@ -61,7 +61,8 @@ enum class ErrorCode : uint16_t {
     TooManyAttempts = 6,
     NotAllowed = 7,  // e.g. room changes by someone who is not the master client
     InvalidRequest = 8,
-    SeatExpired = 9,  // a rejoin came after the room gave the seat away
+    SeatExpired = 9,   // a rejoin came after the room gave the seat away
+    Unavailable = 10,  // matchmaking shared with other relays cannot be reached right now
 };
 
 struct Vec3 {
@@ -354,6 +355,35 @@ struct Rejoin {
     bool operator==(const Rejoin&) const = default;
 };
 
+// Relay clusters. A client that can follow a redirect says so after its Hello (and KeepSeats);
+// a relay that shares its lobby with other nodes then answers a join or create whose room lives
+// on another node with Redirect instead of JoinedRoom. Clients that never say so are only ever
+// placed in rooms of the node they reached, and see none of these.
+
+// Client to server.
+struct FollowRedirects {
+    static auto tie(auto&) { return std::tie(); }
+    bool operator==(const FollowRedirects&) const = default;
+};
+
+// Server to client: the room is on the node at `address` ("HOST:PORT", numeric), which keeps the
+// seat for a few seconds for the connection that shows `ticket` there.
+struct Redirect {
+    std::string address;
+    std::string ticket;
+    static auto tie(auto& m) { return std::tie(m.address, m.ticket); }
+    bool operator==(const Redirect&) const = default;
+};
+
+// Client to server, on the new connection after Hello (and KeepSeats, FollowRedirects), in place
+// of a join. Answered as the join it completes: JoinedRoom (`created` false), or OperationFailed
+// for the operation that was redirected.
+struct JoinWithTicket {
+    std::string ticket;
+    static auto tie(auto& m) { return std::tie(m.ticket); }
+    bool operator==(const JoinWithTicket&) const = default;
+};
+
 }  // namespace msg
 
 // The wire tag of a message is its index here: append new messages, never reorder.
@@ -365,7 +395,8 @@ using Message =
                  msg::LeftRoom, msg::PlayerEntered, msg::PlayerLeft, msg::PlayerUpdated,
                  msg::RoomUpdated, msg::MasterChanged, msg::EventReceived, msg::ObjectInstantiated,
                  msg::ObjectsDestroyed, msg::RemoteCallReceived, msg::SceneChanged, msg::Pong,
-                 msg::Goodbye, msg::KeepSeats, msg::SeatKept, msg::Rejoin>;
+                 msg::Goodbye, msg::KeepSeats, msg::SeatKept, msg::Rejoin, msg::FollowRedirects,
+                 msg::Redirect, msg::JoinWithTicket>;
 
 // What a player's identity weighs against kMaxPlayerBytes.
 inline size_t playerBytes(const std::string& nickName, const Properties& properties) {

@@ -84,13 +84,13 @@ void Connection::received() {
         if (bytes < buffer.size()) return read();  // a short read left the socket empty
     }
     asio::post(loop_->io, [self = shared_from_this()] {
-        if (self->state_ != State::Closed && !self->moving_) self->received();
+        if (self->state_ != State::Closed && !self->moving_ && !self->placing_) self->received();
     });
 }
 
 bool Connection::handleMessages() {
     Message message;
-    while (state_ != State::Closed && !moving_ && reader_.next(message)) {
+    while (state_ != State::Closed && !moving_ && !placing_ && reader_.next(message)) {
         lastHeard_ = context_.now();
         handle(std::move(message));
     }
@@ -104,6 +104,7 @@ bool Connection::handleMessages() {
         handOverIfDue();
         return false;
     }
+    if (placing_) return false;
     reader_.releaseIfDrained();
     return true;
 }
@@ -125,6 +126,10 @@ void Connection::handle(Message message) {
                        if (state_ == State::Lobby) keepsSeats_ = true;
                    },
                    [&](const msg::Rejoin& m) { rejoin(m); },
+                   [&](const msg::FollowRedirects&) {
+                       if (state_ == State::Lobby) followsRedirects_ = true;
+                   },
+                   [&](const msg::JoinWithTicket& m) { joinWithTicket(m); },
                    [&](msg::SetRoomProperties& m) { toRoom(std::move(m)); },
                    [&](msg::SetRoomFlags& m) { toRoom(std::move(m)); },
                    [&](msg::RaiseEvent& m) { toRoom(std::move(m)); },
@@ -163,6 +168,18 @@ void Connection::createRoom(const msg::CreateRoom& request) {
         return refuse(Operation::CreateRoom, ErrorCode::InvalidRequest,
                       "Too many lobby properties");
     }
+    if (context_.options.matchmaking) {
+        const int cap = context_.options.maxRoomMembers;
+        const int seats = request.maxPlayers == 0 ? cap : std::min<int>(request.maxPlayers, cap);
+        Properties listed;
+        for (const std::string& key : request.lobbyProperties) {
+            auto found = request.properties.find(key);
+            if (found != request.properties.end()) listed.insert(*found);
+        }
+        return place({lobby_->appVersion(), request, std::move(listed), static_cast<uint8_t>(seats),
+                      followsRedirects_},
+                     Operation::CreateRoom);
+    }
     takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
 }
 
@@ -173,6 +190,10 @@ void Connection::joinRoom(const msg::JoinRoom& request) {
         context_.log("relay: " + peer_ + " throttled after repeated failed joins");
         return refuse(Operation::JoinRoom, ErrorCode::TooManyAttempts,
                       "Too many failed attempts, try again later");
+    }
+    if (context_.options.matchmaking) {
+        return place({lobby_->appVersion(), request, {}, 0, followsRedirects_},
+                     Operation::JoinRoom);
     }
     Lobby::Seat seat = lobby_->join(request.name);
     if (std::holds_alternative<ErrorCode>(seat)) {
@@ -193,7 +214,126 @@ void Connection::rejoin(const msg::Rejoin& request) {
 
 void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
     if (!mayJoin(Operation::JoinRandomRoom)) return;
+    if (context_.options.matchmaking) {
+        return place({lobby_->appVersion(), request, {}, 0, followsRedirects_},
+                     Operation::JoinRandomRoom);
+    }
     takeSeat(lobby_->joinRandom(request.expected), Operation::JoinRandomRoom);
+}
+
+// The cluster's answers come on its own thread. The local lobby is thread-safe, so the seat is
+// taken there at once: a room made here then exists before any later answer sends a joiner to
+// it. The rest happens on this connection's loop.
+void Connection::place(PlacementRequest request, Operation operation) {
+    state_ = State::Joining;
+    placing_ = true;
+    std::optional<msg::CreateRoom> create;
+    if (auto* asked = std::get_if<msg::CreateRoom>(&request.request)) create = *asked;
+    auto done = [self = shared_from_this(), lobby = lobby_, loop = loop_, operation,
+                 create = std::move(create)](Placement placement) mutable {
+        Lobby::Seat seat = ErrorCode::InvalidRequest;
+        if (auto* here = std::get_if<placement::Here>(&placement)) {
+            if (here->create) {
+                create->name = here->room;
+                seat = lobby->create(*create, *loop);
+            } else {
+                seat = lobby->join(here->room);
+            }
+        }
+        asio::post(loop->io, [self, operation, placement = std::move(placement),
+                              seat = std::move(seat)]() mutable {
+            self->placed(placement, std::move(seat), operation);
+        });
+    };
+    context_.options.matchmaking->place(std::move(request), std::move(done));
+}
+
+void Connection::placed(const Placement& placement, Lobby::Seat seat, Operation operation) {
+    const auto* here = std::get_if<placement::Here>(&placement);
+    const auto* code = std::get_if<ErrorCode>(&seat);
+    if (here && code) seatNotTaken(here->room, *code, here->create);
+    placing_ = false;
+    if (state_ == State::Closed) {
+        if (here && !code) lobby_->releaseSeat(here->room);
+        return;
+    }
+    answer(placement, std::move(seat), operation);
+    resume();
+}
+
+void Connection::answer(const Placement& placement, Lobby::Seat seat, Operation operation) {
+    const auto* here = std::get_if<placement::Here>(&placement);
+    const auto* code = std::get_if<ErrorCode>(&seat);
+    state_ = State::Lobby;
+    if (auto* there = std::get_if<placement::Elsewhere>(&placement)) {
+        return send(msg::Redirect{there->address, there->ticket});
+    }
+    if (auto* refused = std::get_if<placement::Refused>(&placement)) {
+        // A guess at a private code fails here as it would in a lone relay's lobby.
+        if (operation == Operation::JoinRoom && refused->code != ErrorCode::Unavailable) {
+            context_.failedJoin(source_);
+            lobby_->failedJoin();
+        }
+        return refuse(operation, refused->code, refused->message);
+    }
+    if (code) return refuse(operation, *code, describe(*code));
+    // A create the cluster turned into a join of a waiting twin is a join for the client.
+    const bool joinedTwin = !here->create && operation == Operation::CreateRoom;
+    takeSeat(std::move(seat), joinedTwin ? Operation::JoinRoom : operation);
+}
+
+void Connection::seatNotTaken(const std::string& room, ErrorCode code, bool created) {
+    context_.log("relay: cluster seat in room " + room + " not taken here: " + describe(code));
+    context_.options.matchmaking->seatReleased(lobby_->appVersion(), room,
+                                               created || code == ErrorCode::NoSuchRoom);
+}
+
+void Connection::joinWithTicket(const msg::JoinWithTicket& request) {
+    if (!context_.options.matchmaking) {
+        return refuse(Operation::JoinRoom, ErrorCode::NotAllowed, "This relay is not clustered");
+    }
+    if (!mayJoin(Operation::JoinRoom)) return;
+    state_ = State::Joining;
+    placing_ = true;
+    auto done = [self = shared_from_this(), lobby = lobby_,
+                 loop = loop_](Redemption redemption) mutable {
+        Lobby::Seat seat = ErrorCode::InvalidRequest;
+        if (auto* ticketed = std::get_if<placement::Ticketed>(&redemption))
+            seat = lobby->join(ticketed->room);
+        asio::post(loop->io,
+                   [self, redemption = std::move(redemption), seat = std::move(seat)]() mutable {
+                       self->redeemed(redemption, std::move(seat));
+                   });
+    };
+    context_.options.matchmaking->redeem(lobby_->appVersion(), request.ticket, std::move(done));
+}
+
+void Connection::redeemed(const Redemption& redemption, Lobby::Seat seat) {
+    const auto* ticketed = std::get_if<placement::Ticketed>(&redemption);
+    const auto* code = std::get_if<ErrorCode>(&seat);
+    if (ticketed && code) seatNotTaken(ticketed->room, *code, false);
+    placing_ = false;
+    if (state_ == State::Closed) {
+        if (ticketed && !code) lobby_->releaseSeat(ticketed->room);
+        return;
+    }
+    state_ = State::Lobby;
+    if (!ticketed) {
+        const auto& refused = std::get<placement::Refused>(redemption);
+        refuse(Operation::JoinRoom, refused.code, refused.message);
+    } else if (code) {
+        refuse(ticketed->operation, *code, describe(*code));
+    } else {
+        const bool random = ticketed->operation == Operation::JoinRandomRoom;
+        takeSeat(std::move(seat), random ? Operation::JoinRandomRoom : Operation::JoinRoom);
+    }
+    resume();
+}
+
+void Connection::resume() {
+    if (state_ == State::Closed) return;
+    if (moving_) return handOverIfDue();
+    if (handleMessages()) received();
 }
 
 void Connection::takeSeat(Lobby::Seat seat, Operation operation) {

@@ -57,6 +57,16 @@ private:
     void joinRoom(const msg::JoinRoom& request);
     void joinRandomRoom(const msg::JoinRandomRoom& request);
     void rejoin(const msg::Rejoin& request);
+    // Matchmaking shared with other nodes decides; its answer comes back on this loop.
+    void place(PlacementRequest request, Operation operation);
+    void placed(const Placement& placement, Lobby::Seat seat, Operation operation);
+    void answer(const Placement& placement, Lobby::Seat seat, Operation operation);
+    void joinWithTicket(const msg::JoinWithTicket& request);
+    void redeemed(const Redemption& redemption, Lobby::Seat seat);
+    // Reading stops while the cluster decides; this goes on once it has.
+    void resume();
+    // A seat the shared matchmaking counted here but the local lobby did not give.
+    void seatNotTaken(const std::string& room, ErrorCode code, bool created);
     void leaveRoom();
     void setNickName(msg::SetNickName request);
     void setPlayerProperties(const msg::SetPlayerProperties& request);
@@ -85,6 +95,7 @@ private:
 
     std::shared_ptr<Lobby> lobby_;
     bool keepsSeats_ = false;
+    bool followsRedirects_ = false;
     msg::Actor identity_;  // nick name and properties carried into the next room
     std::shared_ptr<Room> room_;
     int32_t actor_ = 0;
@@ -92,6 +103,7 @@ private:
     Operation joiningBy_ = Operation::JoinRoom;
     msg::Rejoin claim_;  // the seat a rejoin asks for
     bool moving_ = false;
+    bool placing_ = false;  // waiting for the shared matchmaking's answer
 
     TokenBucket messages_;
     bool throttled_ = false;  // logs a flood once, not every dropped message

@@ -7,8 +7,9 @@
 
 namespace relay::detail {
 
-Lobby::Lobby(ServerContext& context)
+Lobby::Lobby(ServerContext& context, std::string appVersion)
     : context_(context),
+      appVersion_(std::move(appVersion)),
       failedJoins_(context.options.lobbyFailedJoinsPerSecond, context.options.lobbyFailedJoinBurst,
                    context.now()) {}
 
@@ -88,7 +89,11 @@ void Lobby::releaseSeat(const std::string& name) {
     std::shared_ptr<Room> dropped;  // let go after the lock: it may hold the last reference here
     std::lock_guard lock(mutex_);
     auto found = rooms_.find(name);
-    if (found == rooms_.end() || --found->second.listing.seats > 0) return;
+    if (found == rooms_.end()) return;
+    const bool removed = --found->second.listing.seats <= 0;
+    if (Matchmaking* shared = context_.options.matchmaking.get())
+        shared->seatReleased(appVersion_, name, removed);
+    if (!removed) return;
     dropped = std::move(found->second.room);
     rooms_.erase(found);
     order_.erase(std::find(order_.begin(), order_.end(), name));
@@ -103,6 +108,8 @@ void Lobby::publish(const std::string& name, bool isOpen, bool isVisible,
     listing.isOpen = isOpen;
     listing.isVisible = isVisible;
     listing.lobbyProperties = lobbyProperties;
+    if (Matchmaking* shared = context_.options.matchmaking.get())
+        shared->listingChanged(appVersion_, name, isOpen, isVisible, lobbyProperties);
 }
 
 void Lobby::clear() {

@@ -30,7 +30,9 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
 public:
     using Seat = std::variant<std::shared_ptr<Room>, ErrorCode>;
 
-    explicit Lobby(ServerContext& context);
+    Lobby(ServerContext& context, std::string appVersion);
+
+    const std::string& appVersion() const { return appVersion_; }
 
     // Each of these takes a seat on success; the joiner must enter or give it back.
     Seat create(const msg::CreateRoom& request, Loop& loop);
@@ -58,6 +60,7 @@ private:
     std::string freshName();
 
     ServerContext& context_;
+    const std::string appVersion_;
     std::mutex mutex_;
     TokenBucket failedJoins_;
     std::unordered_map<std::string, Entry> rooms_;

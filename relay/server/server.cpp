@@ -37,7 +37,7 @@ std::shared_ptr<Lobby> ServerContext::lobby(const std::string& appVersion,
         static_cast<size_t>(made) >= options.maxLobbiesPerAddress) {
         return nullptr;
     }
-    auto lobby = std::make_shared<Lobby>(*this);
+    auto lobby = std::make_shared<Lobby>(*this, appVersion);
     lobbies_[appVersion] = Listed{lobby, source};
     return lobby;
 }

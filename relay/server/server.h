@@ -14,6 +14,7 @@
 #include <string>
 
 #include "relay/protocol/protocol.h"
+#include "relay/server/matchmaking.h"
 
 namespace relay {
 
@@ -58,6 +59,8 @@ struct ServerOptions {
     size_t maxObjectsPerRoom = kMaxListItems;
     // One plain line per call, from any loop thread. Default: standard error.
     std::function<void(const std::string&)> log;
+    // Matchmaking shared with other nodes; null: this server's lobby alone (the default).
+    std::shared_ptr<Matchmaking> matchmaking;
 };
 
 class Server {

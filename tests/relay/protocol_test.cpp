@@ -68,6 +68,9 @@ TEST(Codec, EveryMessageSurvivesARoundTrip) {
         msg::KeepSeats{},
         msg::SeatKept{"Zandor:123", 2, "5f0c9e"},
         msg::Rejoin{"Zandor:123", 2, "5f0c9e"},
+        msg::FollowRedirects{},
+        msg::Redirect{"10.0.0.2:7001", "9d1e"},
+        msg::JoinWithTicket{"9d1e"},
     };
     ASSERT_EQ(messages.size(), std::variant_size_v<Message>) << "add the new message here";
     for (const Message& message : messages) {

@@ -1,0 +1,407 @@
+#include "relay/cluster/cluster.h"
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "relay/cluster/redis.h"
+#include "relay/cluster/scripts.h"
+
+namespace relay::cluster {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kReconnectPause = std::chrono::milliseconds(500);
+constexpr size_t kMaxBatch = 512;  // requests sent to Redis in one round trip
+
+// Random hex from the system's source: tickets must not be guessable from one another.
+std::string randomHex(int words) {
+    std::random_device source;
+    std::string out;
+    for (int i = 0; i < words; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+        out += part;
+    }
+    return out;
+}
+
+std::optional<uint16_t> portOf(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+        return std::nullopt;
+    return static_cast<uint16_t>(value);
+}
+
+bool isNumericHost(const std::string& host) {
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// The host and port of "HOST:PORT"; an IPv6 host may come in brackets.
+std::optional<std::pair<std::string, uint16_t>> splitAddress(std::string_view address) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string host(address.substr(0, colon));
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    const std::optional<uint16_t> port = portOf(address.substr(colon + 1));
+    if (!port || host.empty()) return std::nullopt;
+    return std::pair{host, *port};
+}
+
+const char* toFlag(bool on) {
+    return on ? "1" : "0";
+}
+
+void addProperties(Command& args, const Properties& properties) {
+    for (const auto& [key, value] : properties) {
+        args.push_back(key);
+        args.push_back(value);
+    }
+}
+
+placement::Refused refusalOf(const Reply& reply) {
+    if (reply.failed())
+        return {ErrorCode::Unavailable, "Matchmaking is unavailable: " + reply.text};
+    int code = 0;
+    if (reply.kind == Reply::Kind::List && reply.items.size() == 3 &&
+        reply.items[0].text == "err") {
+        std::from_chars(reply.items[1].text.data(),
+                        reply.items[1].text.data() + reply.items[1].text.size(), code);
+        return {static_cast<ErrorCode>(code), reply.items[2].text};
+    }
+    return {ErrorCode::Unavailable, "Matchmaking is unavailable: an unexpected answer from Redis"};
+}
+
+Placement placementOf(const Reply& reply, const std::string& ticket) {
+    if (reply.kind == Reply::Kind::List && reply.items.size() == 3 &&
+        reply.items[0].text == "here") {
+        return placement::Here{reply.items[1].text, reply.items[2].text == "1"};
+    }
+    if (reply.kind == Reply::Kind::List && reply.items.size() == 2 &&
+        reply.items[0].text == "there") {
+        return placement::Elsewhere{reply.items[1].text, ticket};
+    }
+    return refusalOf(reply);
+}
+
+Redemption redemptionOf(const Reply& reply) {
+    if (reply.kind == Reply::Kind::List && reply.items.size() == 3 && reply.items[0].text == "ok") {
+        int op = 0;
+        std::from_chars(reply.items[2].text.data(),
+                        reply.items[2].text.data() + reply.items[2].text.size(), op);
+        return placement::Ticketed{reply.items[1].text, static_cast<Operation>(op)};
+    }
+    return refusalOf(reply);
+}
+
+}  // namespace
+
+Result<ClusterOptions> parseRedisUrl(std::string_view url, ClusterOptions options) {
+    constexpr std::string_view scheme = "redis://";
+    if (url.substr(0, scheme.size()) != scheme)
+        return Result<ClusterOptions>::failure("the cluster URL must start with redis://");
+    auto address = splitAddress(url.substr(scheme.size()));
+    if (address && address->first == "localhost") address->first = "127.0.0.1";
+    if (!address || !isNumericHost(address->first))
+        return Result<ClusterOptions>::failure("the cluster URL must be redis://HOST:PORT");
+    options.redisHost = address->first;
+    options.redisPort = address->second;
+    return options;
+}
+
+bool isValidNodeId(std::string_view id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+bool isValidAdvertise(std::string_view address) {
+    const auto split = splitAddress(address);
+    return split && isNumericHost(split->first);
+}
+
+struct Job {
+    const std::string* script = nullptr;
+    Command args;
+    std::function<void(const Reply&)> done;  // may be empty
+};
+
+struct Cluster::Impl {
+    explicit Impl(ClusterOptions opts)
+        : options(std::move(opts)),
+          redis(options.redisHost, options.redisPort, options.redisTimeout) {
+        if (!options.log) {
+            options.log = [](const std::string& line) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+            };
+        }
+    }
+
+    // --- any thread ---
+
+    void enqueue(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            if (running) {
+                jobs.push_back(std::move(job));
+                wake.notify_one();
+                return;
+            }
+        }
+        if (job.done) job.done(Reply::error("this relay node is not running in its cluster"));
+    }
+
+    // --- the Redis thread (and start(), before it runs) ---
+
+    void loop() {
+        for (;;) {
+            std::deque<Job> batch;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait_until(lock, nextBeat, [&] { return stopping || !jobs.empty(); });
+                if (stopping) break;
+                const size_t taken = std::min(jobs.size(), kMaxBatch);
+                batch.assign(std::make_move_iterator(jobs.begin()),
+                             std::make_move_iterator(jobs.begin() + taken));
+                jobs.erase(jobs.begin(), jobs.begin() + taken);
+            }
+            if (Clock::now() >= nextBeat) beat();
+            run(batch);
+        }
+        std::deque<Job> left;
+        {
+            std::lock_guard lock(mutex);
+            left.swap(jobs);
+        }
+        run(left);
+        if (redis.connected())
+            redis.run(evalCommand(scripts::leave, {options.nodeId, incarnation}));
+    }
+
+    void run(std::deque<Job>& batch) {
+        if (batch.empty()) return;
+        std::vector<Reply> replies;
+        if (!ready()) {
+            replies.assign(batch.size(), Reply::error(problem));
+        } else {
+            std::vector<Command> commands;
+            for (const Job& job : batch) commands.push_back(evalCommand(*job.script, job.args));
+            replies = redis.run(commands);
+            noteOutcome(replies);
+        }
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (batch[i].done) batch[i].done(replies[i]);
+        }
+    }
+
+    // Connected and registered; otherwise `problem` says why not.
+    bool ready() {
+        if (!redis.connected()) connect();
+        return redis.connected() && registered;
+    }
+
+    void connect() {
+        const Clock::time_point now = Clock::now();
+        if (now < nextConnect) return;
+        nextConnect = now + kReconnectPause;
+        if (std::string why = redis.connect(); !why.empty()) return trouble(why);
+        shas.clear();
+        for (const std::string* script : kAll) {
+            const Reply loaded = redis.run(Command{"SCRIPT", "LOAD", *script});
+            if (loaded.failed())
+                return trouble(redis.where() + " refused a script: " + loaded.text);
+            shas[script] = loaded.text;
+        }
+        beat();
+    }
+
+    void beat() {
+        nextBeat = Clock::now() + options.heartbeat;
+        if (!redis.connected()) connect();
+        if (!redis.connected()) {
+            registered = false;
+            return;
+        }
+        const std::vector<Reply> replies = redis.run(std::vector<Command>{
+            evalCommand(scripts::heartbeat, {options.nodeId, incarnation, options.advertise,
+                                             std::to_string(options.nodeTtl.count())}),
+            evalCommand(scripts::reap, {})});
+        const Reply& registration = replies[0];
+        if (registration.failed()) {
+            registered = false;
+            return trouble(registration.text);
+        }
+        if (registration.kind == Reply::Kind::Text) {
+            registered = false;
+            const size_t space = registration.text.find(' ');
+            return trouble("the node id " + options.nodeId + " is held by another node at " +
+                           registration.text.substr(space + 1));
+        }
+        if (!registered) {
+            options.log("cluster: node " + options.nodeId + " registered at " + options.advertise +
+                        " in " + redis.where());
+        }
+        registered = true;
+        problem.clear();
+    }
+
+    // A failed reply from a connection that worked until now: told once, not per request.
+    void noteOutcome(const std::vector<Reply>& replies) {
+        for (const Reply& reply : replies) {
+            if (!reply.failed()) continue;
+            if (reply.text.rfind("NOSCRIPT", 0) == 0) nextConnect = {};  // Redis lost its scripts
+            if (!redis.connected() || reply.text.rfind("NOSCRIPT", 0) == 0) registered = false;
+            return trouble(reply.text);
+        }
+    }
+
+    void trouble(const std::string& why) {
+        if (why != problem) options.log("cluster: " + why);
+        problem = why;
+    }
+
+    Command evalCommand(const std::string& script, const Command& args) {
+        Command command{"EVALSHA", shas[&script], "0"};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
+    static constexpr const std::string* kAll[] = {
+        &scripts::place,     &scripts::redeem, &scripts::release, &scripts::listing,
+        &scripts::heartbeat, &scripts::reap,   &scripts::leave};
+
+    ClusterOptions options;
+    const std::string incarnation = randomHex(2);
+    Redis redis;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool running = false;
+    bool stopping = false;
+    std::thread thread;
+
+    // The Redis thread's own.
+    std::map<const std::string*, std::string> shas;
+    bool registered = false;
+    std::string problem = "not yet connected";
+    Clock::time_point nextConnect;
+    Clock::time_point nextBeat;
+};
+
+Cluster::Cluster(ClusterOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Cluster::~Cluster() {
+    stop();
+}
+
+Result<bool> Cluster::start() {
+    Impl& impl = *impl_;
+    if (impl.thread.joinable()) return true;
+    // A predecessor's registration expires within the time to live; a live node's never does.
+    const Clock::time_point giveUp = Clock::now() + impl.options.nodeTtl + impl.options.heartbeat;
+    for (;;) {
+        impl.nextConnect = {};
+        impl.beat();
+        if (impl.registered || !impl.redis.connected()) break;
+        if (Clock::now() >= giveUp) return Result<bool>::failure(impl.problem);
+        std::this_thread::sleep_for(impl.options.heartbeat / 4);
+    }
+    if (!impl.registered) {
+        impl.options.log(
+            "cluster: starting without the cluster for now; matchmaking is refused "
+            "until " +
+            impl.redis.where() + " answers");
+    }
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.running = true;
+    }
+    impl.thread = std::thread([&impl] { impl.loop(); });
+    return true;
+}
+
+void Cluster::stop() {
+    Impl& impl = *impl_;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!impl.running) return;
+        impl.running = false;
+        impl.stopping = true;
+        impl.wake.notify_one();
+    }
+    impl.thread.join();
+}
+
+void Cluster::place(PlacementRequest request, std::function<void(Placement)> done) {
+    const ClusterOptions& options = impl_->options;
+    const std::string ticket = randomHex(4);
+    Command args{"",
+                 request.appVersion,
+                 options.nodeId,
+                 impl_->incarnation,
+                 toFlag(!request.followsRedirects),
+                 ticket,
+                 std::to_string(options.ticketTtl.count())};
+    std::visit(Overloaded{
+                   [&](const msg::CreateRoom& m) {
+                       args[0] = "create";
+                       args.insert(args.end(), {m.name, "room-" + randomHex(2),
+                                                std::to_string(request.capacity), toFlag(m.isOpen),
+                                                toFlag(m.isVisible)});
+                       args.push_back(std::to_string(static_cast<int>(Operation::CreateRoom)));
+                       addProperties(args, request.listed);
+                   },
+                   [&](const msg::JoinRoom& m) {
+                       args[0] = "join";
+                       args.insert(args.end(), {m.name, "", "0", "1", "1"});
+                       args.push_back(std::to_string(static_cast<int>(Operation::JoinRoom)));
+                   },
+                   [&](const msg::JoinRandomRoom& m) {
+                       args[0] = "random";
+                       args.insert(args.end(), {"", "", "0", "1", "1"});
+                       args.push_back(std::to_string(static_cast<int>(Operation::JoinRandomRoom)));
+                       addProperties(args, m.expected);
+                   },
+               },
+               request.request);
+    impl_->enqueue(
+        {&scripts::place, std::move(args), [done = std::move(done), ticket](const Reply& reply) {
+             done(placementOf(reply, ticket));
+         }});
+}
+
+void Cluster::redeem(std::string appVersion, std::string ticket,
+                     std::function<void(Redemption)> done) {
+    impl_->enqueue(
+        {&scripts::redeem,
+         {std::move(ticket), std::move(appVersion), impl_->options.nodeId, impl_->incarnation},
+         [done = std::move(done)](const Reply& reply) { done(redemptionOf(reply)); }});
+}
+
+void Cluster::seatReleased(const std::string& appVersion, const std::string& room, bool removed) {
+    impl_->enqueue({&scripts::release,
+                    {appVersion, room, toFlag(removed), impl_->options.nodeId, impl_->incarnation},
+                    nullptr});
+}
+
+void Cluster::listingChanged(const std::string& appVersion, const std::string& room, bool isOpen,
+                             bool isVisible, const Properties& listed) {
+    Command args{appVersion,         room,           impl_->options.nodeId,
+                 impl_->incarnation, toFlag(isOpen), toFlag(isVisible)};
+    addProperties(args, listed);
+    impl_->enqueue({&scripts::listing, std::move(args), nullptr});
+}
+
+}  // namespace relay::cluster

@@ -1,0 +1,24 @@
+// The cluster's Lua scripts: each runs atomically inside Redis, so a decision and the seat it
+// takes are one step for every node at once.
+#pragma once
+
+#include <string>
+
+namespace relay::cluster::scripts {
+
+// Join-random, join-by-name and create (create-if-none for public rooms), reserving the seat.
+extern const std::string place;
+// Claims the seat a redirect's ticket reserved on this node.
+extern const std::string redeem;
+// A seat given back on its node; `removed`: the room is gone.
+extern const std::string release;
+// A room's open and visible flags and lobby properties changed.
+extern const std::string listing;
+// Registers or refreshes this node; 0 when another live node holds the id.
+extern const std::string heartbeat;
+// Removes nodes whose registration expired, and their rooms.
+extern const std::string reap;
+// A node that stops takes itself and its rooms out.
+extern const std::string leave;
+
+}  // namespace relay::cluster::scripts

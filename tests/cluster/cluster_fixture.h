@@ -1,0 +1,223 @@
+// A cluster on loopback for one test: a redis-server in a temp folder and arcade-relay nodes
+// on free ports, each a real process; clients that look for a match as the lobby does.
+#pragma once
+
+#include <fcntl.h>
+#include <hiredis.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/relay/relay_fixture.h"
+#include "tests/support/ports.h"
+
+extern char** environ;
+
+namespace cluster::testing {
+
+using namespace relay;
+using relay::testing::Peer;
+
+// A program whose standard output the test reads up to a line, its errors kept in a file.
+class Process {
+public:
+    Process(std::vector<std::string> args, const std::filesystem::path& log,
+            const std::string& readyLine)
+        : log_(log) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        output_ = out[0];
+        ready_ = pid_ > 0 && readUntil(readyLine);
+    }
+    ~Process() {
+        if (pid_ > 0) signal(SIGTERM);
+        ::close(output_);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool ready() const { return ready_; }
+    // SIGKILL: as a crash, with no goodbye to anyone.
+    void signal(int number) {
+        ::kill(pid_, number);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    int logged(const std::string& text) const {
+        std::ifstream log(log_);
+        int count = 0;
+        for (std::string line; std::getline(log, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+private:
+    // Blocks until the line comes or the program ends.
+    bool readUntil(const std::string& text) {
+        std::string line;
+        for (char c = 0; ::read(output_, &c, 1) == 1;) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.find(text) != std::string::npos) return true;
+            line.clear();
+        }
+        return false;
+    }
+
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+    int output_ = -1;
+    bool ready_ = false;
+};
+
+// A client with the lobby's habits: a random join that finds nothing creates the room, and a
+// create that fails is tried again.
+struct Seeker : Peer {
+    Seeker(ClientOptions options, Properties filter)
+        : Peer(std::move(options)), filter(std::move(filter)) {}
+
+    RoomOptions publicRoom() const {
+        Strings keys;
+        for (const auto& [key, value] : filter) keys.push_back(key);
+        return RoomOptions{true, true, 2, filter, keys};
+    }
+    void seek() { client.joinRandomRoom(filter); }
+    void onJoinRandomFailed(ErrorCode code, const std::string& message) override {
+        Peer::onJoinRandomFailed(code, message);
+        if (code == ErrorCode::NoMatchingRoom) client.createRoom("", publicRoom());
+    }
+    void onCreateRoomFailed(ErrorCode code, const std::string& message) override {
+        Peer::onCreateRoomFailed(code, message);
+        if (code != ErrorCode::Unavailable) client.createRoom("", publicRoom());
+    }
+
+    Properties filter;
+};
+
+class ClusterTest : public ::testing::Test {
+protected:
+    static constexpr int kNodes = 3;
+
+    ClusterTest() {
+        std::filesystem::create_directories(folder_);
+        redisPort_ = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
+        startRedis();
+        for (int i = 0; i < kNodes; ++i) startNode(i);
+    }
+    ~ClusterTest() override {
+        peers_.clear();
+        nodes_.clear();
+        redis_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void startRedis() {
+        redis_ = std::make_unique<Process>(
+            std::vector<std::string>{"redis-server", "--port", std::to_string(redisPort_), "--bind",
+                                     "127.0.0.1", "--dir", folder_.string(), "--save", "",
+                                     "--appendonly", "no", "--logfile", ""},
+            folder_ / "redis.log", "Ready to accept connections");
+        ASSERT_TRUE(redis_->ready()) << "redis-server did not start";
+    }
+
+    void startNode(int index) {
+        const uint16_t port = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
+        const std::string name = "node" + std::to_string(index + 1);
+        nodes_.push_back(std::make_unique<Process>(
+            std::vector<std::string>{ARCADE_RELAY_PROGRAM, "--port", std::to_string(port),
+                                     "--threads", "2", "--max-per-address", "5000", "--cluster",
+                                     "redis://127.0.0.1:" + std::to_string(redisPort_), "--node-id",
+                                     name, "--advertise", "127.0.0.1:" + std::to_string(port)},
+            folder_ / (name + ".log"), "arcade-relay listening"));
+        ports_.push_back(port);
+        ASSERT_TRUE(nodes_.back()->ready()) << name << " did not start";
+    }
+
+    template <class P = Peer, class... Extra>
+    P& connect(int node, const std::string& login, ClientOptions options = {}, Extra&&... extra) {
+        options.log = [](const std::string&) {};
+        auto peer = std::make_unique<P>(std::move(options), std::forward<Extra>(extra)...);
+        P& made = *peer;
+        peers_.push_back(std::move(peer));
+        made.client.setNickName(login);
+        made.client.setLocalPlayerProperties({{"loginID", login}});
+        EXPECT_TRUE(made.client.connect("127.0.0.1", ports_[node], "0.5"));
+        return made;
+    }
+
+    // Services every client until `done` holds. Each turn waits a little for traffic when there
+    // are few clients, and only services when there are many.
+    bool pumpUntil(const std::function<bool()>& done, int maxTurns = 20000) {
+        for (int turn = 0; turn < maxTurns; ++turn) {
+            if (done()) return true;
+            for (auto& peer : peers_) {
+                if (!peer->serviced) continue;
+                if (peers_.size() > 8) {
+                    peer->client.service();
+                } else {
+                    peer->client.waitForTraffic(std::chrono::milliseconds(1));
+                }
+            }
+        }
+        return done();
+    }
+
+    bool everyoneReady() {
+        return std::all_of(peers_.begin(), peers_.end(),
+                           [](const auto& p) { return p->client.isConnectedAndReady(); });
+    }
+
+    // One reply from the cluster's Redis, as text (nil: empty), for what only Redis can tell.
+    std::string redisText(const std::vector<std::string>& command) {
+        redisContext* c = redisConnect("127.0.0.1", redisPort_);
+        if (!c || c->err) {
+            if (c) redisFree(c);
+            return "unreachable";
+        }
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const std::string& word : command) {
+            argv.push_back(word.c_str());
+            lengths.push_back(word.size());
+        }
+        auto* reply = static_cast<redisReply*>(
+            redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+        std::string text;
+        if (reply && reply->type == REDIS_REPLY_STRING) text.assign(reply->str, reply->len);
+        if (reply && reply->type == REDIS_REPLY_INTEGER) text = std::to_string(reply->integer);
+        if (reply && reply->type == REDIS_REPLY_ARRAY) text = std::to_string(reply->elements);
+        if (reply) freeReplyObject(reply);
+        redisFree(c);
+        return text;
+    }
+
+    std::filesystem::path folder_ =
+        std::filesystem::path(::testing::TempDir()) /
+        ("arcade-cluster-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    uint16_t redisPort_ = 0;
+    std::unique_ptr<Process> redis_;
+    std::vector<std::unique_ptr<Process>> nodes_;
+    std::vector<uint16_t> ports_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+}  // namespace cluster::testing

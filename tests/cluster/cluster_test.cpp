@@ -1,0 +1,192 @@
+// Three arcade-relay nodes sharing one lobby in a redis-server, every one a real process.
+#include <set>
+
+#include "tests/cluster/cluster_fixture.h"
+
+namespace cluster::testing {
+namespace {
+
+Properties filterOf(int index) {
+    static const std::vector<Properties> filters = {
+        {{"bet", "50"}, {"over", "1"}},
+        {{"bet", "50"}, {"over", "2"}},
+        {{"bet", "100"}, {"over", "1"}},
+        {{"bet", "500"}, {"over", "5"}},
+    };
+    return filters[index % filters.size()];
+}
+
+RoomOptions privateRoom() {
+    return RoomOptions{
+        true, true, 2, {{"privatebet", "50"}, {"over", "1"}}, {"privatebet", "over"}};
+}
+
+TEST_F(ClusterTest, AThousandPlayersOnThreeNodesAllEndInPairsOfTheirFilter) {
+    constexpr int kPlayers = 1000;
+    std::vector<Seeker*> seekers;
+    for (int i = 0; i < kPlayers; ++i) {
+        seekers.push_back(&connect<Seeker>(i % kNodes, "p" + std::to_string(i), {}, filterOf(i)));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+    for (Seeker* seeker : seekers) seeker->seek();  // all at once, on every node
+    auto paired = [&] {
+        return std::all_of(seekers.begin(), seekers.end(), [](Seeker* s) {
+            return s->client.inRoom() && s->client.room()->playerCount() == 2;
+        });
+    };
+    ASSERT_TRUE(pumpUntil(paired, 200000));
+
+    std::map<std::string, std::vector<Seeker*>> rooms;
+    int joiners = 0;
+    for (Seeker* seeker : seekers) {
+        const Room& room = *seeker->client.room();
+        rooms[room.name].push_back(seeker);
+        for (const auto& [key, value] : seeker->filter) {
+            EXPECT_EQ(room.customProperties.at(key), value) << room.name;
+        }
+        joiners += seeker->saw("created") ? 0 : 1;
+    }
+    EXPECT_EQ(rooms.size(), static_cast<size_t>(kPlayers / 2)) << "no room of three, none alone";
+    for (const auto& [name, members] : rooms) {
+        ASSERT_EQ(members.size(), 2u) << name;
+        EXPECT_EQ(members[0]->filter, members[1]->filter) << name;
+        EXPECT_EQ(members[0]->saw("created") + members[1]->saw("created"), 1) << name;
+    }
+    EXPECT_EQ(joiners, kPlayers / 2);
+    EXPECT_EQ(redisText({"ZCARD", "arcade:lobby:3:0.5"}), "0") << "no room still listed as open";
+}
+
+TEST_F(ClusterTest, APrivateRoomOfOneNodeIsJoinedByCodeFromAnotherAndItsCodeIsUnique) {
+    Peer& host = connect(0, "host");
+    Peer& guest = connect(2, "guest");
+    Peer& rival = connect(1, "rival");
+    Peer& stranger = connect(1, "stranger");
+    ClientOptions old;
+    old.followRedirects = false;
+    Peer& oldClient = connect(2, "old", old);
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+
+    ASSERT_TRUE(host.client.createRoom("Zandor:555", privateRoom()));
+    ASSERT_TRUE(pumpUntil([&] { return host.client.inRoom(); }));
+    ASSERT_TRUE(rival.client.createRoom("Zandor:555", privateRoom()));
+    stranger.client.joinRandomRoom({{"bet", "50"}});
+    ASSERT_TRUE(oldClient.client.joinRoom("Zandor:555"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return rival.failures.size() == 1 && stranger.failures.size() == 1 &&
+               oldClient.failures.size() == 1;
+    }));
+    EXPECT_EQ(rival.failures[0].first, ErrorCode::NameTaken) << "codes are unique cluster-wide";
+    EXPECT_EQ(stranger.failures[0].first, ErrorCode::NoMatchingRoom)
+        << "a private room is not found by a random join";
+    EXPECT_EQ(oldClient.failures[0].first, ErrorCode::NoSuchRoom)
+        << "a client that cannot follow a redirect is told, not sent";
+
+    ASSERT_TRUE(guest.client.joinRoom("Zandor:555"));
+    ASSERT_TRUE(pumpUntil([&] { return guest.client.inRoom() && host.entered.size() == 1; }));
+    EXPECT_EQ(guest.trace, (std::vector<std::string>{"connected", "ready", "joined"}))
+        << "the redirect is not seen by the listener";
+    EXPECT_EQ(guest.client.room()->name, "Zandor:555");
+    EXPECT_EQ(guest.client.room()->playerCount(), 2);
+    ASSERT_TRUE(guest.client.raiseEvent(1, {"guest", "4"}));
+    ASSERT_TRUE(pumpUntil([&] { return host.events.size() == 1; }));
+    EXPECT_EQ(host.events[0].payload, (Strings{"guest", "4"}));
+}
+
+TEST_F(ClusterTest, AClosedRoomNeverMatchesAndAnEmptyRoomLeavesTheLobby) {
+    Seeker& first = connect<Seeker>(0, "first", {}, filterOf(0));
+    Seeker& second = connect<Seeker>(1, "second", {}, filterOf(0));
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+    first.seek();
+    ASSERT_TRUE(pumpUntil([&] { return first.client.inRoom(); }));
+    const std::string closed = first.client.room()->name;
+    ASSERT_TRUE(first.client.setRoomOpen(false));
+    ASSERT_TRUE(pumpUntil([&] { return !first.roomChanges.empty(); }));
+    second.seek();
+    ASSERT_TRUE(pumpUntil([&] { return second.client.inRoom(); }));
+    EXPECT_TRUE(second.saw("created")) << "the closed room was not offered";
+    EXPECT_NE(second.client.room()->name, closed);
+
+    const std::string key = "arcade:room:3:0.5" + closed;
+    EXPECT_EQ(redisText({"EXISTS", key}), "1");
+    ASSERT_TRUE(first.client.leaveRoom());
+    ASSERT_TRUE(pumpUntil([&] { return first.saw("left") && redisText({"EXISTS", key}) == "0"; }));
+}
+
+TEST_F(ClusterTest, AKilledNodeDropsOutOfMatchmakingAndItsPlayersLoseTheirRoom) {
+    // A match on node 2, one player sent there from node 1, and a player waiting on node 2.
+    Seeker& a = connect<Seeker>(1, "a", {}, filterOf(0));
+    Seeker& b = connect<Seeker>(0, "b", {}, filterOf(0));
+    Seeker& waiting = connect<Seeker>(1, "waiting", {}, filterOf(1));
+    Seeker& survivor = connect<Seeker>(2, "survivor", {}, filterOf(2));
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+    a.seek();
+    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
+    b.seek();
+    waiting.seek();
+    survivor.seek();
+    ASSERT_TRUE(pumpUntil([&] {
+        return b.client.inRoom() && a.client.room()->playerCount() == 2 &&
+               waiting.client.inRoom() && survivor.client.inRoom();
+    }));
+
+    const auto killed = std::chrono::steady_clock::now();
+    nodes_[1]->signal(SIGKILL);
+    ASSERT_TRUE(
+        pumpUntil([&] { return a.disconnected && b.disconnected && waiting.disconnected; }));
+    EXPECT_EQ(*a.disconnected, DisconnectCause::ConnectionLost);
+    EXPECT_EQ(*b.disconnected, DisconnectCause::ConnectionLost);
+
+    // Once its registration lapses, nothing of node 2 is offered: a join with the waiting
+    // player's filter makes a room instead.
+    ASSERT_TRUE(pumpUntil([&] { return redisText({"EXISTS", "arcade:node:node2"}) == "0"; }));
+    const double gone =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ::testing::Test::RecordProperty("node_gone_after_seconds", std::to_string(gone));
+    Seeker& late = connect<Seeker>(0, "late", {}, filterOf(1));
+    ASSERT_TRUE(pumpUntil([&] { return late.client.isConnectedAndReady(); }));
+    late.seek();
+    ASSERT_TRUE(pumpUntil([&] { return late.client.inRoom(); }));
+    EXPECT_TRUE(late.saw("created"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return redisText({"SCARD", "arcade:nodes"}) == "2";
+    })) << "node 2 and its rooms are reaped";
+    EXPECT_TRUE(survivor.client.inRoom()) << "rooms of the other nodes go on";
+}
+
+TEST_F(ClusterTest, ARedisThatGoesAwayFailsNewJoinsClearlyWhileRunningRoomsGoOn) {
+    Seeker& a = connect<Seeker>(0, "a", {}, filterOf(0));
+    Seeker& b = connect<Seeker>(2, "b", {}, filterOf(0));
+    Seeker& late = connect<Seeker>(1, "late", {}, filterOf(0));
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+    a.seek();
+    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
+    b.seek();
+    ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom() && a.entered.size() == 1; }));
+
+    redis_->signal(SIGKILL);
+    late.seek();
+    ASSERT_TRUE(pumpUntil([&] { return !late.failures.empty(); }));
+    EXPECT_EQ(late.failures[0].first, ErrorCode::Unavailable);
+    EXPECT_NE(late.failures[0].second.find("Matchmaking is unavailable"), std::string::npos)
+        << late.failures[0].second;
+    ASSERT_TRUE(late.client.createRoom("", late.publicRoom()));
+    ASSERT_TRUE(pumpUntil([&] { return late.failures.size() == 2; }));
+    EXPECT_EQ(late.failures[1].first, ErrorCode::Unavailable);
+
+    for (int ball = 0; ball < 6; ++ball) {
+        ASSERT_TRUE(a.client.raiseEvent(1, {"a", std::to_string(ball)}));
+        ASSERT_TRUE(b.client.raiseEvent(1, {"b", std::to_string(ball)}));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return a.events.size() == 12 && b.events.size() == 12; }));
+    EXPECT_TRUE(a.client.inRoom() && b.client.inRoom());
+
+    // Back again (empty), the nodes register anew and matchmaking works.
+    startRedis();
+    ASSERT_TRUE(pumpUntil([&] { return redisText({"SCARD", "arcade:nodes"}) == "3"; }));
+    late.seek();
+    ASSERT_TRUE(pumpUntil([&] { return late.client.inRoom(); }));
+    EXPECT_TRUE(late.saw("created"));
+}
+
+}  // namespace
+}  // namespace cluster::testing
