@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job: starts the relay and the services on free loopback ports, then the desktop app
-# connected to them (without a display, its scripted headless demo). The servers stop when the
-# app exits.
+# The main job: starts the relay, the MQTT broker and the services on free loopback ports, then
+# the desktop app connected to them (without a display, its scripted headless demo). The servers
+# stop when the app exits.
 #
 #   scripts/run.sh [BUILD_FOLDER] [ARCADE OPTIONS...]
 #   ARCADE_ARGS="--launch launchCricket:hi" make run
@@ -40,15 +40,24 @@ pids+=($!)
 wait_for arcade-relay "$relay_port" "${pids[-1]}"
 echo "run: relay on 127.0.0.1:$relay_port (log: $build/relay.log)"
 
+# The broker of Tambola's live calls, loopback only, with a config of its own.
+mqtt_port=$(free_port)
+printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$mqtt_port" > "$build/mosquitto.conf"
+mosquitto -c "$build/mosquitto.conf" > "$build/mosquitto.log" 2>&1 &
+pids+=($!)
+wait_for mosquitto "$mqtt_port" "${pids[-1]}"
+echo "run: MQTT broker on 127.0.0.1:$mqtt_port (log: $build/mosquitto.log)"
+
 services_port=$(free_port)
 mkdir -p "$build/services-data"
 "$bin/arcade-services" --port "$services_port" --data "$build/services-data" --demo \
-  > "$build/services.log" 2>&1 &
+  --mqtt "127.0.0.1:$mqtt_port" > "$build/services.log" 2>&1 &
 pids+=($!)
 wait_for arcade-services "$services_port" "${pids[-1]}"
 echo "run: services on 127.0.0.1:$services_port (log: $build/services.log)"
 
-args=(--relay "127.0.0.1:$relay_port" --services "http://127.0.0.1:$services_port/")
+args=(--relay "127.0.0.1:$relay_port" --services "http://127.0.0.1:$services_port/"
+  --mqtt "127.0.0.1:$mqtt_port")
 # shellcheck disable=SC2206 # the extra options are words
 args+=(${ARCADE_ARGS:-} "$@")
 if [ -z "${DISPLAY:-}" ]; then

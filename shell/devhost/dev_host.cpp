@@ -190,6 +190,10 @@ void DevHost::rememberWallet() {
     }
 }
 
+bool DevHost::awaitLiveData(std::chrono::milliseconds limit) {
+    return live_ && live_->waitForMessage(limit);
+}
+
 void DevHost::startLiveLink() {
     if (options_.mqttAddress.empty() || live_) return;
     auto link = MqttLink::connect(options_.mqttAddress, {std::string(MqttLink::kTambolaTopics)});

@@ -11,6 +11,7 @@
 // as the phone app waits for it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,8 @@ public:
     void launch(std::string_view message, std::string argument = {});
     // Any host message, e.g. relayed live data to "GS"; delivered next frame.
     void send(std::string objectName, std::string method, std::string argument);
+    // Blocks until the live-data link holds a message, at most `limit`; false without a link.
+    bool awaitLiveData(std::chrono::milliseconds limit);
     // The user watches a rewarded advert from the host's own screen, unasked by the module:
     // the wallet grows, and a game settings object that is listening hears of the coins
     // through "orbo_rewardCallback" next frame. No host call is recorded.

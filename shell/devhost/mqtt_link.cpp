@@ -78,6 +78,12 @@ void MqttLink::onMessage(mosquitto*, void* self, const mosquitto_message* messag
     if (link->arrived_.size() >= kMostKept) link->arrived_.erase(link->arrived_.begin());
     link->arrived_.emplace_back(static_cast<const char*>(message->payload),
                                 static_cast<std::size_t>(message->payloadlen));
+    link->arrival_.notify_all();
+}
+
+bool MqttLink::waitForMessage(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return arrival_.wait_for(lock, limit, [this] { return !arrived_.empty(); });
 }
 
 std::vector<std::string> MqttLink::take() {

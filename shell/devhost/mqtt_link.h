@@ -4,6 +4,8 @@
 // own and reconnects (subscribing again) after a loss.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +33,9 @@ public:
 
     // The payloads that arrived since the last call, in arrival order.
     std::vector<std::string> take();
+    // Blocks until a message is waiting, at most `limit`; true when one is (headless runs and
+    // tests, whose virtual time must not run on while the broker delivers).
+    bool waitForMessage(std::chrono::milliseconds limit);
     // Subscribed at the moment (the first subscription may take a moment after connect).
     bool subscribed() const;
 
@@ -43,6 +48,7 @@ private:
     mosquitto* handle_;
     std::vector<std::string> topics_;
     mutable std::mutex mutex_;
+    std::condition_variable arrival_;
     std::vector<std::string> arrived_;
     bool subscribed_ = false;
 };

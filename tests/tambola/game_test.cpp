@@ -246,3 +246,44 @@ TEST_F(Game, TheLeaderboardSelectsTheDefaultTabAndRefusesAnInvalidOne) {
 
 }  // namespace
 }  // namespace tambolatest
+
+namespace tambolatest {
+namespace {
+
+// The dev host's live link: a real broker, the server publishing to it, the host relaying.
+TEST(LiveLink, TheHostRelaysTheServersCallsToTheLiveScreen) {
+    auto clock = std::make_shared<std::atomic<std::int64_t>>(kStart);
+    sim::tambola::LocalServicesOptions options;
+    options.clock = [clock] { return clock->load(); };
+    options.tickThread = false;
+    options.broker = true;
+    auto started = sim::tambola::LocalServices::start(options);
+    ASSERT_TRUE(started) << started.error();
+    sim::tambola::LocalServices& services = *started.value();
+    auto game = services.tambola().createGame({"Live", kStart + 5, 10000, 3, 1, "thumb_1.png"});
+    ASSERT_TRUE(game);
+    clock->fetch_add(5);
+    services.tick();
+
+    TambolaClient player({services.url(), services.mqtt(), 1, 2, false});
+    engine::App& app = player.app();
+    context(app).clock = [clock] { return static_cast<double>(clock->load()); };
+    ASSERT_TRUE(player.open());
+    ASSERT_TRUE(player.press(player.get(tambola_loginUI::Inst)->panel.get(), "play"));
+    ASSERT_TRUE(player.idle(5));
+    ASSERT_TRUE(player.pressGame(static_cast<std::int32_t>(*game)));
+    ASSERT_TRUE(player.idle(3));
+    tambola_playUI& live = *player.get(tambola_playUI::instance);
+    ASSERT_EQ(live.calls().size(), 1u);
+
+    clock->fetch_add(5);
+    services.tick();
+    // The broker's delivery takes real time; no virtual time passes meanwhile.
+    ASSERT_TRUE(player.client().host().awaitLiveData(std::chrono::seconds(5)));
+    player.frames(3);
+    EXPECT_EQ(live.calls().size(), 2u);
+    EXPECT_EQ(app.log().count("orbo_MQTTDataGrabber: "), 1u);
+}
+
+}  // namespace
+}  // namespace tambolatest
