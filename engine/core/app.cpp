@@ -93,7 +93,7 @@ void App::teardown() {
         extension.object = nullptr;
     }
     roots_.clear();
-    updateList_.clear();
+    for (ComponentList& list : lists_) list.items.clear();
     objects_.clear();
     scheduler_.reset();
 }
@@ -150,16 +150,16 @@ void App::step(double seconds) {
     runStarts();
     runFixedSteps();
     runStarts();
-    forEachUpdating([](Component& c) { c.update(); });
+    forEachUpdating(Component::kUpdate, [](Component& c) { c.update(); });
     scheduler_->runFrame();
     scheduler_->runInvokes();
     runHooks(FramePhase::Animate);
-    forEachUpdating([](Component& c) { c.lateUpdate(); });
+    forEachUpdating(Component::kLateUpdate, [](Component& c) { c.lateUpdate(); });
     runHooks(FramePhase::Render);
     scheduler_->runEndOfFrame();
     runDestroys();
     runSceneLoad();
-    compactUpdateList();
+    compactComponentLists();
 }
 
 void App::runFrames(int frames) {
@@ -208,7 +208,7 @@ void App::runFixedSteps() {
         time_.fixedTime_ += dt;
         time_.inFixedStep_ = true;
         runStarts();
-        forEachUpdating([](Component& c) { c.fixedUpdate(); });
+        forEachUpdating(Component::kFixedUpdate, [](Component& c) { c.fixedUpdate(); });
         for (std::size_t i = 0; i < fixedSystems_.size(); ++i) {
             guarded("fixed step", [&] { fixedSystems_[i]->step(dt); });
         }
@@ -232,11 +232,12 @@ void App::runStarts() {
 }
 
 template <class Fn>
-void App::forEachUpdating(Fn&& fn) {
+void App::forEachUpdating(Component::List list, Fn&& fn) {
     // Components added during the pass wait for their start() anyway.
-    const std::size_t count = updateList_.size();
+    const std::vector<Component*>& items = lists_[list].items;
+    const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = updateList_[i];
+        Component* component = items[i];
         if (!component || !component->started_ || !component->isActiveAndEnabled()) continue;
         try {
             fn(*component);
@@ -248,8 +249,9 @@ void App::forEachUpdating(Fn&& fn) {
 
 void App::setApplicationPaused(bool paused) {
     Scope scope(*this);
-    for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        Component* component = updateList_[i];
+    const std::vector<Component*>& every = lists_[Component::kEvery].items;
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        Component* component = every[i];
         if (component && component->awoken_ && component->gameObject().activeInHierarchy()) {
             guarded("onApplicationPause", [&] { component->onApplicationPause(paused); });
         }
@@ -260,8 +262,9 @@ void App::quit() {
     if (quitRequested_) return;
     quitRequested_ = true;
     Scope scope(*this);
-    for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        Component* component = updateList_[i];
+    const std::vector<Component*>& every = lists_[Component::kEvery].items;
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        Component* component = every[i];
         if (component && component->awoken_ && component->gameObject().activeInHierarchy()) {
             guarded("onApplicationQuit", [&] { component->onApplicationQuit(); });
         }
@@ -287,8 +290,11 @@ GameObject& App::createObject(std::string name, Transform* parent) {
 
 void App::attach(GameObject& object, std::unique_ptr<Component>& component) {
     Component& added = *component;
-    added.slot_ = updateList_.size();
-    updateList_.push_back(&added);
+    for (std::size_t list = 0; list < lists_.size(); ++list) {
+        if (!added.isOn(static_cast<Component::List>(list))) continue;
+        added.slots_[list] = lists_[list].items.size();
+        lists_[list].items.push_back(&added);
+    }
     if (buildDepth_ > 0) {
         added.awakeDeferred_ = true;
         built_.emplace_back(added);
@@ -427,9 +433,14 @@ void App::release(Component& component) {
     scheduler_->cancelInvoke(component, {});
     if (component.awoken_) guarded("onDestroy", [&] { component.onDestroy(); });
     component.markDead();
-    if (component.slot_ < updateList_.size() && updateList_[component.slot_] == &component) {
-        updateList_[component.slot_] = nullptr;
-        updateListHasGaps_ = true;
+    for (std::size_t list = 0; list < lists_.size(); ++list) {
+        std::vector<Component*>& items = lists_[list].items;
+        const std::size_t slot = component.slots_[list];
+        if (!component.isOn(static_cast<Component::List>(list)) || slot >= items.size() ||
+            items[slot] != &component)
+            continue;
+        items[slot] = nullptr;
+        lists_[list].hasGaps = true;
     }
 }
 
@@ -441,11 +452,14 @@ void App::destroyNow(Component& component) {
     std::erase_if(list, [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
 }
 
-void App::compactUpdateList() {
-    if (!updateListHasGaps_) return;
-    std::erase(updateList_, nullptr);
-    for (std::size_t i = 0; i < updateList_.size(); ++i) updateList_[i]->slot_ = i;
-    updateListHasGaps_ = false;
+void App::compactComponentLists() {
+    for (std::size_t list = 0; list < lists_.size(); ++list) {
+        if (!lists_[list].hasGaps) continue;
+        std::vector<Component*>& items = lists_[list].items;
+        std::erase(items, nullptr);
+        for (std::size_t i = 0; i < items.size(); ++i) items[i]->slots_[list] = i;
+        lists_[list].hasGaps = false;
+    }
 }
 
 GameObject* App::find(std::string_view name) const {

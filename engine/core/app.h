@@ -23,6 +23,7 @@
 // the frame goes on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -259,7 +260,7 @@ private:
     void runStarts();
     void runFixedSteps();
     template <class Fn>
-    void forEachUpdating(Fn&& fn);
+    void forEachUpdating(Component::List list, Fn&& fn);
     void runDestroys();
     void runSceneLoad();
     void loadSceneNow(const std::string& name);
@@ -274,7 +275,7 @@ private:
     void forgetCurrent();
     void teardown();
     void release(Component& component);
-    void compactUpdateList();
+    void compactComponentLists();
     std::vector<Transform*>& siblingsOf(Transform& transform);
 
     AppConfig config_;
@@ -288,8 +289,13 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Transform*> roots_;
-    std::vector<Component*> updateList_;  // creation order; null slots compacted at frame end
-    bool updateListHasGaps_ = false;
+    // Components in creation order, one list per Component::List; null slots (released
+    // components) are compacted at frame end.
+    struct ComponentList {
+        std::vector<Component*> items;
+        bool hasGaps = false;
+    };
+    std::array<ComponentList, Component::kListCount> lists_;
     std::vector<Ref<Component>> pendingStarts_;
     int buildDepth_ = 0;
     std::vector<Ref<Component>> built_;

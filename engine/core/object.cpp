@@ -51,6 +51,7 @@ const Transform::World& Transform::world() const {
 void Transform::invalidate() {
     if (worldDirty_) return;
     worldDirty_ = true;
+    ++poseVersion_;
     for (Transform* child : children_) child->invalidate();
 }
 

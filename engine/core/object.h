@@ -1,6 +1,8 @@
 // Scene objects: GameObject with its Transform, and the Component base class.
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +68,14 @@ public:
     Vec3 right() const { return rotation() * kRight; }
     Vec3 up() const { return rotation() * kUp; }
 
+    // Changes whenever the world pose may have changed: a local pose, the parent or the pose
+    // of an ancestor. Never 0, so a reader can keep 0 for "not read yet". A reader that finds
+    // the same number again can keep what it worked out from the pose last time.
+    std::uint64_t poseVersion() const {
+        world();  // only a clean pose counts its next change
+        return poseVersion_;
+    }
+
     Vec3 transformPoint(Vec3 localPoint) const;
     Vec3 inverseTransformPoint(Vec3 worldPoint) const;
     Vec3 transformDirection(Vec3 localDirection) const { return rotation() * localDirection; }
@@ -119,6 +129,7 @@ private:
     Vec3 localScale_{1};
     mutable World world_;
     mutable bool worldDirty_ = true;
+    std::uint64_t poseVersion_ = 1;
 };
 
 class GameObject : public Object {
@@ -261,11 +272,26 @@ private:
     friend class GameObject;
     friend class detail::Scheduler;
 
+    // The App's lists of components: every component is on kEvery, and on the list of each
+    // per-frame call its type overrides. A scene holds hundreds of components and most leave
+    // these calls to Component, so the frame loop walks only those that do not. Where the
+    // override cannot be seen from here (declared private or protected), the call is kept.
+    enum List : std::uint8_t { kEvery, kFixedUpdate, kUpdate, kLateUpdate, kListCount };
+    using Call = void (Component::*)();
+    template <class T>
+    static constexpr std::uint8_t listsOf =
+        (1 << kEvery) |
+        (requires { { &T::fixedUpdate } -> std::same_as<Call>; } ? 0 : 1 << kFixedUpdate) |
+        (requires { { &T::update } -> std::same_as<Call>; } ? 0 : 1 << kUpdate) |
+        (requires { { &T::lateUpdate } -> std::same_as<Call>; } ? 0 : 1 << kLateUpdate);
+    bool isOn(List list) const { return lists_ & (1 << list); }
+
     GameObject* object_;
     std::vector<RoutineHandle> routines_;
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messages_;
     std::vector<Subscription> enabledSubscriptions_;
-    std::size_t slot_ = 0;  // index in the App's update list
+    std::array<std::size_t, kListCount> slots_{};  // index in each App list it is on
+    std::uint8_t lists_ = (1 << kListCount) - 1;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -284,6 +310,7 @@ T& GameObject::addComponent(Args&&... args) {
     GameObject* previous = std::exchange(detail::constructingObject(), this);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     detail::constructingObject() = previous;
+    component->lists_ = Component::listsOf<T>;
     T& result = *component;
     attach(std::move(component));
     return result;

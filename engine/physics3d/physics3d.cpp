@@ -68,12 +68,21 @@ Settings settingsOf(const EnabledParts& enabled) {
     return s;
 }
 
-// Into `shapes`, reusing its storage: most steps change nothing.
-void shapesOf(const GameObject& object, const EnabledParts& enabled, std::vector<Shape>& shapes) {
+// The shapes of an object of this world scale: none when an axis is scaled to 0.
+void shapesOf(Vec3 scale, const EnabledParts& enabled, std::vector<Shape>& shapes) {
     shapes.clear();
-    Vec3 scale = object.transform().lossyScale();
     if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return;
     for (const Collider* c : enabled.colliders) shapes.push_back(c->shape(scale));
+}
+
+// Whether shapesOf would give other shapes than `was`, without building them: most steps
+// change nothing.
+bool shapesDiffer(Vec3 scale, const EnabledParts& enabled, const std::vector<Shape>& was) {
+    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return !was.empty();
+    if (enabled.colliders.size() != was.size()) return true;
+    for (std::size_t i = 0; i < was.size(); ++i)
+        if (enabled.colliders[i]->shape(scale) != was[i]) return true;
+    return false;
 }
 
 }  // namespace
@@ -83,8 +92,12 @@ struct Physics3D::Entry : physics_common::BodyOwner {
     EnabledParts enabled;
     Settings settings;
     std::vector<Shape> shapes;
+    // The object's world pose as the body last took it, and the transform's version then:
+    // most bodies stand still, and their poses need not be worked out again.
+    std::uint64_t poseVersion = 0;
     Vec3 position{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 scale{1.0f};
 };
 
 // --- parts
@@ -242,19 +255,25 @@ void Physics3D::refresh(Entry& entry) {
         world_.setMaterial(entry.body, now.material.friction, now.material.bounciness);
         was = now;
     }
-    shapesOf(object, entry.enabled, scratchShapes_);
-    if (scratchShapes_ != entry.shapes) {
-        world_.setShapes(entry.body, scratchShapes_);
-        std::swap(entry.shapes, scratchShapes_);
+    const Transform& transform = object.transform();
+    const std::uint64_t version = transform.poseVersion();
+    const bool mayHaveMoved = version != entry.poseVersion;
+    if (mayHaveMoved) entry.scale = transform.lossyScale();
+    if (shapesDiffer(entry.scale, entry.enabled, entry.shapes)) {
+        shapesOf(entry.scale, entry.enabled, entry.shapes);
+        world_.setShapes(entry.body, entry.shapes);
     }
-    Vec3 position = object.transform().position();
-    Quat rotation = object.transform().rotation();
-    if (now.type == BodyType::Kinematic || position != entry.position ||
-        rotation != entry.rotation) {
-        world_.setPose(entry.body, {position, rotation});
+    bool moved = false;
+    if (mayHaveMoved) {
+        Vec3 position = transform.position();
+        Quat rotation = transform.rotation();
+        moved = position != entry.position || rotation != entry.rotation;
         entry.position = position;
         entry.rotation = rotation;
+        entry.poseVersion = version;
     }
+    if (moved || now.type == BodyType::Kinematic)
+        world_.setPose(entry.body, {entry.position, entry.rotation});
 }
 
 void Physics3D::writeBack(Entry& entry) {
@@ -266,6 +285,8 @@ void Physics3D::writeBack(Entry& entry) {
     // Read back, so that rounding through a parent's transform does not look like a move.
     entry.position = t.position();
     entry.rotation = t.rotation();
+    entry.scale = t.lossyScale();
+    entry.poseVersion = t.poseVersion();
 }
 
 void Physics3D::step(double dt) {

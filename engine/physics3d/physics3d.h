@@ -141,7 +141,6 @@ private:
     physics3d::World world_;
     physics_common::ObjectBodies<Entry> bodies_;
     physics_common::ContactDeliveries<Vec3> deliveries_;
-    std::vector<physics3d::Shape> scratchShapes_;  // one body's shapes as they are now
 };
 
 }  // namespace engine

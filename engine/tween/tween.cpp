@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -188,6 +189,7 @@ TweenRef Tweener::add(Kind kind, GameObject* object, double seconds) {
     tween.hasTarget = object != nullptr;
     tween.duration = std::max(seconds, 0.0);
     tweens_.push_back(std::move(tween));
+    ids_.push_back(nextId_);
     return TweenRef(*this, nextId_);
 }
 
@@ -255,11 +257,17 @@ TweenRef Tweener::value(GameObject* owner, Vec3 from, Vec3 to, double seconds,
     return ref;
 }
 
+// Ids grow with every tween and removal keeps the order, so ids_ stays sorted: a scene with a
+// crowd of looping tweens asks about each of them every frame.
+const Tweener::Tween* Tweener::find(int id) const {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at == ids_.end() || *at != id) return nullptr;
+    const Tween& tween = tweens_[static_cast<std::size_t>(at - ids_.begin())];
+    return tween.done ? nullptr : &tween;
+}
+
 Tweener::Tween* Tweener::find(int id) {
-    for (Tween& tween : tweens_) {
-        if (tween.id == id && !tween.done) return &tween;
-    }
-    return nullptr;
+    return const_cast<Tween*>(std::as_const(*this).find(id));
 }
 
 void Tweener::cancel(GameObject& object) {
@@ -291,8 +299,7 @@ bool Tweener::isTweening(const GameObject& object) const {
 }
 
 bool Tweener::isTweening(int id) const {
-    return std::any_of(tweens_.begin(), tweens_.end(),
-                       [&](const Tween& tween) { return tween.id == id && !tween.done; });
+    return find(id) != nullptr;
 }
 
 std::size_t Tweener::count() const {
@@ -318,7 +325,9 @@ void Tweener::advance() {
         auto onComplete = std::move(tweens_[i].onComplete);
         if (onComplete) app_.guarded("tween completion", onComplete);
     }
-    std::erase_if(tweens_, [](const Tween& tween) { return tween.done; });
+    if (std::erase_if(tweens_, [](const Tween& tween) { return tween.done; }) == 0) return;
+    ids_.clear();
+    for (const Tween& tween : tweens_) ids_.push_back(tween.id);
 }
 
 bool Tweener::step(Tween& tween, double dt) {

@@ -145,6 +145,7 @@ private:
 
     TweenRef add(Kind kind, GameObject* object, double seconds);
     Tween* find(int id);
+    const Tween* find(int id) const;
     void advance();
     bool step(Tween& tween, double dt);  // true when finished
     void begin(Tween& tween);
@@ -152,6 +153,7 @@ private:
 
     App& app_;
     std::vector<Tween> tweens_;
+    std::vector<int> ids_;  // tweens_[i].id, kept beside it as a compact list to search
     int nextId_ = 0;
 };
 

@@ -76,6 +76,54 @@ TEST(core, FrameOrderPutsFixedStepsAndPhysicsBeforeUpdateAndHooksBetween) {
                                      "update", "tweens", "lateUpdate", "render"));
 }
 
+// The frame loop leaves out components whose type does not override a phase; every way of
+// overriding one must still be seen.
+namespace {
+
+class PrivateUpdate : public Component {
+public:
+    explicit PrivateUpdate(Journal& journal) : journal_(journal) {}
+
+private:
+    void update() override { journal_.push_back("private"); }
+    Journal& journal_;
+};
+
+class PublicLateUpdate : public Component {
+public:
+    explicit PublicLateUpdate(Journal& journal) : journal_(journal) {}
+    void lateUpdate() override { journal_.push_back("public"); }
+    Journal& journal_;
+};
+
+class InheritsLateUpdate : public PublicLateUpdate {
+public:
+    using PublicLateUpdate::PublicLateUpdate;
+};
+
+class InheritsPrivateUpdate : public PrivateUpdate {
+public:
+    using PrivateUpdate::PrivateUpdate;
+};
+
+}  // namespace
+
+TEST(core, EveryOverrideOfAFramePhaseIsCalledHoweverItIsDeclared) {
+    Journal journal;
+    App app;
+    GameObject& object = app.createObject("probes");
+    object.addComponent<PrivateUpdate>(journal);
+    object.addComponent<PublicLateUpdate>(journal);
+    object.addComponent<InheritsLateUpdate>(journal);
+    object.addComponent<InheritsPrivateUpdate>(journal);
+    object.addComponent<Recorder>(journal, "r");  // protected overrides
+    app.step();
+    EXPECT_THAT(journal, ElementsAre("r.awake", "r.onEnable", "r.start", "private", "private",
+                                     "public", "public"));
+    EXPECT_EQ(object.getComponent<Recorder>()->updates, 1);
+    EXPECT_EQ(object.getComponent<Recorder>()->fixedUpdates, 0);  // no fixed step in 1/60 s
+}
+
 TEST(core, AwakeOfAnInactiveObjectWaitsForItsFirstActivation) {
     Journal journal;  // outlives the app: components write to it until teardown
     App app;
