@@ -130,7 +130,10 @@ Session::Session(std::string relayHost, std::uint16_t relayPort, SceneRegistrati
     : relayHost_(std::move(relayHost)), relayPort_(relayPort), gameScenes_(std::move(gameScenes)) {}
 
 Client& Session::addClient(const ClientOptions& options) {
-    clients_.push_back(std::make_unique<Client>(relayHost_, relayPort_, options, gameScenes_));
+    const bool ownRelay = options.relayPort != 0;
+    clients_.push_back(std::make_unique<Client>(ownRelay ? options.relayHost : relayHost_,
+                                                ownRelay ? options.relayPort : relayPort_, options,
+                                                gameScenes_));
     return *clients_.back();
 }
 

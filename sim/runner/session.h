@@ -42,6 +42,8 @@ struct ClientOptions {
     std::string mqttAddress;                          // the dev host's live-data broker
     std::string servicesUrl = "http://127.0.0.1:1/";  // question and Tambola services
     std::string assetsFolder = ARCADE_ASSETS;         // texts, avatars, sounds
+    std::string relayHost;                            // with relayPort: not the session's relay
+    std::uint16_t relayPort = 0;                      // 0: the session's relay
 };
 
 // Registers the scenes of the games under test (their match, practice and challenge scenes).

@@ -69,11 +69,20 @@ std::string offered(const std::vector<double>& list) {
 }
 
 // Refuses what the chosen game and mode do not offer, with the reason.
+std::optional<std::pair<std::string, std::uint16_t>> relayAddress(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const auto port = number(text.substr(colon + 1));
+    if (!port || *port < 1 || *port > 65535) return std::nullopt;
+    return std::pair{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(*port)};
+}
+
 std::optional<std::string> refusal(const MatchOptions& o) {
     const match::GameProfile& game = *o.game;
     const std::string title(game.title);
     const bool twoPlayerMode = o.mode == Mode::Public || o.mode == Mode::Private;
     if (o.players == 2 && !twoPlayerMode) return "--players 2 needs --mode public or private";
+    if (o.secondRelay && o.players != 2) return "--relay A,B needs --players 2";
     if (o.mode == Mode::Private && o.players != 2) {
         return "a private match needs --players 2: client 2 joins the room client 1 shows";
     }
@@ -173,6 +182,9 @@ public:
             client.seed = options_.seed * 1000 + static_cast<std::uint64_t>(i + 1);
             client.coins = kStartingCoins;
             if (!options_.services.empty()) client.servicesUrl = options_.services;
+            if (i == 1 && options_.secondRelay) {
+                std::tie(client.relayHost, client.relayPort) = *options_.secondRelay;
+            }
             Client& made = session_.addClient(client);
             clients_.push_back(&made);
             witnesses_.push_back(std::make_unique<Witness>(made, G::profile()));
@@ -478,7 +490,7 @@ std::string usage() {
     return "usage: arcade-sim match --game cricket|pogwick|superover|quiz\n"
            "                        --mode bot|public|private|practice|challenge\n"
            "                        [--players 1|2] [--overs N|A,B] [--stake K] [--level L]\n"
-           "                        [--seed S] [--relay HOST:PORT] [--services URL]\n"
+           "                        [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL]\n"
            "                        [--accuracy A] [--json]\n";
 }
 
@@ -533,12 +545,16 @@ engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_vie
             if (!seed || *seed < 0) return Error{"--seed takes a whole number"};
             options.seed = static_cast<std::uint64_t>(*seed);
         } else if (flag == "--relay") {
-            const std::size_t colon = value.rfind(':');
-            const auto port =
-                colon == std::string_view::npos ? std::nullopt : number(value.substr(colon + 1));
-            if (!port || *port < 1 || *port > 65535) return Error{"--relay takes HOST:PORT"};
-            options.relayHost = std::string(value.substr(0, colon));
-            options.relayPort = static_cast<std::uint16_t>(*port);
+            // A,B: client 1 reaches the relay at A, client 2 the one at B.
+            const std::size_t comma = value.find(',');
+            const auto first = relayAddress(value.substr(0, comma));
+            const auto second = comma == std::string_view::npos
+                                    ? first
+                                    : relayAddress(value.substr(comma + 1));
+            if (!first || !second) return Error{"--relay takes HOST:PORT or HOST:PORT,HOST:PORT"};
+            std::tie(options.relayHost, options.relayPort) = *first;
+            options.secondRelay.reset();
+            if (comma != std::string_view::npos) options.secondRelay = *second;
         } else if (flag == "--services") {
             options.services = std::string(value);
         } else if (flag == "--accuracy") {

@@ -3,7 +3,8 @@
 // reports what each client saw, on the virtual clock.
 //
 //   arcade-sim match --game G --mode M [--players 1|2] [--overs N|A,B] [--stake K] [--level L]
-//                    [--seed S] [--relay HOST:PORT] [--services URL] [--accuracy A] [--json]
+//                    [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL] [--accuracy A]
+//                    [--json]
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct MatchOptions {
     std::uint64_t seed = 1;
     std::string relayHost = "127.0.0.1";
     std::uint16_t relayPort = 0;     // 0: an in-process relay on a free port
+    // --relay A,B: client 2's relay (another node of A's cluster, say); unset: A.
+    std::optional<std::pair<std::string, std::uint16_t>> secondRelay;
     std::string services;            // base URL of the question and Tambola services
     std::optional<double> accuracy;  // quiz: share of right answers of the scripted answerer
     bool json = false;

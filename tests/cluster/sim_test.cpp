@@ -1,0 +1,58 @@
+// A whole public match through arcade-sim whose two clients reach different nodes of a cluster.
+#include <nlohmann/json.hpp>
+
+#include "tests/cluster/cluster_fixture.h"
+
+namespace cluster::testing {
+namespace {
+
+// The program's standard output, once it has ended.
+std::string outputOf(std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    ::close(out[0]);
+    if (spawned) ::waitpid(pid, nullptr, 0);
+    return output;
+}
+
+TEST_F(ClusterTest, APublicMatchWhoseClientsReachTwoNodesIsPlayedToTheEndByBoth) {
+    const std::string relays =
+        "127.0.0.1:" + std::to_string(ports_[0]) + ",127.0.0.1:" + std::to_string(ports_[2]);
+    const std::string output = outputOf({ARCADE_SIM_PROGRAM, "match", "--game", "cricket", "--mode",
+                                         "public", "--players", "2", "--relay", relays, "--json"});
+    // A readable summary comes first, the report last, on one line.
+    const size_t lastLine = output.rfind("{\"clients\"");
+    const auto report = nlohmann::json::parse(
+        lastLine == std::string::npos ? "" : output.substr(lastLine), nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << output;
+    EXPECT_TRUE(report["ended"].get<bool>());
+    const auto& clients = report["clients"];
+    ASSERT_EQ(clients.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const auto& opponent = clients[i]["opponent"];
+        ASSERT_TRUE(opponent.is_object()) << output;
+        EXPECT_FALSE(opponent["bot"].get<bool>()) << "the two met";
+        EXPECT_EQ(opponent["id"], clients[1 - i]["login_id"]);
+        EXPECT_FALSE(clients[i]["result"].is_null());
+    }
+    EXPECT_EQ(clients[0]["coins_end"].get<int>() + clients[1]["coins_end"].get<int>(),
+              clients[0]["coins_start"].get<int>() + clients[1]["coins_start"].get<int>());
+}
+
+}  // namespace
+}  // namespace cluster::testing
