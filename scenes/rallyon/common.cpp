@@ -208,7 +208,8 @@ void sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, int sid
     auto& shade = bar.addComponent<engine::Image>();
     shade.color = Color{0.04f, 0.06f, 0.14f, 0.82f};
     shade.raycastTarget = false;
-    const float y = top ? -95.0f : 95.0f;
+    // Children are placed from the bar's centre: at 0 they sit inside it, off the field.
+    const float y = 0;
     const float x = top ? 120.0f : -120.0f;  // the opponent's side starts right of the exit button
     GameObject& frameRing = widget(app, "pictureRing", bar.transform(), {x - 300, y}, {136, 136});
     auto& ringImage = frameRing.addComponent<engine::Image>();
