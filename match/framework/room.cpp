@@ -296,7 +296,12 @@ void relayRoom<G>::onDisconnected(relay::DisconnectCause cause) {
     hideOverlay<G>();
     if (matchSceneActive<G>() && !resultDeclared()) {
         MatchController<G>* controller = MatchController<G>::Inst;
-        if (cause == Cause::RoomGone) {
+        // A relay that cannot be reached from a device that is online went away itself (killed,
+        // or its machine gone) and took the room with it, as a restarted relay does; a device
+        // that lost its own network left, and its seat went to the others as a departure.
+        const bool roomLost =
+            cause == Cause::RoomGone || (cause == Cause::RelayLost && seam::deviceOnline());
+        if (roomLost) {
             // The relay lost the room with both seats: nobody can win it.
             if (controller) controller->refundStake();
             LeftGame("Connection lost! The match is void and your stake is back.");

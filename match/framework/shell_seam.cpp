@@ -107,6 +107,10 @@ void showPicture(engine::GameObject* target, const std::string& picture) {
     if (auto* loader = target->getComponent<shell::IMGLoader>()) loader->LoadProfileIMG(picture);
 }
 
+bool deviceOnline() {
+    return engine::platform(app()).device().reachability() != engine::Reachability::NotReachable;
+}
+
 void stopMusic() {
     shell::audioManager* audio = shell::audioManager::Inst;
     if (audio && audio->bgAudioSource) audio->bgAudioSource->stop();

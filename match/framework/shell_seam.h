@@ -50,6 +50,8 @@ void localize(engine::Text* text, const std::string& value, bool fontPlus = fals
 // A profile picture (URL or avatar name) into a picture object.
 void showPicture(engine::GameObject* target, const std::string& picture);
 void stopMusic();
+// The device has a network right now (the platform's own reachability, not the last check).
+bool deviceOnline();
 engine::Color hexColour(std::string_view hex);
 
 }  // namespace match::seam

@@ -104,5 +104,24 @@ TEST_F(EndToEnd, ARelayRestartedMidMatchVoidsItAndEachStakeComesBack) {
     }
 }
 
+// kill -9 and no relay again: both devices are online, so each sees that the relay itself went
+// away with the room; the match is void for both, not lost by both.
+TEST_F(EndToEnd, ARelayThatNeverComesBackVoidsTheMatchForBothWithAMessage) {
+    ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
+    engine::Result<sim::Report> report = play(sim::Mode::Public, {}, [&] { relay.kill(); });
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_TRUE(report.value().ended) << "both clients are back in the menu";
+    for (const sim::ClientReport& client : report.value().clients) {
+        SCOPED_TRACE(client.loginId);
+        EXPECT_TRUE(client.result.empty()) << "no result was declared";
+        EXPECT_EQ(client.coinsEnd, client.coinsStart);
+        EXPECT_EQ(client.hostWallet, client.coinsEnd);
+        ASSERT_FALSE(client.toasts.empty());
+        EXPECT_EQ(client.toasts.back(),
+                  "Connection lost! The match is void and your stake is back.");
+        EXPECT_EQ(client.scenes.back(), "swipecricketMenu");
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -172,24 +172,27 @@ TEST_F(Money, JoiningOnesOwnPrivateRoomIsRefused) {
     EXPECT_TRUE(inScene(a, "swipecricketMenu"));
 }
 
-// The relay goes for good in the middle of the match: neither side can tell a dead relay from
-// its own lost network, so each ends the match as a departure of its own, with a message and
-// the menu within 15 s, the stake forfeit and nothing paid.
+// The relay goes for good in the middle of the match. A device that is online sees the relay
+// itself went, with the room: the match is void and its stake comes back. A device that lost
+// its own network too cannot tell, and ends the match as its own departure: stake forfeit.
+// Either way the message and the menu come within 15 s.
 TEST_F(Money, ARelayThatNeverComesBackEndsTheMatchWithAMessageWithinFifteenSeconds) {
-    Client& a = addClient("sim-1");
-    Client& b = addClient("sim-2");
-    script(a.app()).ballSeconds = script(b.app()).ballSeconds = 10;
-    publicMatch<Cricket>(a, b);
+    Client& online = addClient("sim-1");
+    Client& offline = addClient("sim-2");
+    script(online.app()).ballSeconds = script(offline.app()).ballSeconds = 10;
+    publicMatch<Cricket>(online, offline);
     runFor(5);
     server_.stop();
-    const double lost = now(a);
+    engine::platform(offline.app()).recordingDevice()->network = engine::Reachability::NotReachable;
+    const double lost = now(online);
     ASSERT_TRUE(runUntil(
-        [&] { return inScene(a, "swipecricketMenu") && inScene(b, "swipecricketMenu"); }, 20));
-    EXPECT_LE(now(a) - lost, 15);
-    for (Client* client : {&a, &b}) {
-        EXPECT_EQ(client->toasts().back(), "Connection lost! The match is over.");
-        expectCoins(*client, 1000, 10, 0);
-    }
+        [&] { return inScene(online, "swipecricketMenu") && inScene(offline, "swipecricketMenu"); },
+        20));
+    EXPECT_LE(now(online) - lost, 15);
+    EXPECT_EQ(online.toasts().back(), "Connection lost! The match is void and your stake is back.");
+    expectCoins(online, 1000, 10, 10);
+    EXPECT_EQ(offline.toasts().back(), "Connection lost! The match is over.");
+    expectCoins(offline, 1000, 10, 0);
 }
 
 }  // namespace
