@@ -19,33 +19,33 @@ struct Batter {
     cricket::BatterStyle style;
 };
 
+// A long swipe started in good time, straight up the screen.
 Batter longTimedSwipe() {
-    cricket::BatterStyle s;
-    s.leadMean = 0.42;
-    s.leadJitter = 0.04;
-    s.durationMin = 0.08;
-    s.durationMax = 0.14;
-    s.lengthMin = 0.48;
-    s.lengthMode = 0.55;
-    s.lengthMax = 0.62;
-    s.aimSpreadDegrees = 12;
-    s.lateChance = 0;
-    s.slipChance = 0;
-    return {"long timed swipe", s};
+    return {"long timed swipe",
+            {.leadMean = 0.42,
+             .leadJitter = 0.04,
+             .durationMin = 0.08,
+             .durationMax = 0.14,
+             .lengthMin = 0.48,
+             .lengthMode = 0.55,
+             .lengthMax = 0.62,
+             .aimSpreadDegrees = 12,
+             .lateChance = 0,
+             .slipChance = 0}};
 }
 
+// A short quick flick.
 Batter shortFlick() {
-    cricket::BatterStyle s;
-    s.leadMean = 0.3;
-    s.leadJitter = 0.04;
-    s.durationMin = 0.05;
-    s.durationMax = 0.08;
-    s.lengthMin = 0.06;
-    s.lengthMode = 0.08;
-    s.lengthMax = 0.11;
-    s.lateChance = 0;
-    s.slipChance = 0;
-    return {"short flick", s};
+    return {"short flick",
+            {.leadMean = 0.3,
+             .leadJitter = 0.04,
+             .durationMin = 0.05,
+             .durationMax = 0.08,
+             .lengthMin = 0.06,
+             .lengthMode = 0.08,
+             .lengthMax = 0.11,
+             .lateChance = 0,
+             .slipChance = 0}};
 }
 
 template <class Field>

@@ -431,7 +431,7 @@ void buildStadium(App& app, const BattingField& f, const std::function<bool()>& 
     }
     GameObject& sky = thing(app, "sky", &stadium.transform(), Vec3(0));
     const auto gradient = skySprite();
-    constexpr int kPanels = 24;
+    constexpr int kPanels = 12;
     // Near enough that the renderer's distance haze leaves the gradient showing.
     constexpr float kSkyRadius = 110;
     for (int i = 0; i < kPanels; ++i) {

@@ -19,6 +19,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "games/cricket/batting/innings.h"
+#include "shell/records/records.h"
 
 namespace scenes {
 
@@ -53,9 +54,9 @@ struct BattingField {
     // --- the stadium round the rope
     float sightScreenWidth = 14;
     float sightScreenHeight = 5;
-    int standSegments = 40;  // stand pieces round the ground
+    int standSegments = 24;  // stand pieces round the ground
     int standTiers = 3;
-    int fansPerTier = 40;
+    int fansPerTier = 24;
     float markerSize = 0.5f;  // metres across the bounce marker
 
     // --- the delivery
@@ -134,6 +135,18 @@ struct BattingField {
 
     std::vector<std::string> kits{"kit_blue", "kit_orange", "kit_green", "kit_maroon"};
 };
+
+// Challenge levels: a run total, a count of fours or of sixes, each in `balls` balls with
+// `wickets` wickets in hand.
+inline shell::Challenge scoreLevel(int wickets, int runs, int balls) {
+    return {shell::ChallengeType::targetScore, wickets, runs, 0, balls};
+}
+inline shell::Challenge foursLevel(int wickets, int count, int balls) {
+    return {shell::ChallengeType::targetFour, wickets, 0, count, balls};
+}
+inline shell::Challenge sixesLevel(int wickets, int count, int balls) {
+    return {shell::ChallengeType::targetSix, wickets, 0, count, balls};
+}
 
 // The world position of a place on the field.
 engine::Vec3 placeOf(const BattingField& f, FielderSpot spot);

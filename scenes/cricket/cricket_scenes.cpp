@@ -15,7 +15,6 @@ using engine::GameObject;
 using engine::Transform;
 using engine::Vec3;
 using shell::Challenge;
-using shell::ChallengeType;
 
 template <class T>
 using Ref = engine::Ref<T>;
@@ -86,23 +85,15 @@ private:
 }  // namespace
 
 std::vector<Challenge> zandorChallengeLevels() {
-    // {type, wickets, runs, fours or sixes, balls}
-    const auto score = [](int wickets, int runs, int balls) {
-        return Challenge{ChallengeType::targetScore, wickets, runs, 0, balls};
-    };
-    const auto fours = [](int wickets, int count, int balls) {
-        return Challenge{ChallengeType::targetFour, wickets, 0, count, balls};
-    };
-    const auto sixes = [](int wickets, int count, int balls) {
-        return Challenge{ChallengeType::targetSix, wickets, 0, count, balls};
-    };
     return {
-        score(3, 6, 6),   fours(3, 1, 6),   score(3, 10, 6),  sixes(3, 1, 6),   score(3, 14, 12),
-        fours(3, 2, 12),  score(2, 18, 12), sixes(3, 2, 12),  fours(2, 3, 12),  score(2, 24, 18),
-        sixes(2, 2, 12),  score(2, 12, 6),  fours(2, 4, 18),  score(2, 30, 18), sixes(2, 3, 18),
-        fours(2, 3, 12),  score(2, 36, 24), sixes(2, 3, 12),  score(1, 16, 6),  fours(1, 5, 18),
-        score(2, 44, 24), sixes(1, 4, 18),  score(1, 24, 12), fours(1, 6, 24),  score(1, 34, 18),
-        sixes(1, 3, 12),  score(1, 48, 24), fours(1, 5, 12),  sixes(1, 5, 18),  score(1, 60, 30),
+        scoreLevel(3, 6, 6),   foursLevel(3, 1, 6),   scoreLevel(3, 10, 6),  sixesLevel(3, 1, 6),
+        scoreLevel(3, 14, 12), foursLevel(3, 2, 12),  scoreLevel(2, 18, 12), sixesLevel(3, 2, 12),
+        foursLevel(2, 3, 12),  scoreLevel(2, 24, 18), sixesLevel(2, 2, 12),  scoreLevel(2, 12, 6),
+        foursLevel(2, 4, 18),  scoreLevel(2, 30, 18), sixesLevel(2, 3, 18),  foursLevel(2, 3, 12),
+        scoreLevel(2, 36, 24), sixesLevel(2, 3, 12),  scoreLevel(1, 16, 6),  foursLevel(1, 5, 18),
+        scoreLevel(2, 44, 24), sixesLevel(1, 4, 18),  scoreLevel(1, 24, 12), foursLevel(1, 6, 24),
+        scoreLevel(1, 34, 18), sixesLevel(1, 3, 12),  scoreLevel(1, 48, 24), foursLevel(1, 5, 12),
+        sixesLevel(1, 5, 18),  scoreLevel(1, 60, 30),
     };
 }
 

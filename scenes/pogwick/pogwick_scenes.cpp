@@ -16,7 +16,6 @@ using engine::MeshShape;
 using engine::Transform;
 using engine::Vec3;
 using shell::Challenge;
-using shell::ChallengeType;
 
 constexpr const char* kLabelTemplate = "pogwick_animateLbl";
 constexpr float kPi = 3.14159265f;
@@ -184,22 +183,13 @@ PogwickField::PogwickField() {
 }
 
 std::vector<Challenge> pogwickChallengeLevels() {
-    // {type, wickets, runs, fours or sixes, balls}
-    const auto score = [](int wickets, int runs, int balls) {
-        return Challenge{ChallengeType::targetScore, wickets, runs, 0, balls};
-    };
-    const auto fours = [](int wickets, int count, int balls) {
-        return Challenge{ChallengeType::targetFour, wickets, 0, count, balls};
-    };
-    const auto sixes = [](int wickets, int count, int balls) {
-        return Challenge{ChallengeType::targetSix, wickets, 0, count, balls};
-    };
     return {
-        score(3, 8, 6),   fours(3, 1, 6),  sixes(3, 1, 6),   score(3, 14, 6), fours(3, 2, 12),
-        score(3, 20, 12), sixes(3, 2, 12), score(2, 26, 12), fours(2, 3, 12), sixes(2, 2, 12),
-        score(2, 32, 18), fours(2, 3, 18), score(2, 40, 18), sixes(2, 3, 18), fours(2, 4, 18),
-        score(2, 48, 24), sixes(1, 3, 12), score(1, 36, 12), fours(1, 4, 12), score(1, 56, 24),
-        sixes(1, 4, 18),  fours(1, 5, 18), score(1, 70, 30), sixes(1, 5, 24),
+        scoreLevel(3, 8, 6),   foursLevel(3, 1, 6),   sixesLevel(3, 1, 6),   scoreLevel(3, 14, 6),
+        foursLevel(3, 2, 12),  scoreLevel(3, 20, 12), sixesLevel(3, 2, 12),  scoreLevel(2, 26, 12),
+        foursLevel(2, 3, 12),  sixesLevel(2, 2, 12),  scoreLevel(2, 32, 18), foursLevel(2, 3, 18),
+        scoreLevel(2, 40, 18), sixesLevel(2, 3, 18),  foursLevel(2, 4, 18),  scoreLevel(2, 48, 24),
+        sixesLevel(1, 3, 12),  scoreLevel(1, 36, 12), foursLevel(1, 4, 12),  scoreLevel(1, 56, 24),
+        sixesLevel(1, 4, 18),  foursLevel(1, 5, 18),  scoreLevel(1, 70, 30), sixesLevel(1, 5, 24),
     };
 }
 

@@ -19,24 +19,12 @@ protected:
     Flight() : scope_(field_.app()) {
         engine::App& app = field_.app();
         app.build([&] {
-            GameObject& ground = app.createObject("ground");
-            ground.setTag("Ground");
-            ground.addComponent<engine::PlaneCollider>().material.bounciness = 0.3f;
+            flatGround(app);
             zone("RUN1_2", 10, 25);
             zone("RUN_4", 25, 80);
             game_ =
                 &app.createObject("controller").addComponent<cricket::cricket_gameUIController>();
-            GameObject& ball = app.createObject("ball");
-            ball.transform().setPosition({0, 1, 0});
-            ball.addComponent<engine::SphereCollider>().radius = 0.1f;
-            auto& body = ball.addComponent<engine::RigidBody>();
-            body.canSleep = false;
-            body.useGravity = false;
-            body.drag = 0.3f;
-            ball_ = &ball.addComponent<cricket::cricket_ballController>();
-            ball_->rb = body;
-            ball_->defaultPosition = {0, 1, 0};
-            ball_->reachMinLimit = ball_->reachMaxLimit = 1000;  // no delivery here
+            ball_ = &looseBall<cricket::cricket_ballController>(app, 0.3f);
         });
         app.step();
     }

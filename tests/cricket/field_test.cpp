@@ -62,7 +62,7 @@ TEST(Field, TheCrowdIsDrawn) {
             ++drawn;
         }
     }
-    EXPECT_GE(drawn, 2 * 100);  // a fan and his flag, on every tier but at the sight screens
+    EXPECT_GE(drawn, 2 * 50);  // a fan and his flag, on every tier but at the sight screens
 }
 
 }  // namespace

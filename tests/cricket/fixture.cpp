@@ -78,6 +78,12 @@ bool GameField<G>::runUntil(const std::function<bool()>& done, double seconds) {
     return app_->runUntil(done, seconds);
 }
 
+void flatGround(engine::App& app) {
+    engine::GameObject& ground = app.createObject("ground");
+    ground.setTag("Ground");
+    ground.addComponent<engine::PlaneCollider>().material.bounciness = 0.3f;
+}
+
 template class GameField<match::Cricket>;
 template class GameField<match::Pogwick>;
 

@@ -59,6 +59,25 @@ private:
 extern template class GameField<match::Cricket>;
 extern template class GameField<match::Pogwick>;
 
+// A strip of field for one ball: the ground, and a ball of the game's kind 1 m above the
+// origin that flies under the game's rules but is never bowled (its lines lie far away).
+void flatGround(engine::App& app);
+template <class Ball>
+Ball& looseBall(engine::App& app, float drag = 0) {
+    engine::GameObject& ball = app.createObject("ball");
+    ball.transform().setPosition({0, 1, 0});
+    ball.addComponent<engine::SphereCollider>().radius = 0.1f;
+    auto& body = ball.addComponent<engine::RigidBody>();
+    body.canSleep = false;
+    body.useGravity = false;
+    body.drag = drag;
+    Ball& flight = ball.addComponent<Ball>();
+    flight.rb = body;
+    flight.defaultPosition = {0, 1, 0};
+    flight.reachMinLimit = flight.reachMaxLimit = 1000;
+    return flight;
+}
+
 class FieldApp : public GameField<match::Cricket> {
 public:
     explicit FieldApp(const FieldOptions& options = {});

@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "tests/cricket/match_checks.h"
 #include "tests/cricket/sim_plugin.h"
 
 namespace crickettest {
@@ -22,30 +23,12 @@ int runs(const std::vector<int>& codes) {
 }
 
 TEST(Matches, BotMatchOfTwoOversIsTwelveBallsAndPaysByTheScores) {
-    const sim::Report report = play(sim::Mode::Bot, 1, 5);
-    ASSERT_EQ(report.clients.size(), 1u);
-    const sim::ClientReport& me = report.clients[0];
-    ASSERT_EQ(me.ballResults.size(), 12u);
-    EXPECT_EQ(me.scores.at(me.loginId), runs(me.ballResults));
-    ASSERT_TRUE(me.opponent && me.opponent->bot);
-    const int paid = me.result == "win" ? 20 : me.result == "draw" ? 10 : 0;
-    EXPECT_EQ(me.coinsEnd, me.coinsStart - 10 + paid);
-    EXPECT_EQ(me.hostBalanceMismatches, 0);
+    expectBotMatchPaysByTheScores(play(sim::Mode::Bot, 1, 5), 12, runs);
 }
 
 TEST(Matches, TwoPlayersSeeEachOthersScoresInPublicAndPrivateRooms) {
     for (sim::Mode mode : {sim::Mode::Public, sim::Mode::Private}) {
-        const sim::Report report = play(mode, 2, 11, {1});
-        ASSERT_EQ(report.clients.size(), 2u);
-        const sim::ClientReport& a = report.clients[0];
-        const sim::ClientReport& b = report.clients[1];
-        ASSERT_EQ(a.ballResults.size(), 6u);
-        ASSERT_EQ(b.ballResults.size(), 6u);
-        for (const sim::ClientReport* seen : {&a, &b}) {
-            EXPECT_EQ(seen->scores.at(a.loginId), runs(a.ballResults));
-            EXPECT_EQ(seen->scores.at(b.loginId), runs(b.ballResults));
-        }
-        EXPECT_EQ(a.coinsEnd + b.coinsEnd, a.coinsStart + b.coinsStart);
+        expectBothSeeTheSameScores(play(mode, 2, 11, {1}), 6, runs);
     }
 }
 

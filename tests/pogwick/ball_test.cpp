@@ -21,9 +21,7 @@ protected:
     Flight() : scope_(field_.app()) {
         engine::App& app = field_.app();
         app.build([&] {
-            GameObject& ground = app.createObject("ground");
-            ground.setTag("Ground");
-            ground.addComponent<engine::PlaneCollider>().material.bounciness = 0.3f;
+            crickettest::flatGround(app);
             box("BOUNCERUN2", {0, 0.05f, 10}, {6, 0.1f, 4}, false);
             box("BOUNCERUN4", {0, 0.05f, 20}, {6, 0.1f, 4}, false);
             box("GroundBoundary", {0, 20, 40}, {80, 40, 2}, true);
@@ -31,17 +29,7 @@ protected:
                 &app.createObject("controller").addComponent<cricket::pogwick_gameUIController>();
             game_->animatePrefab = "pogwick_animateLbl";
             game_->animateScoreParent = app.createObject("labels").transform();
-            GameObject& ball = app.createObject("ball");
-            ball.transform().setPosition({0, 1, 0});
-            ball.addComponent<engine::SphereCollider>().radius = 0.1f;
-            auto& body = ball.addComponent<engine::RigidBody>();
-            body.canSleep = false;
-            body.useGravity = false;
-            body.continuousCollision = true;
-            ball_ = &ball.addComponent<pogwick_ballController>();
-            ball_->rb = body;
-            ball_->defaultPosition = {0, 1, 0};
-            ball_->reachMinLimit = ball_->reachMaxLimit = 1000;  // no delivery here
+            ball_ = &crickettest::looseBall<pogwick_ballController>(app);
         });
         app.step();
     }

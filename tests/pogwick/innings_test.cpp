@@ -129,20 +129,29 @@ Swing swipeAt(double lead, double seconds) {
     engine::Animator* batter = pogwick_gameUIController::Inst->batsmanAnimator.get();
     EXPECT_TRUE(field.runUntil([&] { return ball->isBallThrown; }, 20));
     field.runUntil([] { return false; }, lead);
+    Swing swing;
+    // The first swing the batter plays, whenever in the delivery it starts.
+    const auto watch = [&] {
+        for (const char* trigger : {"offside_1", "offside_2", "legside_1", "legside_2"}) {
+            if (swing.trigger.empty() && batter->currentClip() == trigger) swing.trigger = trigger;
+        }
+    };
     engine::Input& input = engine::input(app);
     const engine::Vec2 from{540, 500};
     input.touchBegin(0, from);
     const int frames = std::max(2, static_cast<int>(seconds * 60));
     for (int i = 1; i <= frames; ++i) {
         app.step();
+        watch();
         input.touchMove(0, from + engine::Vec2(300, 500) * (static_cast<float>(i) / frames));
     }
     input.touchEnd(0, from + engine::Vec2(300, 500));
-    Swing swing;
-    field.runUntil([&] { return ball->isBallHit || ball->isMiss; }, 5);
-    for (const char* trigger : {"offside_1", "offside_2", "legside_1", "legside_2"}) {
-        if (batter->currentClip() == trigger) swing.trigger = trigger;
-    }
+    field.runUntil(
+        [&] {
+            watch();
+            return ball->isBallHit || ball->isMiss;
+        },
+        5);
     swing.hit = ball->isBallHit;
     return swing;
 }

@@ -4,10 +4,14 @@
 
 #include <numeric>
 
+#include "tests/cricket/match_checks.h"
 #include "tests/cricket/sim_plugin.h"
 
 namespace pogwicktest {
 namespace {
+
+using crickettest::expectBothSeeTheSameScores;
+using crickettest::expectBotMatchPaysByTheScores;
 
 sim::Report play(sim::Mode mode, int players, std::uint64_t seed, std::vector<int> overs) {
     engine::Result<sim::Report> report =
@@ -22,36 +26,18 @@ int runs(const std::vector<int>& codes) {
                            [](int sum, int code) { return code >= 0 ? sum + code : sum; });
 }
 
-TEST(Matches, BotMatchOfTwoOversIsTwelveBallsAndPaysByTheScores) {
+TEST(Matches, BotMatchesOfTwoOversAreTwelveBallsAndPayByTheScores) {
     for (std::uint64_t seed : {1, 2, 3}) {
         const sim::Report report = play(sim::Mode::Bot, 1, seed, {2});
-        ASSERT_EQ(report.clients.size(), 1u);
-        const sim::ClientReport& me = report.clients[0];
-        ASSERT_EQ(me.ballResults.size(), 12u);
-        for (int code : me.ballResults) EXPECT_GE(code, -1);
-        EXPECT_EQ(me.scores.at(me.loginId), runs(me.ballResults));
-        ASSERT_TRUE(me.opponent && me.opponent->bot);
-        const int paid = me.result == "win" ? 20 : me.result == "draw" ? 10 : 0;
-        EXPECT_EQ(me.coinsEnd, me.coinsStart - 10 + paid);
-        EXPECT_EQ(me.hostBalanceMismatches, 0);
-        EXPECT_EQ(me.hostWallet, me.coinsEnd);
+        expectBotMatchPaysByTheScores(report, 12, runs);
+        for (int code : report.clients.at(0).ballResults) EXPECT_GE(code, -1);
+        EXPECT_EQ(report.clients.at(0).hostWallet, report.clients.at(0).coinsEnd);
     }
 }
 
 TEST(Matches, TwoPlayersSeeTheSameScoresInPublicAndPrivateRooms) {
     for (sim::Mode mode : {sim::Mode::Public, sim::Mode::Private}) {
-        const sim::Report report = play(mode, 2, 11, {2});
-        ASSERT_EQ(report.clients.size(), 2u);
-        const sim::ClientReport& a = report.clients[0];
-        const sim::ClientReport& b = report.clients[1];
-        ASSERT_EQ(a.ballResults.size(), 12u);
-        ASSERT_EQ(b.ballResults.size(), 12u);
-        for (const sim::ClientReport* seen : {&a, &b}) {
-            EXPECT_EQ(seen->scores.at(a.loginId), runs(a.ballResults));
-            EXPECT_EQ(seen->scores.at(b.loginId), runs(b.ballResults));
-            EXPECT_EQ(seen->hostBalanceMismatches, 0);
-        }
-        EXPECT_EQ(a.coinsEnd + b.coinsEnd, a.coinsStart + b.coinsStart);
+        expectBothSeeTheSameScores(play(mode, 2, 11, {2}), 12, runs);
     }
 }
 

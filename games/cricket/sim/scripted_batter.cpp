@@ -122,4 +122,14 @@ ScriptedBatter& attachScriptedBatter(engine::App& app, const BatterStyle& style,
     return batter;
 }
 
+sim::GamePlugin battingPlugin(sim::SceneRegistration scenes) {
+    sim::GamePlugin plugin;
+    plugin.scenes = std::move(scenes);
+    plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions& options, int index) {
+        attachScriptedBatter(client.app(), {}, options.seed * 7919 + index);
+    };
+    plugin.ballResults = [](sim::Client& client) { return ballCodes(client.app()); };
+    return plugin;
+}
+
 }  // namespace cricket

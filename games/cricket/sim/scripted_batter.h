@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "sim/runner/sim.h"
 
 namespace cricket {
 
@@ -64,5 +65,10 @@ std::vector<int> ballCodes(engine::App& app);
 // Puts a scripted batter on `app` on an object that survives scene loads.
 ScriptedBatter& attachScriptedBatter(engine::App& app, const BatterStyle& style = {},
                                      std::uint64_t seed = 1);
+
+// The runner's plugin for a swipe cricket game with these scenes: a scripted batter on every
+// client, swiping differently on each and the same again for the same match seed, and the
+// clients' ball results.
+sim::GamePlugin battingPlugin(sim::SceneRegistration scenes);
 
 }  // namespace cricket
