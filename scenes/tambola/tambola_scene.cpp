@@ -199,7 +199,6 @@ GameObject& buildGameCell(App& app) {
     GameObject& time = kit::panel(app, "timeHolder", at, {235, 10}, {170, 90}, Surface::Inset);
     cell.timeHolder = time;
     cell.timeTxt = &textLabel(app, "time", time.transform(), {0, 0}, {160, 80}, TextStyle::Body);
-    cell.timeTxt->color = kit::palette::kFieldInk;
 
     GameObject& join = tinted(app, "joinHolder", at, {235, -80}, {170, 60}, Color::fromBytes(40, 150, 90));
     cell.joinHolder = join;
@@ -241,7 +240,7 @@ GameObject& buildTicket(App& app) {
             outline.setEnabled(false);
             cell._tapOutline = outline;
             cell._ticketNumberTxt =
-                &textLabel(app, "number", cellObject.transform(), {0, 0}, {60, 56}, TextStyle::Value);
+                &textLabel(app, "number", cellObject.transform(), {0, 0}, {50, 40}, TextStyle::Value);
             cell._ticketNumberTxt->color = kit::palette::kFieldInk;
             GameObject& burst = kit::widget(app, "burst", cellObject.transform(), {0, 0}, {10, 10});
             auto& particles = burst.addComponent<engine::ParticleSystem>();
@@ -257,13 +256,13 @@ GameObject& buildTicket(App& app) {
 }
 
 GameObject& buildBall(App& app) {
-    GameObject& root = templateRoot(app, "ball", {84, 84});
+    GameObject& root = templateRoot(app, "ball", {60, 60});
     auto& face = root.addComponent<engine::Image>();
     face.raycastTarget = false;
     auto& ball = root.addComponent<tambola::tambola_ball>();
     ball.ballImg = face;
     ball.balSprites = art::ballFaces();
-    ball.numberTxt = &textLabel(app, "number", root.transform(), {0, 0}, {50, 44}, TextStyle::Value);
+    ball.numberTxt = &textLabel(app, "number", root.transform(), {0, 0}, {34, 28}, TextStyle::Value);
     ball.numberTxt->color = kit::palette::kFieldInk;
     ball._ballSfx = root.addComponent<engine::AudioSource>();
     return root;
@@ -430,7 +429,6 @@ void buildTicketScreen(App& app, Transform& stage) {
     screen.remainTimeRect = time.getComponent<engine::RectTransform>();
     screen.remainTimeRects = {Vec2(0, h / 2 - 180), Vec2(0, h / 2 - 170)};
     screen.timeTxt = &textLabel(app, "time", time.transform(), {0, 0}, {600, 70}, TextStyle::Heading);
-    screen.timeTxt->color = kit::palette::kFieldInk;
     screen.getTicketBtn =
         button(app, at, "generate", {0, h / 2 - 275}, {340, 84}, Tone::Go, "Get a free ticket", onClick)
             .object;
@@ -449,18 +447,19 @@ void buildPlay(App& app, Transform& stage) {
     // Fixed places: 0 where a new ball rolls in (off the right edge), 1 the newest, 10 the oldest.
     kit::widget(app, "slot0", balls.transform(), {400, 0}, {10, 10});
     for (int i = 1; i <= 10; ++i) {
-        kit::widget(app, "slot" + std::to_string(i), balls.transform(), {-300 + (i - 1) * 66.0f, 0},
+        kit::widget(app, "slot" + std::to_string(i), balls.transform(), {-297 + (i - 1) * 66.0f, 0},
                     {10, 10});
     }
     play.ballParent = balls.transform();
 
     GameObject& categories = kit::panel(app, "categories", at, {0, h / 2 - 340}, {680, 140}, Surface::Card);
     for (int i = 0; i < kCategoryLabels; ++i) {
-        const Vec2 cellAt{-220.0f + (i % 3) * 220.0f, i < 3 ? 32.0f : -32.0f};
+        // Each category's title above its count, three to a row.
+        const Vec2 cellAt{-222.0f + (i % 3) * 222.0f, i < 3 ? 34.0f : -34.0f};
         play._modeLbl.push_back(&textLabel(app, "category" + std::to_string(i), categories.transform(),
-                                       cellAt + Vec2(-30, 0), {150, 50}, TextStyle::Caption));
+                                           cellAt + Vec2(0, 14), {210, 30}, TextStyle::Caption));
         Text& count = textLabel(app, "count" + std::to_string(i), categories.transform(),
-                            cellAt + Vec2(72, 0), {70, 50}, TextStyle::Value);
+                                cellAt + Vec2(0, -16), {120, 32}, TextStyle::Value);
         count.color = kit::palette::kGold;
         play._modeTxt.push_back(&count);
     }
@@ -477,14 +476,14 @@ void buildPlay(App& app, Transform& stage) {
     // The board of all numbers, over the live screen; scaled to 0 while hidden.
     GameObject& board = stretched(app, "board", at);
     board.addComponent<engine::Image>().color = kit::palette::kBackdrop;
-    GameObject& box = kit::panel(app, "panel", board.transform(), {0, 0}, {680, 760}, Surface::Modal);
-    textLabel(app, "title", box.transform(), {0, 330}, {500, 70}, TextStyle::Title, "All numbers");
-    GameObject& grid = kit::widget(app, "numbers", box.transform(), {0, -20}, {640, 600});
+    GameObject& box = kit::panel(app, "panel", board.transform(), {0, 0}, {680, 820}, Surface::Modal);
+    textLabel(app, "title", box.transform(), {0, 350}, {500, 70}, TextStyle::Title, "All numbers");
+    GameObject& grid = kit::widget(app, "numbers", box.transform(), {0, 5}, {640, 600});
     auto& numbers = board.addComponent<tambola::tambola_numberUI>();
     numbers.board = board;
     numbers._numberParent = grid.transform();
     numbers.cellSize = {64, 64};
-    button(app, box.transform(), "close", {0, -335}, {220, 70}, Tone::Danger, "Close",
+    button(app, box.transform(), "close", {0, -350}, {220, 70}, Tone::Danger, "Close",
            [&numbers](const std::string& str) { numbers.onUIClick(str); });
 }
 
@@ -560,23 +559,34 @@ void buildPreloader(App& app) {
     loader.loadTxt = &textLabel(app, "text", card.transform(), {70, 0}, {420, 120}, TextStyle::Heading);
 }
 
+// A canvas of its own with a stage like the screens', so its panels read at the same size.
+GameObject& stageCanvas(App& app, const std::string& name, int sortingOrder) {
+    GameObject& canvas = engine::createCanvas(app, name, sortingOrder);
+    GameObject& stage = engine::createWidget(app, "Stage", &canvas.transform());
+    const float scale = static_cast<float>(app.screenWidth()) / kStageWidth;
+    rectOf(stage).setSize({kStageWidth, stageHeight(app)});
+    stage.transform().setLocalScale(engine::Vec3(scale, scale, 1));
+    return stage;
+}
+
 void buildAlert(App& app) {
-    GameObject& canvas = engine::createCanvas(app, "TambolaAlertCanvas", 50);
-    GameObject& root = stretched(app, "alert", canvas.transform());
+    GameObject& stage = stageCanvas(app, "TambolaAlertCanvas", 50);
+    GameObject& canvas = stage.transform().parent()->gameObject();
+    GameObject& root = stretched(app, "alert", stage.transform());
     kit::backdrop(app, root.transform());
-    GameObject& box = kit::panel(app, "popup", root.transform(), {0, 0}, {900, 640}, Surface::Modal);
+    GameObject& box = kit::panel(app, "popup", root.transform(), {0, 0}, {600, 440}, Surface::Modal);
     auto& alert = canvas.addComponent<tambola::tambola_alertUI>();
     const Handler onClick = [&alert](const std::string& str) { alert.onUICllick(str); };
     alert.root = root;
     alert.popup = box;
-    alert.titleTxt = &textLabel(app, "title", box.transform(), {0, 230}, {820, 90}, TextStyle::Title);
-    alert.msgTxt = &textLabel(app, "msg", box.transform(), {0, 40}, {820, 240}, TextStyle::Body);
+    alert.titleTxt = &textLabel(app, "title", box.transform(), {0, 160}, {540, 70}, TextStyle::Title);
+    alert.msgTxt = &textLabel(app, "msg", box.transform(), {0, 30}, {540, 160}, TextStyle::Body);
     const shell::LocalizationData* t = texts();
-    alert.btns[0] = button(app, box.transform(), "close", {0, -220}, {320, 110}, Tone::Go,
+    alert.btns[0] = button(app, box.transform(), "close", {0, -150}, {240, 84}, Tone::Go,
                            localized("OK", t ? t->okMsg : ""), onClick).object;
-    alert.btns[1] = button(app, box.transform(), "yes", {-190, -220}, {320, 110}, Tone::Danger,
+    alert.btns[1] = button(app, box.transform(), "yes", {-140, -150}, {240, 84}, Tone::Danger,
                            localized("Yes", t ? t->yesMsg : ""), onClick).object;
-    GameObject* no = button(app, box.transform(), "no", {190, -220}, {320, 110}, Tone::Neutral,
+    GameObject* no = button(app, box.transform(), "no", {140, -150}, {240, 84}, Tone::Neutral,
                             localized("No", t ? t->noMsg : ""), onClick).object;
     no->getComponent<engine::Button>()->sendOnClick(onClick, "close");
     alert.btns[2] = *no;

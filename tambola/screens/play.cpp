@@ -19,7 +19,7 @@ constexpr double kVoiceDelay = 4;
 constexpr float kBallSpeed = 5;
 constexpr int kShownBalls = 10;
 constexpr engine::Color kLitNumber = engine::Color::fromBytes(255, 208, 64);
-constexpr engine::Color kPlainNumber = engine::Color::fromBytes(255, 255, 255, 40);
+constexpr engine::Color kPlainNumber = engine::Color::fromBytes(200, 210, 240, 150);
 
 bool soundOn() {
     const shell::game_utility* launcher = shell::game_utility::Inst;

@@ -110,6 +110,8 @@ void tambola_leaderboardUI::onShow() {
     _category.clear();
     hasListing = false;
     setShown(true);
+    // The header's picture loads only once it is on screen.
+    if (_gameCell) _gameCell->Init(_gameInfo, "complete");
     showPreloader();
     load({});
 }
@@ -137,6 +139,7 @@ void tambola_winnerUI::openWinnerUI(bool isOpen) {
     _category.clear();
     hasListing = false;
     setShown(true);
+    if (_gameCell) _gameCell->Init(_gameInfo, "live");
     // The live game's winners so far, in the server's default category first.
     load({});
 }

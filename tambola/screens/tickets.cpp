@@ -8,6 +8,7 @@ namespace {
 constexpr int kMarkParticles = 10;
 constexpr engine::Color kMarkedFace = engine::Color::fromBytes(255, 208, 64);
 constexpr engine::Color kPlainFace = engine::Color::fromBytes(255, 255, 255);
+constexpr engine::Color kBlankFace = engine::Color::fromBytes(230, 214, 180, 120);
 }  // namespace
 
 // --- ticket_number_cell
@@ -49,7 +50,7 @@ void ticket_number_cell::onNumber(std::int32_t number) {
 void ticket_number_cell::lateUpdate() {
     const bool on = marked();
     if (_tapOutline) _tapOutline->setEnabled(on);
-    if (face) face->color = on ? kMarkedFace : kPlainFace;
+    if (face) face->color = on ? kMarkedFace : hasEntry ? kPlainFace : kBlankFace;
 }
 
 // --- ticket_cell
