@@ -24,6 +24,12 @@ constexpr const char* kBattleStart = "Rallyon/BattleStart";
 
 constexpr std::array<const char*, 5> kGameTitles = {"Vexa", "Mupo", "Tindle", "Kolbo", "Darro"};
 
+// A caption the text table has no key for, in the player's language (with its font).
+void captionIn(engine::Text& text, std::string_view english, std::string_view hindi) {
+    const shell::game_utility* launch = shell::game_utility::Inst;
+    rallyon::localize(&text, !launch || launch->gameLanguage == "en" ? english : hindi);
+}
+
 // A screen's full-size root with its backdrop.
 GameObject& screenRoot(App& app, const std::string& name) {
     GameObject& root = engine::createWidget(app, name, nullptr);
@@ -123,6 +129,8 @@ GameObject& chooseGame(App& app) {
                              screen, "ai");
     Button local = stringButton(app, "local", modes.transform(), {225, 0}, {430, 130}, Tone::Neutral,
                                 "2 players", screen, "local");
+    captionIn(ai.caption, "vs AI", "कंप्यूटर से");
+    captionIn(local.caption, "2 players", "2 खिलाड़ी");
     screen.modeRow = modes;
     screen.modeButtons = {engine::Ref<engine::Image>(ai.face), engine::Ref<engine::Image>(local.face)};
     prevNext(app, screen, root.transform(), "prev");
@@ -341,7 +349,8 @@ void buildLanding(App& app) {
     }
     engine::Text& name = label(app, "title", canvas.transform(), {0, 290}, {440, 130}, 104, "Rallyon", kAccent);
     name.fontStyle = engine::FontStyle::Bold;
-    label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40, "Team Battle");
+    captionIn(label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40), "Team Battle",
+              "टीम मुकाबला");
     splash.bottomMsgTxt = label(app, "bottom", canvas.transform(), {0, -330}, {900, 170}, 50);
     engine::Ref<shell::SplashUI> target(splash);
     button(app, "play", canvas.transform(), {0, -560}, {520, 170}, Tone::Go,

@@ -1,3 +1,5 @@
+#include "rallyon/shell/shell.h"
+#include "shell/launch/launch.h"
 #include "tests/rallyon/fixture.h"
 
 namespace {
@@ -25,6 +27,33 @@ TEST_F(Battle, EverySideBarKeepsItsPictureNameTeamAndScoreInsideItself) {
                     << scene << " " << barName << " " << part->gameObject().name();
             }
         }
+    }
+}
+
+// Captions with no key in the text table are still in the player's language.
+TEST_F(Battle, TheLandingAndTheModeButtonsSpeakHindiInHindi) {
+    shell::game_utility::Inst->onLanguageChange("hi");
+    app.loadScene("rallyon");
+    frames(2);
+    engine::GameObject* subtitle = live("subtitle");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->getComponent<engine::Text>()->text, "टीम मुकाबला");
+    state()._menuSelection = rallyon::menuSelection::GameSelect;
+    app.loadScene("Rallyon_Menu");
+    frames(2);
+    auto* games = app.findComponent<rallyon::ChooseGameUI>();
+    ASSERT_NE(games, nullptr);
+    games->onGameSelect(0);
+    const std::pair<std::string_view, std::string_view> captions[] = {
+        {"ai", "\u0915\u0902\u092a\u094d\u092f\u0942\u091f\u0930 \u0938\u0947"},
+        {"local", "2 \u0916\u093f\u0932\u093e\u0921\u093c\u0940"}};
+    for (const auto& [button, hindi] : captions) {
+        engine::GameObject* found = live(button);
+        ASSERT_NE(found, nullptr) << button;
+        const engine::Text* caption = found->getComponentInChildren<engine::Text>();
+        ASSERT_NE(caption, nullptr) << button;
+        EXPECT_EQ(caption->text, hindi) << button;
+        EXPECT_EQ(caption->font, shell::game_utility::Inst->hindiKrutiFont) << button;
     }
 }
 
