@@ -88,6 +88,34 @@ private:
     bool ready_ = false;
 };
 
+// Runs a program to its end: its exit status and what it wrote to `stream` (standard output or
+// error; the other goes nowhere).
+inline std::pair<int, std::string> runToEnd(std::vector<std::string> args, int stream) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {-1, ""};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], stream);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions,
+                                     stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO,
+                                     "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned) ::waitpid(pid, &status, 0);
+    return {spawned && WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
 // A client with the lobby's habits: a random join that finds nothing creates the room, and a
 // create that fails is tried again.
 struct Seeker : Peer {

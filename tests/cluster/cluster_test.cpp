@@ -92,6 +92,32 @@ TEST_F(ClusterTest, APrivateRoomOfOneNodeIsJoinedByCodeFromAnotherAndItsCodeIsUn
     EXPECT_EQ(host.events[0].payload, (Strings{"guest", "4"}));
 }
 
+TEST_F(ClusterTest, PrivateCodesStayUniqueUnderABurstOfCreatesOnEveryNode) {
+    constexpr int kCreators = 60, kCodes = 8;
+    std::vector<Peer*> creators;
+    for (int i = 0; i < kCreators; ++i)
+        creators.push_back(&connect(i % kNodes, "c" + std::to_string(i)));
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+    for (int i = 0; i < kCreators; ++i) {
+        creators[i]->client.createRoom("Zandor:" + std::to_string(111 + i % kCodes), privateRoom());
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(creators.begin(), creators.end(),
+                           [](Peer* c) { return c->client.inRoom() || !c->failures.empty(); });
+    }));
+    std::map<std::string, int> owners;
+    for (Peer* creator : creators) {
+        if (creator->client.inRoom()) {
+            EXPECT_TRUE(creator->saw("created"));
+            ++owners[creator->client.room()->name];
+        } else {
+            EXPECT_EQ(creator->failures[0].first, ErrorCode::NameTaken);
+        }
+    }
+    EXPECT_EQ(owners.size(), static_cast<size_t>(kCodes));
+    for (const auto& [code, count] : owners) EXPECT_EQ(count, 1) << code;
+}
+
 TEST_F(ClusterTest, AClosedRoomNeverMatchesAndAnEmptyRoomLeavesTheLobby) {
     Seeker& first = connect<Seeker>(0, "first", {}, filterOf(0));
     Seeker& second = connect<Seeker>(1, "second", {}, filterOf(0));
@@ -186,6 +212,32 @@ TEST_F(ClusterTest, ARedisThatGoesAwayFailsNewJoinsClearlyWhileRunningRoomsGoOn)
     late.seek();
     ASSERT_TRUE(pumpUntil([&] { return late.client.inRoom(); }));
     EXPECT_TRUE(late.saw("created"));
+}
+
+TEST(Program, RefusesClusterFlagsItCannotUseAndSaysWhich) {
+    const struct {
+        std::vector<std::string> flags;
+        const char* said;
+    } cases[] = {
+        {{"--cluster", "http://127.0.0.1:6379", "--node-id", "n1", "--advertise", "127.0.0.1:7001"},
+         "must start with redis://"},
+        {{"--cluster", "redis://redis.example:6379", "--node-id", "n1", "--advertise",
+          "127.0.0.1:7001"},
+         "redis://HOST:PORT"},
+        {{"--cluster", "redis://127.0.0.1:6379", "--node-id", "n 1", "--advertise",
+          "127.0.0.1:7001"},
+         "--node-id takes"},
+        {{"--cluster", "redis://127.0.0.1:6379", "--node-id", "n1", "--advertise", "0.0.0.0"},
+         "--advertise takes"},
+        {{"--cluster", "redis://127.0.0.1:6379", "--node-id", "n1"}, "--advertise takes"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{ARCADE_RELAY_PROGRAM, "--port", "0"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const auto [status, said] = runToEnd(args, STDERR_FILENO);
+        EXPECT_EQ(status, 2) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
 }
 
 }  // namespace

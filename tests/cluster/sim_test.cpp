@@ -6,35 +6,13 @@
 namespace cluster::testing {
 namespace {
 
-// The program's standard output, once it has ended.
-std::string outputOf(std::vector<std::string> args) {
-    int out[2];
-    if (::pipe(out) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-    ::close(out[0]);
-    if (spawned) ::waitpid(pid, nullptr, 0);
-    return output;
-}
-
 TEST_F(ClusterTest, APublicMatchWhoseClientsReachTwoNodesIsPlayedToTheEndByBoth) {
     const std::string relays =
         "127.0.0.1:" + std::to_string(ports_[0]) + ",127.0.0.1:" + std::to_string(ports_[2]);
-    const std::string output = outputOf({ARCADE_SIM_PROGRAM, "match", "--game", "cricket", "--mode",
-                                         "public", "--players", "2", "--relay", relays, "--json"});
+    const std::string output = runToEnd({ARCADE_SIM_PROGRAM, "match", "--game", "cricket", "--mode",
+                                         "public", "--players", "2", "--relay", relays, "--json"},
+                                        STDOUT_FILENO)
+                                   .second;
     // A readable summary comes first, the report last, on one line.
     const size_t lastLine = output.rfind("{\"clients\"");
     const auto report = nlohmann::json::parse(
