@@ -190,8 +190,10 @@ void tambola_game_cell::lookUpTickets() {
     startRoutine(post<userTicketListing>(
         app(), "getUserTicket", std::move(form), {.checkInternet = false, .quiet = false, .logPrefix = "getTicketListing: "},
         [this](userTicketListing tickets) {
+            // A listing shown a while ago may call a game upcoming that has started since.
+            const bool live = gameStatus == "live" || tickets.data.content.game_status == "live";
             // The switch first: showing a screen clears its old tickets.
-            if (gameStatus == "live") {
+            if (live) {
                 tambola_utility::OnTambolaUI(screen::play);
                 if (tambola_playUI* play = tambola_playUI::instance) play->Init(tickets, _gameInfo);
             } else if (gameStatus == "upcoming") {
