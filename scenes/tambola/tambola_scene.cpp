@@ -512,6 +512,11 @@ void buildCategoryBoard(App& app, tambola::CategoryBoard& board, Transform& at, 
     ListParts list = scrollList(app, at, tabsTop - 210, -h / 2 + 10, 8);
     board.rows = list.content;
     board.rowPrefab = rowPrefab;
+    Text& empty = textLabel(app, "noWinners", at, {0, tabsTop - 290}, {600, 60}, TextStyle::Heading,
+                            "No winners yet");
+    empty.color = kit::palette::kInkSoft;
+    empty.gameObject().setActive(false);
+    board.emptyNote = empty.gameObject();
 }
 
 void buildLeaderboard(App& app, Transform& stage) {

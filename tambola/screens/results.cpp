@@ -55,6 +55,7 @@ void CategoryBoard::start(const gameDetail& game, std::string_view status) {
     _gameInfo = game;
     if (_gameCell) _gameCell->Init(game, status);
     if (rows) clearChildren(*rows);
+    if (emptyNote) emptyNote->setActive(false);
 }
 
 void CategoryBoard::load(std::string category) {
@@ -71,6 +72,7 @@ void CategoryBoard::UpdateData(const leaderboardListing& listing) {
     hasListing = true;
     if (rows) clearChildren(*rows);
     for (const leaderboardUser& user : listing.data.leaderboard.users) addRow(user);
+    if (emptyNote) emptyNote->setActive(listing.data.leaderboard.users.empty());
     const auto& events = listing.data.events;
     for (std::size_t i = 0; i < _slagBtns.size() && i < events.size(); ++i) {
         const Events& category = events[i];

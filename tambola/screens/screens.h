@@ -352,6 +352,7 @@ public:
     gameDetail _gameInfo;
     engine::Ref<engine::Transform> rows;
     std::string rowPrefab;
+    engine::Ref<engine::GameObject> emptyNote;  // shown over a category without winners
     leaderboardListing _leaderobardData;
     bool hasListing = false;
     std::string _category;
