@@ -98,7 +98,8 @@ struct Client::Impl {
                 transmit(msg::Rejoin{seat->room, seat->actor, seat->token});
                 rejoin->handshaking = true;
             } else if (redirect) {
-                transmit(msg::JoinWithTicket{*redirect});
+                // On the way back the Welcome is what it waits for.
+                if (!redirect->returning) transmit(msg::JoinWithTicket{redirect->ticket});
             } else {
                 state = ClientState::Connected;
                 notify([](Listener& l) { l.onConnected(); });
@@ -150,6 +151,7 @@ struct Client::Impl {
         options.log("relay client: connection ended (" + std::string(toString(cause)) + ")" +
                     (detail.empty() ? "" : ": " + detail));
         if (rejoin) return retryRejoin();
+        if (redirect && !redirect->returning) return returnFromRedirect();
         if (mayRejoin(cause)) return startRejoin(cause);
         disconnected(cause);
     }
@@ -387,7 +389,8 @@ struct Client::Impl {
             Overloaded{
                 [&](const msg::Welcome&) {
                     // The room, not the lobby, is where a rejoin or a redirect goes.
-                    if (rejoin || redirect) return;
+                    if (rejoin) return;
+                    if (redirect) return returnedFromRedirect();
                     state = ClientState::ConnectedToMaster;
                     notify([](Listener& l) { l.onConnectedToMaster(); });
                 },
@@ -460,9 +463,25 @@ struct Client::Impl {
         }
         options.log("relay client: the room is on " + m.address + ", following");
         closeSocket();
+        redirect = Redirecting{std::move(m.ticket), server, false};
         server = {address, static_cast<uint16_t>(port)};
-        redirect = std::move(m.ticket);
         open();
+    }
+
+    // The room's node could not be reached: back to the node this client came from, where the
+    // join fails as any other would, so the player can try again.
+    void returnFromRedirect() {
+        redirect->returning = true;
+        server = redirect->from;
+        open();
+    }
+
+    void returnedFromRedirect() {
+        if (!redirect->returning) return;
+        redirect.reset();
+        state = ClientState::ConnectedToMaster;
+        failed(msg::OperationFailed{joiningBy, ErrorCode::Unavailable,
+                                    "The relay node that holds the room cannot be reached"});
     }
 
     void failed(const msg::OperationFailed& m) {
@@ -619,7 +638,13 @@ struct Client::Impl {
 
     std::optional<msg::SeatKept> seat;  // the claim on the current room's seat, once sent
     std::optional<Rejoining> rejoin;
-    std::optional<std::string> redirect;        // the ticket of a join that follows a redirect
+    // A join that follows a redirect.
+    struct Redirecting {
+        std::string ticket;
+        asio::ip::tcp::endpoint from;  // the node that sent it
+        bool returning = false;        // the room's node was not reached
+    };
+    std::optional<Redirecting> redirect;
     Operation joiningBy = Operation::JoinRoom;  // the join request on its way
     std::vector<Message> held;                           // room operations made while rejoining
     std::vector<std::function<void()>> afterDisconnect;  // told at the next service()

@@ -229,7 +229,8 @@ protected:
         auto* reply = static_cast<redisReply*>(
             redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data()));
         std::string text;
-        if (reply && reply->type == REDIS_REPLY_STRING) text.assign(reply->str, reply->len);
+        if (reply && (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS))
+            text.assign(reply->str, reply->len);
         if (reply && reply->type == REDIS_REPLY_INTEGER) text = std::to_string(reply->integer);
         if (reply && reply->type == REDIS_REPLY_ARRAY) text = std::to_string(reply->elements);
         if (reply) freeReplyObject(reply);

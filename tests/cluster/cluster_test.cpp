@@ -118,6 +118,34 @@ TEST_F(ClusterTest, PrivateCodesStayUniqueUnderABurstOfCreatesOnEveryNode) {
     for (const auto& [code, count] : owners) EXPECT_EQ(count, 1) << code;
 }
 
+TEST_F(ClusterTest, ARedirectToANodeNobodyReachesFailsTheJoinBackOnTheNodeItCameFrom) {
+    // A node that registered, listed a room and then became unreachable.
+    const std::string nowhere = "127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort());
+    ASSERT_EQ(redisText({"SET", "arcade:node:ghost", "g1 " + nowhere, "PX", "60000"}), "OK");
+    ASSERT_EQ(redisText({"HSET",    "arcade:room:3:0.5Zandor:999",
+                         "v",       "0.5",
+                         "name",    "Zandor:999",
+                         "node",    "ghost",
+                         "inc",     "g1",
+                         "seq",     "1",
+                         "cap",     "2",
+                         "seats",   "1",
+                         "open",    "1",
+                         "visible", "1",
+                         "np",      "0"}),
+              "10");
+    Peer& player = connect(0, "player");
+    ASSERT_TRUE(pumpUntil([&] { return player.client.isConnectedAndReady(); }));
+    ASSERT_TRUE(player.client.joinRoom("Zandor:999"));
+    ASSERT_TRUE(pumpUntil([&] { return !player.failures.empty(); }));
+    EXPECT_EQ(player.failures[0].first, ErrorCode::Unavailable) << player.failures[0].second;
+    EXPECT_FALSE(player.disconnected.has_value());
+    ASSERT_TRUE(player.client.isConnectedAndReady());
+    ASSERT_TRUE(player.client.createRoom("Zandor:998", privateRoom()));
+    ASSERT_TRUE(pumpUntil([&] { return player.client.inRoom(); }));
+    EXPECT_EQ(player.trace, (std::vector<std::string>{"connected", "ready", "created", "joined"}));
+}
+
 TEST_F(ClusterTest, AClosedRoomNeverMatchesAndAnEmptyRoomLeavesTheLobby) {
     Seeker& first = connect<Seeker>(0, "first", {}, filterOf(0));
     Seeker& second = connect<Seeker>(1, "second", {}, filterOf(0));
