@@ -365,6 +365,7 @@ protected:
     void onPlayerLeft(const relay::Player& player) override;
     void onReconnecting(relay::DisconnectCause why) override;
     void onRejoined() override;
+    void onStartTimedOut() override;
     void onDisconnected(relay::DisconnectCause cause) override;
 
 private:

@@ -288,6 +288,24 @@ void relayRoom<G>::onRejoined() {
 }
 
 template <class G>
+void relayRoom<G>::onStartTimedOut() {
+    // The room filled but its master never started the match, so the client left it. A public
+    // search goes on in a room of this player's own (the squatted room may still be open, and
+    // a random join could land in it again); a private code leads nowhere now.
+    if (!menuSceneActive<G>()) return;
+    GS<G>* settings = GS<G>::Inst;
+    relayLobby<G>* lobby = relayLobby<G>::Inst;
+    if (!settings || !lobby || settings->_gameType != MyGameType::Public) {
+        LeftGame("The match did not start.");
+        return;
+    }
+    seam::toast("The match did not start. Looking for another player...");
+    if (menuUI<G>* menu = menuUI<G>::Inst; menu && menu->_waitingUI)
+        menu->_waitingUI->ResetWaiting();
+    lobby->CreatePublicRoom(lobby->publicOver);
+}
+
+template <class G>
 void relayRoom<G>::onDisconnected(relay::DisconnectCause cause) {
     using Cause = relay::DisconnectCause;
     if (cause != Cause::SeatExpired && cause != Cause::RoomGone && cause != Cause::RelayLost) {

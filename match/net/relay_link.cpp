@@ -15,6 +15,8 @@ relay::ClientOptions clientOptions(engine::App& app) {
     // A connection that breaks in a room tries to get its seat back for as long as the relay
     // keeps it.
     options.rejoinSeconds = 10;
+    // A full room whose master never starts the match (an idle or hostile client) is left.
+    options.fullRoomStartSeconds = 10;
     return options;
 }
 
@@ -190,6 +192,10 @@ void RelayLink::onReconnecting(relay::DisconnectCause why) {
 
 void RelayLink::onRejoined() {
     notify([](relay::Listener& l) { l.onRejoined(); });
+}
+
+void RelayLink::onStartTimedOut() {
+    notify([](relay::Listener& l) { l.onStartTimedOut(); });
 }
 
 void RelayLink::onCreatedRoom() {

@@ -108,6 +108,7 @@ private:
     void onDisconnected(relay::DisconnectCause cause) override;
     void onReconnecting(relay::DisconnectCause why) override;
     void onRejoined() override;
+    void onStartTimedOut() override;
     void onCreatedRoom() override;
     void onJoinedRoom() override;
     void onLeftRoom() override;

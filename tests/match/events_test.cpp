@@ -237,6 +237,40 @@ TEST_F(Events, ARoomWithANegativeStakeIsLeftAgainAtOnce) {
     EXPECT_EQ(inst<match::superover_GS>(player)->betAmount, 10) << "the bad stake is not taken up";
 }
 
+// A public room whose master fills it and then never starts the match: the player who joined
+// leaves after 10 s with a message, searches on in a room of his own, and plays a bot.
+TEST_F(Events, ASquattedPublicRoomIsLeftAndTheSearchGoesOn) {
+    Intruder squatter(server_.port());
+    Client& player = addClient("sim-1");
+    enterMenu<Cricket>(player);
+    auto pump = [&](const std::function<bool()>& done, double seconds = 30) {
+        return runUntil(
+            [&] {
+                squatter.client.waitForTraffic(std::chrono::milliseconds(1));
+                return done();
+            },
+            seconds);
+    };
+    ASSERT_TRUE(pump([&] { return squatter.client.isConnectedAndReady(); }));
+    relay::RoomOptions idle;
+    idle.maxPlayers = 2;
+    idle.customProperties = {{"bet", "10"}, {"over", "1"}};
+    idle.lobbyProperties = {"bet", "over"};
+    ASSERT_TRUE(squatter.client.createRoom("", idle));
+    ASSERT_TRUE(pump([&] { return squatter.client.inRoom(); }));
+    const std::string squatted = squatter.client.room()->name;
+    pressPublic<Cricket>(player);
+    ASSERT_TRUE(pump([&] { return player.link().inRoom(); }));
+    ASSERT_EQ(player.link().room()->name, squatted);
+    const double joined = now(player);
+    ASSERT_TRUE(pump([&] { return !player.toasts().empty(); }));
+    EXPECT_NEAR(now(player) - joined, 10, 1);
+    EXPECT_EQ(player.toasts().back(), "The match did not start. Looking for another player...");
+    ASSERT_TRUE(pump([&] { return inScene(player, "swipecricketGame"); }));
+    EXPECT_NE(player.link().room()->name, squatted);
+    EXPECT_FALSE(inst<match::cricket_GS>(player)->opponentInfo._id.empty()) << "a bot";
+}
+
 TEST_F(Events, OfflineAnEventIsNotSentAndTheAlertSaysWhere) {
     quietMatch<Superover>();
     const auto t = [&] {
