@@ -88,5 +88,18 @@ TEST_F(Listing, AVoicePackSeenAgainIsNotFetchedAgainEvenAfterAFailedDownload) {
     EXPECT_EQ(app().log().count("Error : "), failed);
 }
 
+TEST_F(Listing, CompletedGamesOverTwoPagesAreAllShown) {
+    for (int i = 0; i < 12; ++i) createGame(1 + i, 3, 1, "Done " + std::to_string(i));
+    advance(5 * 95);
+    enterMenu();
+    ASSERT_TRUE(player().press(player().get(tambola_menuUI::Inst)->panel.get(), "banner"));
+    ASSERT_TRUE(player().idle(3));
+    tambola_completedUI& done = *player().get(tambola_completedUI::Inst);
+    ASSERT_TRUE(done.isShown());
+    EXPECT_EQ(player().cells().size(), 12u);
+    EXPECT_EQ(done.gameList.data.games.size(), 12u) << "the second page's games are appended";
+    for (tambola_game_cell* cell : player().cells()) EXPECT_EQ(cell->gameStatus, "complete");
+}
+
 }  // namespace
 }  // namespace tambolatest
