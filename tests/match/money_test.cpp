@@ -73,9 +73,16 @@ TEST_F(Money, AHostThatThrowsOnTheStakeKeepsThePlayerOutOfTheMatch) {
     ASSERT_TRUE(runUntil([&] { return a.link().inRoom(); }));
     pressPublic<Cricket>(b);
 
-    ASSERT_TRUE(runUntil([&] { return resultDeclared<Cricket>(b); }, 30));
-    auto* results = inst<match::cricket_winUI>(b);
-    EXPECT_TRUE(results->opponentLeft) << "B sees A leave, as for any departure";
+    // B sees A leave, as for any departure: on the match screen, a win; still on the way to
+    // it (the relay's timing decides), the menu and the usual message.
+    const auto leftBeforeTheMatch = [&] {
+        return inScene(b, "swipecricketMenu") && !b.toasts().empty() &&
+               b.toasts().back() == "Opponent left the game!";
+    };
+    ASSERT_TRUE(runUntil([&] { return resultDeclared<Cricket>(b) || leftBeforeTheMatch(); }, 30));
+    if (resultDeclared<Cricket>(b)) {
+        EXPECT_TRUE(inst<match::cricket_winUI>(b)->opponentLeft);
+    }
     const std::vector<std::string>& scenes = a.scenes();
     EXPECT_NE(std::find(scenes.begin(), scenes.end(), "swipecricketGame"), scenes.end());
     EXPECT_TRUE(inScene(a, "swipecricketMenu"));
