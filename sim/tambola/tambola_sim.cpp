@@ -246,6 +246,10 @@ std::string toJson(const Report& report) {
 }
 
 int run(std::span<const std::string_view> args) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
     const engine::Result<Options> options = parse(args);
     if (!options) {
         std::fprintf(stderr, "arcade-sim tambola: %s\n%s", options.error().c_str(), usage().c_str());
