@@ -131,6 +131,16 @@ bool isValidAdvertise(std::string_view address) {
     return split && isNumericHost(split->first);
 }
 
+// What this node knows of a room it holds, to list it again when Redis has lost it.
+struct Hosted {
+    int capacity = 0;
+    int seats = 0;
+    bool isOpen = true;
+    bool isVisible = true;
+    Properties listed;
+};
+using RoomKey = std::pair<std::string, std::string>;  // app version, room name
+
 struct Job {
     const std::string* script = nullptr;
     Command args;
@@ -254,6 +264,49 @@ struct Cluster::Impl {
         }
         registered = true;
         problem.clear();
+        if (registration.integer == 2) restoreRooms();
+    }
+
+    // Registered anew: Redis restarted empty, or the registration lapsed and the other nodes
+    // reaped this node's rooms. The rooms it holds are listed again, as it knows them.
+    void restoreRooms() {
+        if (hosted.empty()) return;
+        std::vector<Command> commands;
+        for (const auto& [key, room] : hosted) {
+            Command args{key.first,
+                         key.second,
+                         options.nodeId,
+                         incarnation,
+                         std::to_string(room.capacity),
+                         std::to_string(room.seats),
+                         toFlag(room.isOpen),
+                         toFlag(room.isVisible)};
+            addProperties(args, room.listed);
+            commands.push_back(evalCommand(scripts::restore, args));
+        }
+        noteOutcome(redis.run(commands));
+        options.log("cluster: listed again the " + std::to_string(hosted.size()) +
+                    " rooms of this node");
+    }
+
+    // The mirror of this node's rooms, kept on the Redis thread whatever Redis answered.
+    void seated(const Placement& placement, const PlacementRequest& request) {
+        const auto* here = std::get_if<placement::Here>(&placement);
+        if (!here) return;
+        const RoomKey key{request.appVersion, here->room};
+        if (here->create) {
+            const auto& create = std::get<msg::CreateRoom>(request.request);
+            hosted[key] =
+                Hosted{request.capacity, 1, create.isOpen, create.isVisible, request.listed};
+        } else if (auto found = hosted.find(key); found != hosted.end()) {
+            ++found->second.seats;
+        }
+    }
+
+    void released(const RoomKey& key, bool removed) {
+        auto found = hosted.find(key);
+        if (found == hosted.end()) return;
+        if (removed || --found->second.seats <= 0) hosted.erase(found);
     }
 
     // A failed reply from a connection that worked until now: told once, not per request.
@@ -279,7 +332,7 @@ struct Cluster::Impl {
 
     static constexpr const std::string* kAll[] = {
         &scripts::place,     &scripts::redeem, &scripts::release, &scripts::listing,
-        &scripts::heartbeat, &scripts::reap,   &scripts::leave};
+        &scripts::heartbeat, &scripts::reap,   &scripts::leave,   &scripts::restore};
 
     ClusterOptions options;
     const std::string incarnation = randomHex(2);
@@ -294,6 +347,7 @@ struct Cluster::Impl {
 
     // The Redis thread's own.
     std::map<const std::string*, std::string> shas;
+    std::map<RoomKey, Hosted> hosted;
     bool registered = false;
     std::string problem = "not yet connected";
     Clock::time_point nextConnect;
@@ -376,24 +430,38 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
                    },
                },
                request.request);
-    impl_->enqueue(
-        {&scripts::place, std::move(args), [done = std::move(done), ticket](const Reply& reply) {
-             done(placementOf(reply, ticket));
+    Impl& impl = *impl_;
+    impl.enqueue(
+        {&scripts::place, std::move(args),
+         [&impl, done = std::move(done), ticket, request = std::move(request)](const Reply& reply) {
+             Placement placement = placementOf(reply, ticket);
+             impl.seated(placement, request);
+             done(std::move(placement));
          }});
 }
 
 void Cluster::redeem(std::string appVersion, std::string ticket,
                      std::function<void(Redemption)> done) {
-    impl_->enqueue(
-        {&scripts::redeem,
-         {std::move(ticket), std::move(appVersion), impl_->options.nodeId, impl_->incarnation},
-         [done = std::move(done)](const Reply& reply) { done(redemptionOf(reply)); }});
+    Impl& impl = *impl_;
+    Command args{std::move(ticket), appVersion, impl.options.nodeId, impl.incarnation};
+    impl.enqueue({&scripts::redeem, std::move(args),
+                  [&impl, done = std::move(done), appVersion](const Reply& reply) {
+                      Redemption redemption = redemptionOf(reply);
+                      if (auto* seat = std::get_if<placement::Ticketed>(&redemption)) {
+                          auto found = impl.hosted.find({appVersion, seat->room});
+                          if (found != impl.hosted.end()) ++found->second.seats;
+                      }
+                      done(std::move(redemption));
+                  }});
 }
 
 void Cluster::seatReleased(const std::string& appVersion, const std::string& room, bool removed) {
-    impl_->enqueue({&scripts::release,
-                    {appVersion, room, toFlag(removed), impl_->options.nodeId, impl_->incarnation},
-                    nullptr});
+    Impl& impl = *impl_;
+    impl.enqueue({&scripts::release,
+                  {appVersion, room, toFlag(removed), impl.options.nodeId, impl.incarnation},
+                  [&impl, key = RoomKey{appVersion, room}, removed](const Reply&) {
+                      impl.released(key, removed);
+                  }});
 }
 
 void Cluster::listingChanged(const std::string& appVersion, const std::string& room, bool isOpen,
@@ -401,7 +469,16 @@ void Cluster::listingChanged(const std::string& appVersion, const std::string& r
     Command args{appVersion,         room,           impl_->options.nodeId,
                  impl_->incarnation, toFlag(isOpen), toFlag(isVisible)};
     addProperties(args, listed);
-    impl_->enqueue({&scripts::listing, std::move(args), nullptr});
+    Impl& impl = *impl_;
+    impl.enqueue(
+        {&scripts::listing, std::move(args),
+         [&impl, key = RoomKey{appVersion, room}, isOpen, isVisible, listed](const Reply&) {
+             auto found = impl.hosted.find(key);
+             if (found == impl.hosted.end()) return;
+             found->second.isOpen = isOpen;
+             found->second.isVisible = isVisible;
+             found->second.listed = listed;
+         }});
 }
 
 }  // namespace relay::cluster

@@ -219,6 +219,34 @@ local reg = registration(node)
 if reg and string.sub(reg, 1, #inc + 1) ~= inc .. ' ' then return reg end
 redis.call('SET', 'arcade:node:' .. node, inc .. ' ' .. address, 'PX', ttl)
 redis.call('SADD', 'arcade:nodes', node .. ' ' .. inc)
+if reg then return 1 end
+return 2
+)LUA");
+
+const std::string restore = withCommon(R"LUA(
+local v, name, node, inc, cap, seats, open, visible = ARGV[1], ARGV[2], ARGV[3], ARGV[4],
+  ARGV[5], ARGV[6], ARGV[7], ARGV[8]
+local id = vkey(v) .. name
+local r = roomKey(id)
+local f = redis.call('HMGET', r, 'node', 'inc', 'seq')
+if f[1] and not (f[1] == node and f[2] == inc) then
+  if alive(f[1], f[2]) then return 0 end
+  dropRoom(id)
+  f[3] = false
+end
+local seq = f[3] or redis.call('INCR', 'arcade:seq')
+for _, field in ipairs(redis.call('HKEYS', r)) do
+  if string.sub(field, 1, 2) == 'p:' then redis.call('HDEL', r, field) end
+end
+local count = 0
+for i = 9, #ARGV, 2 do
+  redis.call('HSET', r, 'p:' .. ARGV[i], ARGV[i + 1])
+  count = count + 1
+end
+redis.call('HSET', r, 'v', v, 'name', name, 'node', node, 'inc', inc, 'seq', seq, 'cap', cap,
+           'seats', seats, 'open', open, 'visible', visible, 'np', count)
+redis.call('SADD', 'arcade:owned:' .. node .. ' ' .. inc, id)
+relist(r, id)
 return 1
 )LUA");
 

@@ -14,8 +14,11 @@ extern const std::string redeem;
 extern const std::string release;
 // A room's open and visible flags and lobby properties changed.
 extern const std::string listing;
-// Registers or refreshes this node; 0 when another live node holds the id.
+// Registers or refreshes this node: 1 refreshed, 2 registered anew (its rooms may have been
+// reaped meanwhile), or the registration of another live node that holds the id.
 extern const std::string heartbeat;
+// Lists a room of this node again, as the node knows it, unless another live node took its name.
+extern const std::string restore;
 // Removes nodes whose registration expired, and their rooms.
 extern const std::string reap;
 // A node that stops takes itself and its rooms out.

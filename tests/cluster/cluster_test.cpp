@@ -211,9 +211,12 @@ TEST_F(ClusterTest, ARedisThatGoesAwayFailsNewJoinsClearlyWhileRunningRoomsGoOn)
     Seeker& a = connect<Seeker>(0, "a", {}, filterOf(0));
     Seeker& b = connect<Seeker>(2, "b", {}, filterOf(0));
     Seeker& late = connect<Seeker>(1, "late", {}, filterOf(0));
+    Seeker& waiting = connect<Seeker>(1, "waiting", {}, filterOf(3));
+    Seeker& partner = connect<Seeker>(0, "partner", {}, filterOf(3));
     ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
     a.seek();
-    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
+    waiting.seek();
+    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom() && waiting.client.inRoom(); }));
     b.seek();
     ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom() && a.entered.size() == 1; }));
 
@@ -234,12 +237,20 @@ TEST_F(ClusterTest, ARedisThatGoesAwayFailsNewJoinsClearlyWhileRunningRoomsGoOn)
     ASSERT_TRUE(pumpUntil([&] { return a.events.size() == 12 && b.events.size() == 12; }));
     EXPECT_TRUE(a.client.inRoom() && b.client.inRoom());
 
-    // Back again (empty), the nodes register anew and matchmaking works.
+    // Back again (empty), the nodes register anew, list their rooms again, and matchmaking
+    // works: the room waiting all along is found.
     startRedis();
-    ASSERT_TRUE(pumpUntil([&] { return redisText({"SCARD", "arcade:nodes"}) == "3"; }));
+    const std::string waitingRoom = "arcade:room:3:0.5" + waiting.client.room()->name;
+    ASSERT_TRUE(pumpUntil([&] {
+        return redisText({"SCARD", "arcade:nodes"}) == "3" &&
+               redisText({"EXISTS", waitingRoom}) == "1";
+    }));
     late.seek();
-    ASSERT_TRUE(pumpUntil([&] { return late.client.inRoom(); }));
-    EXPECT_TRUE(late.saw("created"));
+    partner.seek();
+    ASSERT_TRUE(pumpUntil([&] { return late.client.inRoom() && partner.client.inRoom(); }));
+    EXPECT_TRUE(late.saw("created")) << "the full room is not offered";
+    EXPECT_FALSE(partner.saw("created"));
+    EXPECT_EQ(partner.client.room()->name, waiting.client.room()->name);
 }
 
 TEST(Program, RefusesClusterFlagsItCannotUseAndSaysWhich) {
