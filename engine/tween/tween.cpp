@@ -257,12 +257,19 @@ TweenRef Tweener::value(GameObject* owner, Vec3 from, Vec3 to, double seconds,
     return ref;
 }
 
-// Ids grow with every tween and removal keeps the order, so ids_ stays sorted: a scene with a
-// crowd of looping tweens asks about each of them every frame.
+// A scene with a crowd of looping tweens asks about each of them every frame. Ids grow by one
+// with every tween and removal keeps the order, so ids_ stays sorted and a tween sits at most
+// (id - first id) places in: exactly there while nothing before it has ended.
 const Tweener::Tween* Tweener::find(int id) const {
-    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
-    if (at == ids_.end() || *at != id) return nullptr;
-    const Tween& tween = tweens_[static_cast<std::size_t>(at - ids_.begin())];
+    if (ids_.empty() || id < ids_.front()) return nullptr;
+    const auto last = static_cast<std::size_t>(id - ids_.front());
+    std::size_t index = std::min(last, ids_.size() - 1);
+    if (ids_[index] != id) {
+        const auto end = ids_.begin() + static_cast<std::ptrdiff_t>(index);
+        index = static_cast<std::size_t>(std::lower_bound(ids_.begin(), end, id) - ids_.begin());
+        if (ids_[index] != id) return nullptr;
+    }
+    const Tween& tween = tweens_[index];
     return tween.done ? nullptr : &tween;
 }
 

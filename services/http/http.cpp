@@ -61,8 +61,9 @@ Text envelope(int code, const std::string& message, json data) {
 }
 
 // A refusal keeps HTTP 200 so the client shows its message; only our own faults say 500.
-Reply apiReply(const Result<json>& result, const json& emptyData, const std::string& endpoint) {
-    if (result) return {http::status::ok, envelope(200, "", *result)};
+// The data moves into the reply: a ticket list is hundreds of values, not worth a copy.
+Reply apiReply(Result<json> result, const json& emptyData, const std::string& endpoint) {
+    if (result) return {http::status::ok, envelope(200, "", std::move(*result))};
     const Failure& failure = result.failure();
     if (failure.code >= 500) {
         std::fprintf(stderr, "arcade-services: %s failed: %s\n", endpoint.c_str(),
@@ -71,6 +72,15 @@ Reply apiReply(const Result<json>& result, const json& emptyData, const std::str
                 envelope(failure.code, "Something went wrong, please try again", emptyData)};
     }
     return {http::status::ok, envelope(failure.code, failure.message, emptyData)};
+}
+
+// Data written out already: the envelope around it as envelope() would dump it (members
+// in name order: code, data, message, status).
+Reply apiReply(Result<std::string> result, const std::string& endpoint) {
+    if (!result) return apiReply(Result<json>(result.failure()), json::object(), endpoint);
+    return {http::status::ok, std::make_shared<const std::string>(
+                                  "{\"code\":200,\"data\":" + *result +
+                                  ",\"message\":\"\",\"status\":\"success\"}")};
 }
 
 Reply errorReply(http::status status, const std::string& message) {
@@ -310,7 +320,7 @@ struct HttpServer::Impl {
                                                            ? tambola.generateTicket(game, user)
                                                            : tambola.getUserTicket(game, user);
                                             }),
-                            json::object(), std::string(name));
+                            std::string(name));
         }
         if (name == "leaderBoard") {
             auto game = form.integer("game_id", 1, kMaxId);
@@ -332,10 +342,11 @@ struct HttpServer::Impl {
         const uint64_t generation = tambola.listingGeneration();
         if (Text cached = listings.find(key, generation)) return {http::status::ok, cached};
         const int number = static_cast<int>(*page);
-        const Result<json> data = name == "getListing" ? tambola.getListing(number, base)
-                                                       : tambola.getCompletedGames(number, base);
-        Reply reply = apiReply(data, json::object(), std::string(name));
-        if (data) listings.store(key, generation, reply.text);
+        Result<json> data = name == "getListing" ? tambola.getListing(number, base)
+                                                 : tambola.getCompletedGames(number, base);
+        const bool found = data.ok();
+        Reply reply = apiReply(std::move(data), json::object(), std::string(name));
+        if (found) listings.store(key, generation, reply.text);
         return reply;
     }
 
@@ -355,7 +366,7 @@ struct HttpServer::Impl {
     }
 
     template <class Body>
-    static Result<json> withGameAndUser(const Form& form, Body body) {
+    static Result<std::string> withGameAndUser(const Form& form, Body body) {
         auto game = form.integer("game_id", 1, kMaxId);
         if (!game) return game.failure();
         // Four bytes a character at most; the service counts the characters.

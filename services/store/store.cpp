@@ -142,6 +142,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
         // WAL lets readers go on while one writer commits; NORMAL sync keeps the file
         // consistent on a crash and may only lose the last commits on a power cut.
         db->writer_->execute("PRAGMA journal_mode=WAL");
+        // The one writer walks the same tables for every request; with SQLite's default
+        // 2 MB cache the ticket tables soon outgrow it and every write reads pages again.
+        db->writer_->execute("PRAGMA cache_size=-65536");
         // Our hook replaces SQLite's automatic checkpoint, which would run in the writer.
         sqlite3_wal_hook(
             db->writer_->handle_,

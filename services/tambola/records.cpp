@@ -141,39 +141,56 @@ TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId) {
     return rows;
 }
 
-json ticketContent(const TicketRows& rows) {
+namespace {
+
+// One ticket's cells as nlohmann's dump writes them: members in name order, no spaces. Only
+// numbers and digit strings go in, so nothing needs escaping.
+void appendCells(std::string& text, const std::vector<TicketRows::Cell>& cells, size_t& at,
+                 const std::set<int64_t>& called) {
+    const int64_t ticket = cells[at].ticketId;
+    text += "{\"id\":" + std::to_string(ticket) + ",\"ticket_numbers\":[";
+    for (bool first = true; at < cells.size() && cells[at].ticketId == ticket; ++at) {
+        const TicketRows::Cell& cell = cells[at];
+        const bool marked = cell.value && called.count(cell.value);
+        if (!first) text += ',';
+        first = false;
+        // A blank position is an entry with an empty value, so clients see all 27.
+        text += "{\"col\":\"" + std::to_string(cell.col) + "\",\"id\":" +
+                std::to_string(cell.id) + ",\"is_marked\":" + (marked ? "1" : "0") +
+                ",\"row\":\"" + std::to_string(cell.row) + "\",\"ticket_id\":" +
+                std::to_string(ticket) + ",\"value\":\"" +
+                (cell.value ? std::to_string(cell.value) : std::string()) + "\"}";
+    }
+    text += "]}";
+}
+
+}  // namespace
+
+std::string ticketContent(const TicketRows& rows) {
     json calledTimes = json::array();  // as published_time: seconds since 1970, a double
     for (int64_t time : rows.calledTimes) calledTimes.push_back(static_cast<double>(time));
-    std::set<int64_t> called(rows.called.begin(), rows.called.end());
-    json tickets = json::array();
-    json* numbers = nullptr;
-    int64_t currentTicket = -1;
-    for (const TicketRows::Cell& cell : rows.cells) {
-        if (cell.ticketId != currentTicket) {
-            currentTicket = cell.ticketId;
-            tickets.push_back({{"id", cell.ticketId}, {"ticket_numbers", json::array()}});
-            numbers = &tickets.back()["ticket_numbers"];
-        }
-        // A blank position is an entry with an empty value, so clients see all 27.
-        numbers->push_back({
-            {"id", cell.id},
-            {"ticket_id", cell.ticketId},
-            {"row", std::to_string(cell.row)},
-            {"col", std::to_string(cell.col)},
-            {"value", cell.value ? std::to_string(cell.value) : std::string()},
-            {"is_marked", cell.value && called.count(cell.value) ? 1 : 0},
-        });
+    // Everything but the tickets goes through nlohmann, which escapes the stored texts and
+    // writes the doubles; the tickets, most of the reply, are written here directly.
+    const json rest = {{"game_id", rows.gameId},
+                       {"published_time", static_cast<double>(rows.publishedTime)},
+                       {"events", eventsRecord(rows.events)},
+                       {"called_numbers", rows.called},
+                       {"game_status", rows.status},
+                       {"called_times", calledTimes},
+                       {"call_interval", rows.callInterval},
+                       {"game_over_text", rows.gameOverText}};
+    std::string text = "{\"content\":" + rest.dump(-1, ' ', false, json::error_handler_t::replace);
+    // "tickets" sorts after every other member: it goes last, before the closing brace.
+    text.pop_back();
+    text += ",\"tickets\":[";
+    const std::set<int64_t> called(rows.called.begin(), rows.called.end());
+    text.reserve(text.size() + rows.cells.size() * 96);
+    for (size_t at = 0; at < rows.cells.size();) {
+        if (at) text += ',';
+        appendCells(text, rows.cells, at, called);
     }
-    return {{"content",
-             {{"tickets", std::move(tickets)},
-              {"game_id", rows.gameId},
-              {"published_time", static_cast<double>(rows.publishedTime)},
-              {"events", eventsRecord(rows.events)},
-              {"called_numbers", rows.called},
-              {"game_status", rows.status},
-              {"called_times", calledTimes},
-              {"call_interval", rows.callInterval},
-              {"game_over_text", rows.gameOverText}}}};
+    text += "]}}";
+    return text;
 }
 
 }  // namespace arcade::services

@@ -43,7 +43,8 @@ struct TicketRows {
 
 // Refuses an unknown game.
 TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId);
-nlohmann::json ticketContent(const TicketRows& rows);
+// The `ticketConent` record as JSON text: byte for byte the dump of its record tree.
+std::string ticketContent(const TicketRows& rows);
 
 // Rupees with Indian digit grouping: 1234567 -> "12,34,567".
 std::string formatRupees(int64_t rupees);

@@ -229,22 +229,25 @@ Result<json> TambolaService::getCompletedGames(int page, const std::string& medi
     });
 }
 
-Result<json> TambolaService::getUserTicket(int64_t gameId, const std::string& userCode) {
-    return db_->read<json>([&](Connection& c) {
+Result<std::string> TambolaService::getUserTicket(int64_t gameId, const std::string& userCode) {
+    return db_->read<std::string>([&](Connection& c) {
         checkUserCode(userCode);
         gameState(c, gameId);
         return ticketContent(readTicketRows(c, gameId, userId(c, userCode)));
     });
 }
 
-Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& userCode) {
+Result<std::string> TambolaService::generateTicket(int64_t gameId,
+                                                   const std::string& userCode) {
     const TicketGrid grid = randomTicket();
     struct Taken {
-        int64_t user;
+        TicketRows rows;
         bool newParticipant;
     };
     // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
     // interleave with another request's, so the limit holds under concurrent presses.
+    // The user's tickets are read back in the same turn: the writer's pages are warm, while
+    // a reader would have to load them again after every commit.
     auto taken = db_->write<Taken>([&](Connection& c) {
         checkUserCode(userCode);
         const GameState game = gameState(c, gameId);
@@ -254,16 +257,12 @@ Result<json> TambolaService::generateTicket(int64_t gameId, const std::string& u
         const int64_t held = ticketCount(c, gameId, user);
         if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
         addUserTicket(c, gameId, user, held, grid, now);
-        return Taken{user, held == 0};
+        return Taken{readTicketRows(c, gameId, user), held == 0};
     });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();
-    // Read once committed, on a reader: the single writer goes on with the next request.
-    auto rows = db_->read<TicketRows>(
-        [&](Connection& c) { return readTicketRows(c, gameId, taken->user); });
-    if (!rows) return rows.failure();
-    return ticketContent(*rows);
+    return ticketContent(taken->rows);
 }
 
 Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& category) {

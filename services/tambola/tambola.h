@@ -146,8 +146,10 @@ public:
     Result<nlohmann::json> downloadBallMedia(const std::string& mediaBase);
     Result<nlohmann::json> getListing(int page, const std::string& mediaBase);
     Result<nlohmann::json> getCompletedGames(int page, const std::string& mediaBase);
-    Result<nlohmann::json> getUserTicket(int64_t gameId, const std::string& userCode);
-    Result<nlohmann::json> generateTicket(int64_t gameId, const std::string& userCode);
+    // A user's tickets come as the reply's data already written out as JSON text: five
+    // tickets are hundreds of values, which cost more as a tree than the database does.
+    Result<std::string> getUserTicket(int64_t gameId, const std::string& userCode);
+    Result<std::string> generateTicket(int64_t gameId, const std::string& userCode);
     // An empty category means the game's default one.
     Result<nlohmann::json> leaderBoard(int64_t gameId, const std::string& category);
 

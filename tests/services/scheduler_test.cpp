@@ -160,23 +160,26 @@ TEST(Scheduler, ARestartedServerGoesOnWithTheSameGameAndNoRepeats) {
     options.dataDir = data.path();
     options.clock = [clock] { return clock->load(); };
     int64_t game = 0;
+    auto calledNumbers = [&](TambolaService& service) {
+        return json::parse(*service.getUserTicket(game, "x"))["content"]["called_numbers"];
+    };
     {
         auto first = TambolaService::open(options);
         ASSERT_TRUE(first);
         game = *(*first)->createGame({"Restart", kStartTime + 5, 1000, 1, 1, "thumb_1.png"});
         *clock += 5 + 20 * 5;
         ASSERT_TRUE((*first)->tick());
-        EXPECT_EQ((*(*first)->getUserTicket(game, "x"))["content"]["called_numbers"].size(), 21u);
+        EXPECT_EQ(calledNumbers(**first).size(), 21u);
     }
     // Down for a minute: the calls that fell due meanwhile are made on the first tick.
     *clock += 60;
     auto second = TambolaService::open(options);
     ASSERT_TRUE(second);
     ASSERT_TRUE((*second)->tick());
-    EXPECT_EQ((*(*second)->getUserTicket(game, "x"))["content"]["called_numbers"].size(), 33u);
+    EXPECT_EQ(calledNumbers(**second).size(), 33u);
     *clock += 90 * 5;
     ASSERT_TRUE((*second)->tick());
-    const json called = (*(*second)->getUserTicket(game, "x"))["content"]["called_numbers"];
+    const json called = calledNumbers(**second);
     EXPECT_EQ(std::set<int>(called.begin(), called.end()).size(), 90u);
 }
 

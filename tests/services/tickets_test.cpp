@@ -69,5 +69,36 @@ TEST(Tickets, ServedTicketsListAllTwentySevenPositionsAsStrings) {
     }
 }
 
+// The ticket replies are written out by hand, not dumped from a tree: they must be exactly
+// the text a dump gives (members in name order, numbers and escapes as nlohmann writes
+// them), at every stage of a game, so that no client sees a byte change.
+TEST(Tickets, TicketRepliesAreTheTextAJsonDumpWouldGive) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(60, 3);
+    const httplib::Params form = {{"game_id", std::to_string(game)}, {"user_code", "u-\"1\""}};
+    auto reply = [&](const char* endpoint) {
+        auto res = services.client().Post(std::string("/tambola_gamma/api/v1/") + endpoint, form);
+        EXPECT_TRUE(res && res->status == 200);
+        return res ? res->body : std::string();
+    };
+    auto expectCanonical = [](const std::string& body, const std::string& stage) {
+        const json parsed = json::parse(body);
+        EXPECT_EQ(parsed.dump(-1, ' ', false, json::error_handler_t::replace), body) << stage;
+        return parsed;
+    };
+    expectCanonical(reply("getUserTicket"), "no tickets");
+    for (int press = 0; press < 3; ++press) expectCanonical(reply("generateTicket"), "upcoming");
+    services.advance(60 + 5 * 30);  // live, thirty numbers called
+    const json live = expectCanonical(reply("getUserTicket"), "live");
+    int marked = 0;
+    for (const json& ticket : live["data"]["content"]["tickets"])
+        for (const json& cell : ticket["ticket_numbers"]) marked += cell["is_marked"].get<int>();
+    EXPECT_GT(marked, 0);
+    services.advance(90 * 5);  // over
+    const json over = expectCanonical(reply("getUserTicket"), "completed");
+    EXPECT_EQ(over["data"]["content"]["game_status"], "completed");
+    EXPECT_EQ(over["data"]["content"]["tickets"].size(), 3u);
+}
+
 }  // namespace
 }  // namespace arcade::services::test

@@ -165,3 +165,26 @@ TEST(tween, RotateAroundAndChainedCompletion) {
     app.runFor(0.3);
     EXPECT_NEAR(coin.transform().localEulerAngles().y, 90, 0.01);
 }
+
+TEST(tween, TweensAreFoundByIdAfterEarlierOnesEnded) {
+    App app;
+    GameObject& object = app.createObject("crowd");
+    auto& tweener = engine::tweens(app);
+    std::vector<int> ids;
+    for (int i = 0; i < 9; ++i) {
+        // Every third one ends after a frame, leaving gaps before the ones that stay.
+        const double seconds = i % 3 == 0 ? 0.01 : 10;
+        ids.push_back(tweener.value(&object, 0.0f, 1.0f, seconds, [](float) {}).id());
+    }
+    app.runFrames(2);
+    ASSERT_EQ(tweener.count(), 6u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(tweener.isTweening(ids[i]), i % 3 != 0) << i;
+    EXPECT_FALSE(tweener.isTweening(ids.back() + 1));
+    EXPECT_FALSE(tweener.isTweening(ids.front() - 1));
+    tweener.pause(ids[4]);
+    const int later = tweener.value(&object, 0.0f, 1.0f, 10, [](float) {}).id();
+    EXPECT_TRUE(tweener.isTweening(later));
+    tweener.cancel(ids[4]);
+    EXPECT_FALSE(tweener.isTweening(ids[4]));
+    EXPECT_TRUE(tweener.isTweening(ids[5]));
+}
