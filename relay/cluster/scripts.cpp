@@ -54,6 +54,18 @@ local function relist(r, id)
     redis.call('ZREM', lobbyKey(f[1]), f[2])
   end
 end
+-- Replaces the room's lobby properties by the pairs in ARGV from `first` on; their count.
+local function setListed(r, first)
+  for _, field in ipairs(redis.call('HKEYS', r)) do
+    if string.sub(field, 1, 2) == 'p:' then redis.call('HDEL', r, field) end
+  end
+  local count = 0
+  for i = first, #ARGV, 2 do
+    redis.call('HSET', r, 'p:' .. ARGV[i], ARGV[i + 1])
+    count = count + 1
+  end
+  return count
+end
 local function ours(r, node, inc)
   local f = redis.call('HMGET', r, 'node', 'inc')
   return f[1] == node and f[2] == inc
@@ -200,15 +212,7 @@ local v, name, node, inc, open, visible = ARGV[1], ARGV[2], ARGV[3], ARGV[4], AR
 local id = vkey(v) .. name
 local r = roomKey(id)
 if not ours(r, node, inc) then return 0 end
-for _, field in ipairs(redis.call('HKEYS', r)) do
-  if string.sub(field, 1, 2) == 'p:' then redis.call('HDEL', r, field) end
-end
-local count = 0
-for i = 7, #ARGV, 2 do
-  redis.call('HSET', r, 'p:' .. ARGV[i], ARGV[i + 1])
-  count = count + 1
-end
-redis.call('HSET', r, 'open', open, 'visible', visible, 'np', count)
+redis.call('HSET', r, 'open', open, 'visible', visible, 'np', setListed(r, 7))
 relist(r, id)
 return 1
 )LUA");
@@ -235,16 +239,8 @@ if f[1] and not (f[1] == node and f[2] == inc) then
   f[3] = false
 end
 local seq = f[3] or redis.call('INCR', 'arcade:seq')
-for _, field in ipairs(redis.call('HKEYS', r)) do
-  if string.sub(field, 1, 2) == 'p:' then redis.call('HDEL', r, field) end
-end
-local count = 0
-for i = 9, #ARGV, 2 do
-  redis.call('HSET', r, 'p:' .. ARGV[i], ARGV[i + 1])
-  count = count + 1
-end
 redis.call('HSET', r, 'v', v, 'name', name, 'node', node, 'inc', inc, 'seq', seq, 'cap', cap,
-           'seats', seats, 'open', open, 'visible', visible, 'np', count)
+           'seats', seats, 'open', open, 'visible', visible, 'np', setListed(r, 9))
 redis.call('SADD', 'arcade:owned:' .. node .. ' ' .. inc, id)
 relist(r, id)
 return 1
