@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/platform/platform.h"
+#include "engine/storage/storage.h"
 #include "frontend/text.h"
 #include "shell/devhost/dev_host.h"
 
@@ -61,6 +64,17 @@ bool inside(const CanvasRect& rect, glm::vec2 point) {
            point.y <= rect.y + rect.height;
 }
 
+// The shipped default Tambola launch record in the chosen language, as a host would send it;
+// empty (the module's own default) when it cannot be read.
+std::string tambolaRecord(engine::App& app, const std::string& language) {
+    const std::optional<std::string> text =
+        engine::resources(app).loadText("defaults/tambola_launch");
+    nlohmann::json record = nlohmann::json::parse(text.value_or(""), nullptr, false);
+    if (!record.is_object()) return {};
+    record["lang"] = language;
+    return record.dump();
+}
+
 }  // namespace
 
 const std::vector<LaunchEntry>& launchEntries() {
@@ -83,7 +97,7 @@ Launcher::Launcher(engine::App& app, shell::DevHost* host, Display& display, Tex
 
 void Launcher::launch(const std::string& message, const std::string& language) {
     language_ = language;
-    // The Tambola launch carries its launch record, not a language: the language goes first.
+    // The Tambola launch carries its launch record, whose language is the chosen one.
     const bool tambola = message == "launchTambola";
     auto send = [&](const std::string& method, const std::string& argument) {
         if (host_) {
@@ -94,12 +108,14 @@ void Launcher::launch(const std::string& message, const std::string& language) {
         }
     };
     const bool scene = !message.starts_with("launch");
-    if (tambola || scene) send("onLanguageChange", language);
     if (scene) {
+        send("onLanguageChange", language);
         engine::App::Scope scope(app_);
         app_.loadScene(message);
+    } else if (tambola) {
+        send(message, tambolaRecord(app_, language));
     } else {
-        send(message, tambola ? std::string() : language);
+        send(message, language);
     }
     visible_ = false;
     launched_ = true;
