@@ -51,7 +51,13 @@ void quiz_gameUIController::awake() {
 
 void quiz_gameUIController::start() {
     if (backBtn) backBtn->transform().setLocalScale(engine::Vec3(0));
-    UpdateTimerAndLbl(0);
+    // Until the first question: the whole time on the clock and a word in the empty card, so
+    // that the start delay does not read as a question already timed out.
+    UpdateTimerAndLbl(questionTime());
+    if (QuestionText) {
+        localize(QuestionText, texts().readyMsg);
+        QuestionText->gameObject().setActive(true);
+    }
     localize(questionNumberLbl, texts().Question);
     localize(questionTimerLbl, texts().TimeLeft);
     EnableAnswers(false);
@@ -74,6 +80,7 @@ double quiz_gameUIController::questionTime() const {
 void quiz_gameUIController::ShowQuestion(const APIQuestion& question) {
     stopRoutine(timer_);
     questionresult = kWrong;
+    chosenSlot_ = -1;
     const quiz_questionController* supply = quiz_questionController::instance;
     if (supply) {
         setText(questionNumberTxt, std::to_string(supply->questionIndex + 1) + " / " +
@@ -93,6 +100,7 @@ void quiz_gameUIController::ShowQuestion(const APIQuestion& question) {
                                                                                  : "Untagged");
         }
         show(answer.selectedAnswerObj, false);
+        show(answer.rightAnswerObj, false);
     }
 }
 
@@ -112,6 +120,7 @@ void quiz_gameUIController::OnAnswerClick(int slot) {
             answer.answerDesc->color = chosen ? chosenQuestionColor : normalQuestionColor;
         show(answer.selectedAnswerObj, chosen);
     }
+    chosenSlot_ = slot;
     const engine::Button* button = QuestionAnswers[static_cast<std::size_t>(slot)].answerBtn.get();
     questionresult = button && button->gameObject().compareTag(kRightTag) ? kRight : kWrong;
 }
@@ -139,6 +148,7 @@ engine::Routine quiz_gameUIController::questionTimer() {
     if (resultScreenOpen()) co_return;
     showIndicator(questionresult == kRight ? 0 : 1);
     EnableAnswers(false);
+    revealAnswer();
     invoke("WaitingResult", kResultDelay, [this] {
         if (!resultScreenOpen()) WaitingResult();
     });
@@ -160,6 +170,17 @@ void quiz_gameUIController::showIndicator(std::size_t which) {
     engine::Transform* parent = indicatorParent ? indicatorParent.get() : &transform();
     if (engine::GameObject* made = app().instantiate(answerIndicator[which], parent)) {
         made->transform().setAsLastSibling();
+    }
+}
+
+// The settled question: the player's choice stays marked and the right answer shows.
+void quiz_gameUIController::revealAnswer() {
+    for (std::size_t slot = 0; slot < QuestionAnswers.size(); ++slot) {
+        QAnswer& answer = QuestionAnswers[slot];
+        const bool right = answer.answerBtn && answer.answerBtn->gameObject().compareTag(kRightTag);
+        show(answer.selectedAnswerObj, static_cast<int>(slot) == chosenSlot_);
+        show(answer.rightAnswerObj, right);
+        if (right && answer.answerDesc) answer.answerDesc->color = chosenQuestionColor;
     }
 }
 

@@ -55,6 +55,9 @@ struct QAnswer {
     Ref<engine::Button> answerBtn;
     Ref<engine::GameObject> selectedAnswerObj;  // shown while this slot is the chosen one
     Ref<engine::Text> answerDesc;
+    // Shown on the right answer once the question is settled, so that a player who missed it
+    // learns it before the next question.
+    Ref<engine::GameObject> rightAnswerObj;
 };
 
 // ----------------------------------------------------------------------------------------------
@@ -147,11 +150,13 @@ protected:
 private:
     engine::Routine questionTimer();
     void showIndicator(std::size_t which);
+    void revealAnswer();
     bool resultScreenOpen() const;
     bool backKeyAllowed() const;
     double questionTime() const;
     engine::RoutineHandle timer_;
     double timeLeft_ = 0;
+    int chosenSlot_ = -1;  // the player's last choice of the question shown, -1 for none
 };
 
 // The right or wrong indicator: its animation ends by calling Destroy.

@@ -71,12 +71,13 @@ engine::Sprite badgeSprite(bool right) {
     return face.sprite(right ? "quiz.right" : "quiz.wrong");
 }
 
-// The face of the chosen answer: blue, with a gold rim (sliced: the corners keep their size).
-engine::Sprite chosenSprite() {
+// An answer's face over the light one (sliced: the corners keep their size): blue with a gold
+// rim for the chosen answer, green with a white rim for the right one once it is settled.
+engine::Sprite answerFace(const char* name, Color rim, Color top, Color bottom) {
     kit::Painter face(64, 64);
-    face.rect({0, 0}, {64, 64}, 22, kit::palette::kGold);
-    face.rect({5, 5}, {59, 59}, 18, Color::fromBytes(70, 150, 255), kChosenFace);
-    return face.sprite("quiz.chosen");
+    face.rect({0, 0}, {64, 64}, 22, rim);
+    face.rect({5, 5}, {59, 59}, 18, top, bottom);
+    return face.sprite(name);
 }
 
 // A fingertip with a ripple: where the hint taps.
@@ -93,6 +94,15 @@ engine::Image& picture(GameObject& object, const engine::Sprite& sprite) {
     image.sprite = sprite;
     image.raycastTarget = false;
     return image;
+}
+
+GameObject& answerMarker(App& app, const char* name, Transform& at, Vec2 size,
+                         const engine::Sprite& sprite) {
+    GameObject& marker = kit::widget(app, name, at, {0, 3}, size - Vec2(0, 6));
+    engine::Image& face = picture(marker, sprite);
+    face.borderLeft = face.borderRight = face.borderTop = face.borderBottom = 24;
+    marker.setActive(false);
+    return marker;
 }
 
 // --- the screen's parts
@@ -182,11 +192,13 @@ quiz::QAnswer answerSlot(App& app, Transform& stage, quiz_gameUIController& game
         if (self) self->OnAnswerClick(slot);
     };
     Transform& at = parts.object->transform();
-    // The chosen answer: a blue face with a gold edge over the light one, under its text.
-    GameObject& chosen = kit::widget(app, "chosen", at, {0, 3}, l.answerSize - Vec2(0, 6));
-    engine::Image& face = picture(chosen, chosenSprite());
-    face.borderLeft = face.borderRight = face.borderTop = face.borderBottom = 24;
-    chosen.setActive(false);
+    static const engine::Sprite chosenFace = answerFace(
+        "quiz.chosen", kit::palette::kGold, Color::fromBytes(70, 150, 255), kChosenFace);
+    static const engine::Sprite rightFace =
+        answerFace("quiz.rightAnswer", Color::white(), Color::fromBytes(76, 204, 110), kRight);
+    // Under the letter and the text; the right answer's face over the chosen one.
+    GameObject& chosen = answerMarker(app, "chosen", at, l.answerSize, chosenFace);
+    GameObject& right = answerMarker(app, "rightAnswer", at, l.answerSize, rightFace);
     GameObject& badge = kit::widget(app, "letter", at, {-l.answerSize.x / 2 + 54, 3}, {68, 68});
     picture(badge,
             kit::Painter(64, 64)
@@ -206,6 +218,7 @@ quiz::QAnswer answerSlot(App& app, Transform& stage, quiz_gameUIController& game
     quiz::QAnswer answer;
     answer.answerBtn = *parts.button;
     answer.selectedAnswerObj = chosen;
+    answer.rightAnswerObj = right;
     answer.answerDesc = text;
     return answer;
 }

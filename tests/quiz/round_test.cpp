@@ -74,6 +74,45 @@ TEST_F(Rounds, NoTouchGivesAWrongOutcomeAndShowsTheWrongIndicator) {
     EXPECT_EQ(rows(client)[0]->playerInfo.score, 0);
 }
 
+TEST_F(Rounds, BeforeTheFirstQuestionTheCardSaysReadyAndTheClockIsFull) {
+    Client& client = addClient();
+    enterMenu(client);
+    ASSERT_TRUE(press(client, "playwatch"));
+    ASSERT_TRUE(runUntil([&] { return screen(client) != nullptr; }, 30));
+    frame();
+    quiz::quiz_gameUIController& game = *screen(client);
+    EXPECT_EQ(game.QuestionText->text, "Ready? Let's play!");
+    EXPECT_TRUE(game.QuestionText->gameObject().activeSelf());
+    EXPECT_EQ(game.questionTimerTxt->text, "15 sec");
+    EXPECT_FLOAT_EQ(game.QuestionProgress->fillAmount, 0);
+    ASSERT_TRUE(runUntil([&] { return answersOpen(client); }, 30));
+    EXPECT_NE(game.QuestionText->text, "Ready? Let's play!");
+}
+
+TEST_F(Rounds, ASettledQuestionKeepsTheChoiceMarkedAndShowsTheRightAnswer) {
+    Client& client = addClient();
+    startBotMatch(client);
+    ASSERT_TRUE(pressAnswer(client, false));
+    ASSERT_TRUE(runUntil([&] { return !answersOpen(client); }, 20));
+    std::size_t chosen = 0, right = 0;
+    for (const quiz::QAnswer& answer : screen(client)->QuestionAnswers) {
+        const bool isRight = answer.answerBtn->gameObject().compareTag("true_answer");
+        EXPECT_EQ(answer.rightAnswerObj->activeSelf(), isRight);
+        if (answer.selectedAnswerObj->activeSelf()) {
+            ++chosen;
+            EXPECT_FALSE(isRight) << "the wrong choice stays marked";
+        }
+        right += answer.rightAnswerObj->activeSelf() ? 1 : 0;
+    }
+    EXPECT_EQ(chosen, 1u);
+    EXPECT_EQ(right, 1u);
+    ASSERT_TRUE(runUntil([&] { return answersOpen(client); }, 5));
+    for (const quiz::QAnswer& answer : screen(client)->QuestionAnswers) {
+        EXPECT_FALSE(answer.rightAnswerObj->activeSelf()) << "the next question starts clean";
+        EXPECT_FALSE(answer.selectedAnswerObj->activeSelf());
+    }
+}
+
 TEST_F(Rounds, SixSecondsInTheBackgroundShortenTheQuestionBySixSeconds) {
     Client& client = addClient();
     startBotMatch(client);

@@ -23,9 +23,10 @@ std::vector<std::string> playThrough(QuizTest& test, Client& client,
             if (game && supply && game->QuestionText && game->QuestionText->text != last) {
                 last = game->QuestionText->text;
                 for (const quiz::APIQuestion& question : supply->getQuestions()) {
-                    if (question.que == last) shown.push_back(question._id);
+                    if (question.que != last) continue;
+                    shown.push_back(question._id);
+                    if (numbers) numbers->push_back(game->questionNumberTxt->text);
                 }
-                if (numbers) numbers->push_back(game->questionNumberTxt->text);
             }
             return test.resultDeclared(client);
         },
