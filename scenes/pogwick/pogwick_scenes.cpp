@@ -43,10 +43,11 @@ std::shared_ptr<const engine::Sprite> digitSprite(int digit) {
         const int r2 = dx * dx + dy * dy;
         if (r2 > 30 * 30) return 0;
         if (r2 > 27 * 27) return 40;  // the rim
-        // 7 pixels a font pixel, the digit centred; rows counted from the top.
+        // 7 pixels a font pixel, the digit centred.
         const int col = (x - 15) / 7, row = (y - 7) / 7;
         if (x < 15 || col > 4 || y < 7 || row > 6) return 250;
-        return kDigitRows[digit][row][col] == '1' ? 30 : 250;
+        // On the pad the picture runs bottom-up and right to left, as the batter looks at it.
+        return kDigitRows[digit][6 - row][4 - col] == '1' ? 30 : 250;
     });
 }
 
@@ -82,7 +83,6 @@ void buildPads(App& app, const PogwickField& f) {
         auto& face = look(app, box, MeshShape::Plane, {side, 1, side}, Color::white(),
                           {0, f.padHeight / 2 + 0.01f, 0});
         face.sprite = digitSprite(pad.value);
-        face.gameObject().transform().setLocalEulerAngles({0, 180, 0});
     }
 }
 
