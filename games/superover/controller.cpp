@@ -44,15 +44,19 @@ void superover_gameUIController::start() {
 }
 
 void superover_gameUIController::update() {
-    if (engine::input(app()).getKeyDown(engine::Key::Escape) && mayAskToLeave()) ExitGame();
+    if (!engine::input(app()).getKeyDown(engine::Key::Escape)) return;
+    // The back key closes the practice hint first, as it closes any overlay.
+    if (!alertOrResultShown() && superover_playUI::hidePracticeHint()) return;
+    if (mayAskToLeave()) ExitGame();
+}
+
+bool superover_gameUIController::alertOrResultShown() const {
+    return match::superover_alertUI::Inst || match::superover_winUI::Inst;
 }
 
 bool superover_gameUIController::mayAskToLeave() const {
     const match::superover_preloader* overlay = match::superover_preloader::Inst;
-    if (match::superover_alertUI::Inst || match::superover_winUI::Inst ||
-        (overlay && overlay->isShown())) {
-        return false;
-    }
+    if (alertOrResultShown() || (overlay && overlay->isShown())) return false;
     const match::superover_tutorialUI* tutorial = match::superover_tutorialUI::Inst;
     if (!tutorial) return true;
     const bool hintShown = tutorial->animatePanel && tutorial->animatePanel->activeSelf();

@@ -250,10 +250,7 @@ void superover_playUI::onPointerClick(const engine::PointerEvent&) {
 }
 
 void superover_playUI::tap() {
-    // The practice hint goes at the player's first tap.
-    if (match::superover_tutorialUI* tutorial = match::superover_tutorialUI::Inst) {
-        if (tutorial->animatePanel) tutorial->animatePanel->setActive(false);
-    }
+    hidePracticeHint();
     switch (_tapStatus) {
         case TapStatus::Play:
             stopRoutine(sweep_);
@@ -268,6 +265,13 @@ void superover_playUI::tap() {
     }
 }
 
+bool superover_playUI::hidePracticeHint() {
+    match::superover_tutorialUI* tutorial = match::superover_tutorialUI::Inst;
+    if (!tutorial || !tutorial->animatePanel || !tutorial->animatePanel->activeSelf()) return false;
+    tutorial->animatePanel->setActive(false);
+    return true;
+}
+
 int superover_playUI::getClosest() {
     if (!batObj) return -1;
     std::vector<Vec3> tiles;
@@ -279,6 +283,8 @@ int superover_playUI::getClosest() {
 }
 
 void superover_playUI::HittheBall() {
+    // Played without a tap, the first ball still takes the hint away: it would cover the match.
+    hidePracticeHint();
     _Run = "DOT";
     const int chosen = getClosest();
     engine::GameObject* tile = chosen >= 0 ? runsObj[static_cast<std::size_t>(chosen)].get() : nullptr;

@@ -132,6 +132,9 @@ public:
     // The tap handler: pointer clicks anywhere on the play area.
     void onPointerClick(const engine::PointerEvent& event) override;
     void tap();
+    // The practice hint goes at the first tap, the first ball or the back key; true when it
+    // was showing.
+    static bool hidePracticeHint();
 
     engine::GameObject* ball() const;
     engine::Rigidbody2D* ballBody() const;
@@ -197,6 +200,7 @@ protected:
     void update() override;
 
 private:
+    bool alertOrResultShown() const;
     engine::Routine missRun(bool isWicket);
     engine::Routine showRun(int run);
     void report(int code, const std::string& outcome);

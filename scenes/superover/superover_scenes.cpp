@@ -335,9 +335,9 @@ void buildSpeedIndicator(App& app, const OvrinField& f, Transform& area, superov
                                   Color::fromBytes(200, 24, 30));
     play.ballTrackerTrans = {tracker.transform(),
                              point(app, "trackerEnd", area, {f.trackerHalfWidth, y})};
-    // Dark until the first ball draws its class.
+    // Unseen until the first ball draws its class, which colours it.
     engine::Image& badge = rounded(app, "speedBadge", area, {0, y - 64}, {240, 64},
-                                   Color::fromBytes(20, 28, 56));
+                                   Color::fromBytes(0, 0, 0, 0));
     play.ballTrackTxt = label(app, "speedText", badge.transform(), {0, 0}, {220, 56},
                               kit::TextStyle::Button);
 }
@@ -433,8 +433,9 @@ void buildScene(App& app, const OvrinField& f) {
     match::screens::buildPreloader<match::Superover>(app);
 }
 
-// The practice match: the same screen with the waiting screen, and a hint over the pitch that
-// the first tap takes away.
+// The practice match: the same screen with the waiting screen, and a hint under the tile row
+// (over the speed indicator, so that the bowler's run-up stays in sight) that the first tap,
+// the first ball or the back key takes away.
 void buildPractice(App& app, const OvrinField& f) {
     buildScene(app, f);
     Transform& stage = app.find("Stage")->transform();
@@ -443,13 +444,13 @@ void buildPractice(App& app, const OvrinField& f) {
     tutorial._waitingUI = waiting;
     GameObject& hint =
         shell::kit::panel(app, "hint", stage, {0, f.hintY}, {560, 150}, shell::kit::Surface::Card);
-    engine::Text& text = label(app, "hintText", hint.transform(), {0, 18}, {520, 90},
+    engine::Text& text = label(app, "hintText", hint.transform(), {0, -18}, {520, 90},
                                shell::kit::TextStyle::Body);
     if (shell::game_utility* launcher = shell::game_utility::Inst) {
         launcher->localizeText(text, launcher->_localData.OvrinMsg, false);
     }
-    label(app, "arrow", hint.transform(), {0, -46}, {80, 44}, shell::kit::TextStyle::Heading,
-          "\u25bc")
+    label(app, "arrow", hint.transform(), {0, 46}, {80, 44}, shell::kit::TextStyle::Heading,
+          "\u25b2")
         .color = shell::kit::palette::kGold;
     // Taps go through the hint to the play screen.
     for (engine::Graphic* graphic : hint.getComponentsInChildren<engine::Graphic>(true)) {

@@ -42,7 +42,7 @@ struct OvrinField {
     float stumpsY = 292;
     float labelsY = 150;  // result and countdown labels, over the pitch
     float readyY = 40;    // the ready overlay, below the batsman
-    float hintY = -136;   // the practice hint, over the bowler's run-up, pointing at the row
+    float hintY = -520;   // the practice hint, under the row and pointing up at it
     // The bowler's run-up and release, the ball's hand, bat and stumps points, the batsman's
     // crease, after-shot, far-crease and near-end points.
     engine::Vec2 bowlerStart{-24, -190}, bowlerRelease{-24, -72};

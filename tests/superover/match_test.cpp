@@ -143,7 +143,7 @@ TEST(Practice, AWicketSendsSevenAndTheRowShowsARedWWithTheTotalUnchanged) {
         },
         30));
     EXPECT_TRUE(Live::inst(client, match::superover_tutorialUI::Inst)->animatePanel->activeSelf())
-        << "the hint shows until the first tap";
+        << "the hint shows over the first ball";
     ASSERT_TRUE(live.resultDeclared(client));
     EXPECT_FALSE(Live::inst(client, match::superover_preloader::Inst)->isShown())
         << "the result is not hidden behind the waiting overlay";

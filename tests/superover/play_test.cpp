@@ -263,26 +263,41 @@ TEST_F(Ovrin, TheBackKeyAsksToLeaveUnlessTheWaitingOverlayShows) {
     EXPECT_EQ(alert->alertMsg->text, game.texts().LeaveMsg1);
 }
 
-TEST_F(Ovrin, ThePracticeHintGoesAtTheFirstTapAndOnlyThenMayThePlayerLeave) {
-    PlayOptions options;
-    options.practice = true;
-    PlayApp game(options);
-    game.load("superoverTutorial");
-    auto* tutorial = game.inst<match::superover_tutorialUI>();
-    ASSERT_TRUE(game.runUntil([&] { return tutorial->isFinishTutorial; }, 20));
-    EXPECT_TRUE(tutorial->animatePanel->activeSelf());
-    pressBack(game);
-    EXPECT_EQ(game.inst<match::superover_alertUI>(), nullptr) << "not while the hint shows";
-    ASSERT_TRUE(waitFor(game, TapStatus::GetReady));
-    game.tap();
-    game.runFor(0.1);
-    EXPECT_FALSE(tutorial->animatePanel->activeSelf());
-    EXPECT_EQ(game.play()._tapStatus, TapStatus::None) << "the tap also started the ball";
-    pressBack(game);
-    auto* alert = game.inst<match::superover_alertUI>();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->exitStatus, "practice");
-    EXPECT_EQ(alert->alertMsg->text, game.texts().ExitMsg1);
+// The hint over the practice's first ball goes at the first tap, or the first back key (which
+// then does nothing else), or when the ball is played untouched; then the back key asks.
+TEST_F(Ovrin, ThePracticeHintGoesAtATapTheBackKeyOrTheFirstBallAndThenThePlayerMayLeave) {
+    enum class Away { Tap, Back, Ball };
+    for (const Away away : {Away::Tap, Away::Back, Away::Ball}) {
+        SCOPED_TRACE(static_cast<int>(away));
+        PlayOptions options;
+        options.practice = true;
+        PlayApp game(options);
+        game.load("superoverTutorial");
+        auto* tutorial = game.inst<match::superover_tutorialUI>();
+        ASSERT_TRUE(game.runUntil([&] { return tutorial->isFinishTutorial; }, 20));
+        EXPECT_TRUE(tutorial->animatePanel->activeSelf());
+        ASSERT_TRUE(waitFor(game, TapStatus::GetReady));
+        switch (away) {
+            case Away::Tap:
+                game.tap();
+                game.runFor(0.1);
+                EXPECT_EQ(game.play()._tapStatus, TapStatus::None) << "the tap started the ball";
+                break;
+            case Away::Back:
+                pressBack(game);
+                EXPECT_EQ(game.inst<match::superover_alertUI>(), nullptr) << "only the hint went";
+                break;
+            case Away::Ball:
+                ASSERT_TRUE(game.runUntil([&] { return !game.results().empty(); }, 20));
+                break;
+        }
+        EXPECT_FALSE(tutorial->animatePanel->activeSelf());
+        pressBack(game);
+        auto* alert = game.inst<match::superover_alertUI>();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->exitStatus, "practice");
+        EXPECT_EQ(alert->alertMsg->text, game.texts().ExitMsg1);
+    }
 }
 
 }  // namespace
