@@ -7,7 +7,6 @@
 #include "scenes/cricket/cricket_scenes.h"
 #include "scenes/launch/launch_screen.h"
 #include "scenes/menus/menus.h"
-#include "scenes/placeholders/placeholders.h"
 #include "scenes/pogwick/pogwick_scenes.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "scenes/rallyon/rallyon_scenes.h"
@@ -46,7 +45,6 @@ void registerGameScenes(engine::App& app) {
 }
 
 void registerAllScenes(engine::App& app, const frontend::DesktopOptions& options) {
-    scenes::registerPlaceholderScenes(app);
     scenes::LaunchSceneValues launch;
     if (!options.servicesUrl.empty()) {
         launch.servicesUrl = options.servicesUrl;

@@ -19,8 +19,7 @@ struct MenuSceneValues {
     std::string downloadLink = "https://tarvio.app/get";
 };
 
-// Registers the four menu scenes (replacing placeholders of the same names) and the
-// framework's templates of each game.
+// Registers the four menu scenes and the framework's templates of each game.
 void registerMenuScenes(engine::App& app, const MenuSceneValues& values = {});
 
 }  // namespace scenes

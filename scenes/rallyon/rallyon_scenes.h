@@ -8,7 +8,7 @@ class App;
 
 namespace scenes {
 
-// Registers every team-battle scene and template (replacing placeholders of the same names).
+// Registers every team-battle scene and template.
 void registerRallyonScenes(engine::App& app);
 
 // The parts, for tests that need only some of them.

@@ -14,7 +14,6 @@
 #include "frontend/frontend.h"
 #include "scenes/launch/launch_screen.h"
 #include "scenes/menus/menus.h"
-#include "scenes/placeholders/placeholders.h"
 #include "shell/devhost/dev_host.h"
 
 namespace {
@@ -37,7 +36,6 @@ protected:
         scenes::LaunchSceneValues values;
         values.servicesUrl = "http://127.0.0.1:9/";  // nothing listens: the checks just fail
         scenes::registerLaunchScene(*app, values);
-        scenes::registerPlaceholderScenes(*app);
         scenes::registerMenuScenes(*app);
         frontend::WindowConfig window;
         window.hidden = true;

@@ -2,7 +2,7 @@
 
 #include "scenes/launch/launch_screen.h"
 #include "scenes/menus/menus.h"
-#include "scenes/placeholders/placeholders.h"
+#include "scenes/rallyon/rallyon_scenes.h"
 #include "scenes/tambola/tambola_scene.h"
 #include "shell/webpage/webpage.h"
 #include "tests/shell/fixture.h"
@@ -24,7 +24,7 @@ protected:
 
     game_utility& start(scenes::LaunchSceneValues values = {}) {
         scenes::registerLaunchScene(app, std::move(values));
-        scenes::registerPlaceholderScenes(app);
+        scenes::registerRallyonScenes(app);
         scenes::registerMenuScenes(app);
         scenes::registerTambolaScenes(app);
         app.loadScene("launchScreen");
