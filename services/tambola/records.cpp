@@ -1,5 +1,6 @@
 #include "services/tambola/records.h"
 
+#include <charconv>
 #include <ctime>
 #include <set>
 
@@ -143,23 +144,35 @@ TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId) {
 
 namespace {
 
+void appendNumber(std::string& text, int64_t value) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 // One ticket's cells as nlohmann's dump writes them: members in name order, no spaces. Only
 // numbers and digit strings go in, so nothing needs escaping.
 void appendCells(std::string& text, const std::vector<TicketRows::Cell>& cells, size_t& at,
                  const std::set<int64_t>& called) {
     const int64_t ticket = cells[at].ticketId;
-    text += "{\"id\":" + std::to_string(ticket) + ",\"ticket_numbers\":[";
+    text += "{\"id\":";
+    appendNumber(text, ticket);
+    text += ",\"ticket_numbers\":[";
     for (bool first = true; at < cells.size() && cells[at].ticketId == ticket; ++at) {
         const TicketRows::Cell& cell = cells[at];
         const bool marked = cell.value && called.count(cell.value);
-        if (!first) text += ',';
+        text += first ? "{\"col\":\"" : ",{\"col\":\"";
         first = false;
+        appendNumber(text, cell.col);
+        text += "\",\"id\":";
+        appendNumber(text, cell.id);
+        text += marked ? ",\"is_marked\":1,\"row\":\"" : ",\"is_marked\":0,\"row\":\"";
+        appendNumber(text, cell.row);
+        text += "\",\"ticket_id\":";
+        appendNumber(text, ticket);
         // A blank position is an entry with an empty value, so clients see all 27.
-        text += "{\"col\":\"" + std::to_string(cell.col) + "\",\"id\":" +
-                std::to_string(cell.id) + ",\"is_marked\":" + (marked ? "1" : "0") +
-                ",\"row\":\"" + std::to_string(cell.row) + "\",\"ticket_id\":" +
-                std::to_string(ticket) + ",\"value\":\"" +
-                (cell.value ? std::to_string(cell.value) : std::string()) + "\"}";
+        text += ",\"value\":\"";
+        if (cell.value) appendNumber(text, cell.value);
+        text += "\"}";
     }
     text += "]}";
 }
