@@ -299,6 +299,19 @@ void MenuUI::onDisable() {
 
 // --- result
 
+namespace {
+
+// A picture alone leaves a new player guessing what a cross or an equals sign means.
+std::string headline(RallyonResult result) {
+    if (result == RallyonResult::win) return texts().CongratulationText;
+    if (result == RallyonResult::lost) return texts().LostText;
+    const shell::game_utility* launch = launcher();
+    return !launch || launch->gameLanguage == "en" ? "It\u2019s a tie!"
+                                                   : "\u092e\u0941\u0915\u093e\u092c\u0932\u093e \u092c\u0930\u093e\u092c\u0930 \u0930\u0939\u093e!";
+}
+
+}  // namespace
+
 void ResultUI::awake() {
     app().setTimeScale(1);
     const RallyonUtility* state = RallyonUtility::Inst;
@@ -321,6 +334,7 @@ void ResultUI::start() {
     for (std::size_t i = 0; i < resultPictures.size(); ++i)
         if (resultPictures[i])
             resultPictures[i]->setActive(static_cast<int>(i) == static_cast<int>(state->gameResult));
+    localize(headlineTxt.get(), headline(state->gameResult));
     localize(playTxt.get(), texts().playAgainMsg);
     localize(exitTxt.get(), texts().exitMsg);
     localize(titleTxt.get(), texts().rallyonStandingMsg);

@@ -207,6 +207,7 @@ public:
     std::array<std::shared_ptr<const engine::AudioClip>, 2> resultClips;  // win; lost and tie
     engine::Ref<engine::Text> scoreTxt, playTxt, exitTxt, titleTxt, gamesTxt, teamsTxt;
     std::array<engine::Ref<engine::GameObject>, 3> resultPictures;  // win, lost, tie
+    engine::Ref<engine::Text> headlineTxt;  // the result in words, under its picture
 
     void onClick(const std::string& str);
 

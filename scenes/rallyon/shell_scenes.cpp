@@ -144,9 +144,10 @@ GameObject& resultScreen(App& app) {
         shell::kit::panel(app, "sheet", root.transform(), {0, 200}, {940, 1080}, shell::kit::Surface::Card);
     for (int result = 0; result < 3; ++result) {
         engine::Image& badge = picture(app, "result" + std::to_string(result), sheet.transform(),
-                                       {0, 260}, {380, 380}, rallyon_art::resultBadge(result));
+                                       {0, 300}, {340, 340}, rallyon_art::resultBadge(result));
         screen.resultPictures[static_cast<std::size_t>(result)] = badge.gameObject();
     }
+    screen.headlineTxt = label(app, "headline", sheet.transform(), {0, 65}, {880, 90}, 56, "", kInk);
     const RallyonUtility* state = RallyonUtility::Inst;
     const int teams[2] = {state ? state->yourTeamId : 0, state ? state->oppTeamId : 1};
     for (int side = 0; side < 2; ++side) {

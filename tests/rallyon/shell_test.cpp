@@ -257,12 +257,14 @@ TEST_F(Battle, TheMusicRisesFromPointZeroEightToPointThreeEightInElevenSteps) {
     EXPECT_NEAR(heard[13], 0.38f, 1e-4f) << "and then stays";
 }
 
-TEST_F(Battle, TheResultScreenSoundsByResultAsksForAnAdvertAndItsExitQuits) {
+TEST_F(Battle, TheResultScreenSoundsAndSaysTheResultAsksForAnAdvertAndItsExitQuits) {
     struct Case {
         int user, opp;
         std::size_t clip;
+        std::string headline;
     };
-    for (const Case& c : {Case{9, 3, 0}, Case{3, 3, 1}, Case{1, 3, 1}}) {
+    for (const Case& c : {Case{9, 3, 0, "Congratulations, you won!"}, Case{3, 3, 1, "It\u2019s a tie!"},
+                          Case{1, 3, 1, "You lost! Better luck next time."}}) {
         play("Rallyon_Tindle");
         auto* game = rallyon::Tindle_UI::Inst.get();
         game->userScore = c.user;
@@ -274,6 +276,7 @@ TEST_F(Battle, TheResultScreenSoundsByResultAsksForAnAdvertAndItsExitQuits) {
         EXPECT_EQ(result->resultSfx->clip, result->resultClips[c.clip]) << c.user << "-" << c.opp;
         const int shown = static_cast<int>(state().gameResult);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(result->resultPictures[i]->activeSelf(), i == shown);
+        EXPECT_EQ(result->headlineTxt->text, c.headline);
     }
     const std::vector<std::string> calls = hostMethods(app);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "orbo_showInterstitialAd"), 3);
