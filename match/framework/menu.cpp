@@ -155,6 +155,8 @@ void menuUI<G>::OnDashboardBtnClick(const std::string& str) {
     if (str != "private" && str != "playwatch") return;
     if (profile<G>().needsQuestions && settings.loadedQuestions() == 0) {
         seam::toast("Questions are loading..");
+        // After a failed fetch nothing else would ask again while the menu stays open.
+        if (settings.fetchQuestions) settings.fetchQuestions();
         return;
     }
     if (!coversStake<G>()) {

@@ -715,9 +715,11 @@ waitingUI<G>& buildWaitingScreen(App& app, Transform& stage) {
 
 template <class G>
 std::vector<Ref<qPlayer<G>>> buildScoreRows(App& app, Transform& stage) {
+    // A light face: the profiles colour the run digits black (or bright green) and a wicket
+    // red, so the chip must not be dark; the digits' dark edge keeps the green readable.
     static const engine::Sprite chip = kit::Painter(32, 32)
                                            .circle({16, 16}, 15.5f, Color::fromBytes(96, 112, 200))
-                                           .circle({16, 16}, 13.5f, Color::fromBytes(10, 14, 44))
+                                           .circle({16, 16}, 13.5f, Color::fromBytes(250, 246, 232))
                                            .sprite("screens.ballChip");
     std::vector<Ref<qPlayer<G>>> rows;
     for (int side = 0; side < 2; ++side) {
@@ -737,7 +739,9 @@ std::vector<Ref<qPlayer<G>>> buildScoreRows(App& app, Transform& stage) {
                 Text& runs = kit::label(app, "ball" + std::to_string(ball), at, spot, {40, 34},
                                         TextStyle::Caption);
                 runs.fontStyle = engine::FontStyle::Bold;
-                runs.color = kit::palette::kInk;
+                runs.color = Color::black();
+                auto& edge = runs.gameObject().addComponent<engine::Outline>();
+                edge.effectColor = Color::fromBytes(8, 10, 30, 160);
                 player._6ballScore.push_back(&runs);
             }
         }

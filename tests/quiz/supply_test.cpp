@@ -105,7 +105,7 @@ TEST_F(Supply, AFailedFetchKeepsTheListASucceedingOneReplacesItAnUnreadableOneEm
     }
 }
 
-TEST_F(Supply, WithoutQuestionsTheMenuStartsNoMatchAndSaysTheyAreLoading) {
+TEST_F(Supply, WithoutQuestionsTheMenuStartsNoMatchSaysTheyAreLoadingAndAsksAgain) {
     questions_.answer(200, questionReply(0));
     Client& client = addClient();
     enterMenu(client);
@@ -118,6 +118,10 @@ TEST_F(Supply, WithoutQuestionsTheMenuStartsNoMatchAndSaysTheyAreLoading) {
         ASSERT_FALSE(client.toasts().empty());
         EXPECT_EQ(client.toasts().back(), "Questions are loading..");
     }
+    // Each such press asks the service again, so a list served later is not waited for in vain.
+    questions_.answer(200, questionReply(3));
+    ASSERT_TRUE(press(client, "playwatch"));
+    ASSERT_TRUE(runUntil([&] { return supply(client)->getQuestions().size() == 3; }));
 }
 
 TEST_F(Supply, TheControllerLivesAcrossTheQuizScenesAndStartsUpOnce) {
