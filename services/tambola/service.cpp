@@ -241,13 +241,11 @@ Result<std::string> TambolaService::generateTicket(int64_t gameId,
                                                    const std::string& userCode) {
     const TicketGrid grid = randomTicket();
     struct Taken {
-        TicketRows rows;
+        int64_t user;
         bool newParticipant;
     };
     // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
     // interleave with another request's, so the limit holds under concurrent presses.
-    // The user's tickets are read back in the same turn: the writer's pages are warm, while
-    // a reader would have to load them again after every commit.
     auto taken = db_->write<Taken>([&](Connection& c) {
         checkUserCode(userCode);
         const GameState game = gameState(c, gameId);
@@ -257,12 +255,16 @@ Result<std::string> TambolaService::generateTicket(int64_t gameId,
         const int64_t held = ticketCount(c, gameId, user);
         if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
         addUserTicket(c, gameId, user, held, grid, now);
-        return Taken{readTicketRows(c, gameId, user), held == 0};
+        return Taken{user, held == 0};
     });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();
-    return ticketContent(taken->rows);
+    // Read once committed, on a reader: the single writer goes on with the next request.
+    auto rows = db_->read<TicketRows>(
+        [&](Connection& c) { return readTicketRows(c, gameId, taken->user); });
+    if (!rows) return rows.failure();
+    return ticketContent(*rows);
 }
 
 Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& category) {
