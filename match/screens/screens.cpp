@@ -494,23 +494,28 @@ GameObject& resultTemplate(App& app) {
     winning.fontSize = winning.resizeTextMaxSize = 44;
     winning.gameObject().addComponent<OutcomeColour>().text = winning;
     ui.yourScoreLbl = kit::label(app, "yourScore", at, {0, 238}, {400, 44}, TextStyle::Caption);
-    for (std::size_t group = 0; group < 3; ++group) {
-        const int width = static_cast<int>(group) + 2;
-        GameObject& digits =
-            kit::widget(app, "digits" + std::to_string(width), at, {0, 158}, {400, 110});
-        scoreDigit entry{digits, {}};
+    // Digit tiles: groups of 2, 3 and 4 that the result shows one of, or (the quiz) one pair.
+    const auto tiles = [&](Transform& parent, int width) {
+        std::vector<Ref<Text>> digits;
         for (int i = 0; i < width; ++i) {
             const float x = (static_cast<float>(i) - (width - 1) / 2.f) * 76;
-            GameObject& tile = kit::panel(app, "tile" + std::to_string(i), digits.transform(),
-                                          {x, 0}, {68, 100}, Surface::Inset);
-            entry._scoreList.push_back(
+            GameObject& tile = kit::panel(app, "tile" + std::to_string(i), parent, {x, 0},
+                                          {68, 100}, Surface::Inset);
+            digits.push_back(
                 &kit::label(app, "digit", tile.transform(), {0, 0}, {60, 92}, TextStyle::Digit));
         }
-        ui._scores.push_back(std::move(entry));
-    }
-    if (isQuiz<G>) {
-        ui.scoreTxt = {&kit::label(app, "tens", at, {-38, 158}, {60, 92}, TextStyle::Digit),
-                       &kit::label(app, "units", at, {38, 158}, {60, 92}, TextStyle::Digit)};
+        return digits;
+    };
+    if (G::profile().bigScore == BigScore::DigitGroups) {
+        for (int width = 2; width <= 4; ++width) {
+            GameObject& digits =
+                kit::widget(app, "digits" + std::to_string(width), at, {0, 158}, {400, 110});
+            ui._scores.push_back({digits, tiles(digits.transform(), width)});
+        }
+    } else {
+        GameObject& digits = kit::widget(app, "digits", at, {0, 158}, {400, 110});
+        const std::vector<Ref<Text>> pair = tiles(digits.transform(), 2);
+        ui.scoreTxt = {pair[0], pair[1]};
     }
     static const engine::Sprite glow = [] {
         kit::Painter face(64, 64);
