@@ -331,18 +331,22 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
         button(app, first.transform(), "join", {0, -140}, firstClick, kWideButton).caption;
     button(app, first.transform(), "close", {262, 272}, firstClick, kCloseSize);
 
-    GameObject& second = kit::panel(app, "secondPanel", top, {0, 0}, {620, 780});
+    // Without an over chooser (the quiz) the panel is shorter and everything above it closer.
+    const bool overs = G::profile().usesOvers();
+    const float drop = overs ? 0.f : 110.f;
+    GameObject& second = kit::panel(app, "secondPanel", top, {0, 0}, {620, overs ? 780.f : 560.f});
     kit::backdrop(app, top, &second);
     ui.secondPanel = second;
     Transform& create = second.transform();
     auto secondClick = [self](const std::string& v) {
         if (self) self->onSecondPanelBtnClick(v);
     };
-    const bool overs = G::profile().usesOvers();
-    ui.createTitleTxt = kit::label(app, "title", create, {0, 318}, {420, 64}, TextStyle::Title);
-    ui.createMsgTxt = kit::label(app, "message", create, {0, 232}, {540, 96});
-    ui.entryCoinTxt = kit::label(app, "entryCoin", create, {0, 152}, {540, 44}, TextStyle::Heading);
-    Stepper stake = stepper(app, create, 85, "minus", "plus", secondClick, "stake", true);
+    ui.createTitleTxt =
+        kit::label(app, "title", create, {0, 318 - drop}, {420, 64}, TextStyle::Title);
+    ui.createMsgTxt = kit::label(app, "message", create, {0, 232 - drop}, {540, 96});
+    ui.entryCoinTxt =
+        kit::label(app, "entryCoin", create, {0, 152 - drop}, {540, 44}, TextStyle::Heading);
+    Stepper stake = stepper(app, create, 85 - drop, "minus", "plus", secondClick, "stake", true);
     ui.betAmountTxt = stake.value;
     ui.minusBtn = *stake.minus;
     ui.plusBtn = *stake.plus;
@@ -355,9 +359,9 @@ GameObject& privateTemplate(App& app, const ScreenValues<G>& values) {
         ui.overplusBtn = *over.plus;
     }
     ui.createBtnTxt1 =
-        button(app, create, "create", {0, overs ? -240.f : -120.f}, secondClick, kWideButton)
+        button(app, create, "create", {0, overs ? -240.f : -180.f}, secondClick, kWideButton)
             .caption;
-    button(app, create, "close", {262, 342}, secondClick, kCloseSize);
+    button(app, create, "close", {262, 342 - drop}, secondClick, kCloseSize);
 
     GameObject& third = kit::panel(app, "thirdPanel", top, {0, 0}, {620, 640});
     kit::backdrop(app, top, &third);
