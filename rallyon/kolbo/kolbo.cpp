@@ -64,20 +64,22 @@ void Kolbo_PlayerController::onTriggerExit2D(engine::GameObject& other) {
 }
 
 void Kolbo_Rod::awake() {
-    for (const engine::Transform* figure : transform().children()) homes_.push_back(figure->position().x);
+    for (engine::Transform* child : transform().children())
+        if (child->gameObject().getComponent<Kolbo_PlayerController>())
+            figures_.push_back({engine::Ref<engine::Transform>(*child), child->position().x});
 }
 
 void Kolbo_Rod::lateUpdate() {
-    const auto& figures = transform().children();
-    if (figures.empty() || homes_.size() != figures.size()) return;
-    const float shift = figures.front()->position().x - homes_.front();
+    if (figures_.empty() || !figures_.front().at) return;
+    const float shift = figures_.front().at->position().x - figures_.front().home;
     const float held = std::clamp(shift, -travel, travel);
     if (held == shift) return;
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        engine::Transform& figure = *figures[i];
-        const engine::Vec3 at = figure.position();
-        figure.setPosition({homes_[i] + held, at.y, at.z});
-        if (auto* body = figure.gameObject().getComponent<engine::Rigidbody2D>()) body->setVelocity({0, 0});
+    for (const Figure& figure : figures_) {
+        engine::Transform* at = figure.at.get();
+        if (!at) continue;
+        const engine::Vec3 now = at->position();
+        at->setPosition({figure.home + held, now.y, now.z});
+        if (auto* body = at->gameObject().getComponent<engine::Rigidbody2D>()) body->setVelocity({0, 0});
     }
 }
 

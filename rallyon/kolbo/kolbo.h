@@ -34,7 +34,8 @@ protected:
     void onTriggerExit2D(engine::GameObject& other) override;
 };
 
-// Holds its figures (its children) on its line and within its travel either side.
+// Holds its figures (the children with a Kolbo_PlayerController) on its line and within its
+// travel either side; other children, such as the rod's own picture, stay where they are.
 class Kolbo_Rod : public engine::Component {
 public:
     float travel = 1.6f;
@@ -44,7 +45,11 @@ protected:
     void lateUpdate() override;
 
 private:
-    std::vector<float> homes_;
+    struct Figure {
+        engine::Ref<engine::Transform> at;
+        float home = 0;
+    };
+    std::vector<Figure> figures_;
 };
 
 class Kolbo_BallController : public engine::Component {

@@ -101,3 +101,31 @@ TEST_F(Kolbo, WithoutTheAiTheOpponentsFiguresNeverMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rod pulled far to one side stops with its end figure inside the table, as a real rod
+// stops at the table's wall, however long the finger keeps pulling.
+TEST_F(Kolbo, ARodPulledFarStopsInsideTheTable) {
+    game()->isAI = false;
+    engine::Input& input = engine::input(app);
+    const engine::Vec2 strip = stripCentre("userLine3");
+    input.touchBegin(3, strip);
+    for (int i = 1; i <= 120; ++i) {
+        input.touchMove(3, strip - engine::Vec2(2.0f * i, 0));
+        frames(1);
+    }
+    const std::vector<Kolbo_PlayerController*> rod = figures("p1", "userLine3");
+    ASSERT_EQ(rod.size(), 3u);
+    float leftmost = 0, rightmost = 0;
+    for (Kolbo_PlayerController* figure : rod) {
+        const float x = figure->transform().position().x;
+        leftmost = std::min(leftmost, x);
+        rightmost = std::max(rightmost, x);
+    }
+    EXPECT_GE(leftmost, -4.4f) << "a figure went through the wall";
+    EXPECT_NEAR(rightmost - leftmost, 5.2f, 0.01f) << "the figures keep their spacing";
+    input.touchEnd(3, strip);
+}
+
+}  // namespace
