@@ -16,7 +16,7 @@ protected:
     std::vector<std::int32_t> calledSoFar(std::int32_t game) {
         auto tickets = server().getUserTicket(game, kUser);
         EXPECT_TRUE(tickets);
-        return (*tickets)["content"]["called_numbers"].get<std::vector<std::int32_t>>();
+        return json::parse(*tickets)["content"]["called_numbers"].get<std::vector<std::int32_t>>();
     }
     // The next call of the game, relayed as the server publishes it.
     std::int32_t relayNextCall(std::int32_t game) {
@@ -67,7 +67,7 @@ TEST_F(Game, TheTicketLimitIsTestedBeforeAnyRequestAndMovesTheScreen) {
     player().idle();
     EXPECT_EQ(app().log().count("generateTicket: "), asked) << "no request at the limit";
     EXPECT_EQ(toasts().back(), "Max. ticket limit reached");
-    EXPECT_EQ((*server().getUserTicket(game, kUser))["content"]["tickets"].size(), 3u);
+    EXPECT_EQ(json::parse(*server().getUserTicket(game, kUser))["content"]["tickets"].size(), 3u);
 
     // Each entry lands in the number cell named by its row and column digits.
     auto* ticket = screen.ticketRect->child(0).gameObject().getComponent<ticket_cell>();
