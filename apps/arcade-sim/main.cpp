@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
         std::fputs(sim::usage().c_str(), stdout);
+        std::fputs(sim::rallyon::usage().c_str(), stdout);
         return 0;
     }
     if (!args.empty() && args.front() == "rallyon") return sim::rallyon::run(args);
