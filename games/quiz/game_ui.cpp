@@ -14,20 +14,7 @@ namespace {
 constexpr const char* kRightTag = "true_answer";
 constexpr const char* kLetters[4] = {"A", "B", "C", "D"};
 
-const shell::LocalizationData& texts() {
-    static const shell::LocalizationData none;
-    shell::game_utility* launcher = shell::game_utility::Inst;
-    return launcher ? launcher->_localData : none;
-}
-
-void localize(const Ref<engine::Text>& text, const std::string& value) {
-    if (!text) return;
-    if (shell::game_utility* launcher = shell::game_utility::Inst) {
-        launcher->localizeText(*text, value, false);
-    } else {
-        text->text = value;
-    }
-}
+using shell::localize;
 
 void setText(const Ref<engine::Text>& text, const std::string& value) {
     if (text) text->text = value;
@@ -55,11 +42,11 @@ void quiz_gameUIController::start() {
     // that the start delay does not read as a question already timed out.
     UpdateTimerAndLbl(questionTime());
     if (QuestionText) {
-        localize(QuestionText, texts().readyMsg);
+        localize(QuestionText, shell::currentTexts().readyMsg);
         QuestionText->gameObject().setActive(true);
     }
-    localize(questionNumberLbl, texts().Question);
-    localize(questionTimerLbl, texts().TimeLeft);
+    localize(questionNumberLbl, shell::currentTexts().Question);
+    localize(questionTimerLbl, shell::currentTexts().TimeLeft);
     EnableAnswers(false);
     resetQuestions();  // a new screen has shown none yet, whatever the last match left
     if (TakeStake()) {
@@ -233,7 +220,7 @@ void quiz_gameUIController::update() {
 }
 
 void quiz_gameUIController::ExitGame() {
-    const shell::LocalizationData& t = texts();
+    const shell::LocalizationData& t = shell::currentTexts();
     const bool practice = inPractice();
     match::openAlert<Quiz>(practice ? "practice" : "livegame", match::AlertKind::YesNo, t.AlertText,
                            practice ? t.ExitMsg1 : t.LeaveMsg1);

@@ -4,7 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "games/superover/superover.h"
-#include "games/superover/texts.h"
+#include "shell/launch/launch.h"
 
 namespace superover {
 namespace {
@@ -39,7 +39,7 @@ void superover_gameUIController::start() {
     TakeStake();
     // The board's caption first, so that an innings without balls ends showing the game-over
     // text rather than having it overwritten.
-    localize(overLbl, texts().Overs);
+    shell::localize(overLbl, shell::currentTexts().Overs);
     CheckBallStatus();
 }
 
@@ -90,9 +90,9 @@ void superover_gameUIController::CheckBallStatus() {
     // over before the result screen is up.
     if (isContinueNextBall() || match::superover_winUI::Inst || finishSent_) return;
     finishSent_ = true;
-    localize(overLbl, texts().GameoverText);
+    shell::localize(overLbl, shell::currentTexts().GameoverText);
     match::superover_preloader* overlay = match::superover_preloader::Inst;
-    if (overlay) overlay->EnablePreloader(10, texts().WaitingResult);
+    if (overlay) overlay->EnablePreloader(10, shell::currentTexts().WaitingResult);
     if (match::superover_relayLobby* lobby = match::superover_relayLobby::Inst) {
         lobby->RaiseEvent(match::cricket_RaiseEventType::FinishGame, -1);
     }
@@ -136,10 +136,9 @@ engine::Routine superover_gameUIController::showRun(int run) {
 
 void superover_gameUIController::report(int code, const std::string& outcome) {
     const superover_playUI* play = superover_playUI::Inst;
-    ballLog(app()).results.push_back({ballLaunch - 1, code, outcome,
-                                      play ? static_cast<BallSpeed>(play->ballSpeed)
-                                           : BallSpeed::SLOW,
-                                      play && play->tapped});
+    ballLog(app()).results.push_back(
+        {ballLaunch - 1, code, outcome,
+         play ? static_cast<BallSpeed>(play->ballSpeed) : BallSpeed::SLOW, play && play->tapped});
 }
 
 void superover_gameUIController::AnimateWithTxt(const std::string& text) {
@@ -150,7 +149,7 @@ void superover_gameUIController::AnimateWithTxt(const std::string& text) {
 }
 
 void superover_gameUIController::ExitGame() {
-    const shell::LocalizationData& t = texts();
+    const shell::LocalizationData& t = shell::currentTexts();
     const superover_GS* settings = superover_GS::Inst;
     const bool practice = settings && settings->isTutorial;
     match::openAlert<Superover>(practice ? "practice" : "livegame", match::AlertKind::YesNo,

@@ -5,7 +5,7 @@
 
 #include "engine/tween/tween.h"
 #include "games/superover/superover.h"
-#include "games/superover/texts.h"
+#include "shell/launch/launch.h"
 
 namespace superover {
 namespace {
@@ -19,7 +19,8 @@ void playSound(void (shell::audioManager::*play)()) {
 
 std::vector<Vec3> worldPositions(const std::vector<Ref<engine::Transform>>& from) {
     std::vector<Vec3> points;
-    for (const auto& transform : from) points.push_back(transform ? transform->position() : Vec3(0));
+    for (const auto& transform : from)
+        points.push_back(transform ? transform->position() : Vec3(0));
     return points;
 }
 
@@ -28,8 +29,7 @@ engine::Transform* entry(const std::vector<Ref<engine::Transform>>& list, std::s
 }
 
 // Transform 0 of a list back on its recorded point 0.
-void backToStart(const std::vector<Ref<engine::Transform>>& list,
-                 const std::vector<Vec3>& points) {
+void backToStart(const std::vector<Ref<engine::Transform>>& list, const std::vector<Vec3>& points) {
     engine::Transform* object = entry(list, 0);
     if (object && !points.empty()) object->setPosition(points[0]);
 }
@@ -76,7 +76,7 @@ void superover_playUI::start() {
     const superover_GS* settings = superover_GS::Inst;
     // The practice match starts the countdown itself once its opponent is found.
     if (!settings || !settings->isTutorial) Countdown();
-    localize(readyTxt, texts().readyTitleMsg);
+    shell::localize(readyTxt, shell::currentTexts().readyTitleMsg);
 }
 
 void superover_playUI::Countdown() {
@@ -181,10 +181,10 @@ void superover_playUI::updateBallIndication() {
                 image->color = classColour(speed);
             }
         }
-        const shell::LocalizationData& t = texts();
-        localize(ballTrackTxt, speed == BallSpeed::SLOW     ? t.slowMsg
-                               : speed == BallSpeed::MEDIUM ? t.mediumMsg
-                                                            : t.fastMsg);
+        const shell::LocalizationData& t = shell::currentTexts();
+        shell::localize(ballTrackTxt, speed == BallSpeed::SLOW     ? t.slowMsg
+                                      : speed == BallSpeed::MEDIUM ? t.mediumMsg
+                                                                   : t.fastMsg);
     }
     engine::Transform* tracker = entry(ballTrackerTrans, 0);
     if (tracker && ballTrackerPoints.size() > 1) {
@@ -287,7 +287,8 @@ void superover_playUI::HittheBall() {
     hidePracticeHint();
     _Run = "DOT";
     const int chosen = getClosest();
-    engine::GameObject* tile = chosen >= 0 ? runsObj[static_cast<std::size_t>(chosen)].get() : nullptr;
+    engine::GameObject* tile =
+        chosen >= 0 ? runsObj[static_cast<std::size_t>(chosen)].get() : nullptr;
     if (tile) _Run = tile->name();
     if (_runGrp) _runGrp->setEnabled(false);
     if (tile && batObj) {

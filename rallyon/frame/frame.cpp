@@ -25,8 +25,9 @@ std::string twoDigits(int value) {
 
 Vexa_Boundary Vexa_Boundary::of(const engine::GameObject* holder) {
     if (!holder || holder->transform().childCount() < 4) {
-        if (holder) holder->app().log().error("rallyon: bounds holder \"" + holder->name() +
-                                              "\" needs four children");
+        if (holder)
+            holder->app().log().error("rallyon: bounds holder \"" + holder->name() +
+                                      "\" needs four children");
         return {};
     }
     const engine::Transform& t = holder->transform();
@@ -77,9 +78,12 @@ int MiniGameFrame::oppTeam() const {
 
 std::vector<std::string> MiniGameFrame::sideTemplates(const Sides& sides) const {
     switch (gameMode()) {
-        case GameMode::AIPlayer: return {sides.player, sides.ai};
-        case GameMode::LocalPlayer: return {sides.player, sides.second};
-        case GameMode::MultiPlayer: break;
+        case GameMode::AIPlayer:
+            return {sides.player, sides.ai};
+        case GameMode::LocalPlayer:
+            return {sides.player, sides.second};
+        case GameMode::MultiPlayer:
+            break;
     }
     return {};
 }
@@ -162,7 +166,7 @@ void MiniGameFrame::ResultDeclare(RallyonResult result) {
 void MiniGameFrame::leavePopup() {
     RallyonUtility* state = RallyonUtility::Inst;
     if (!state || state->isAlertOpen() || declared_) return;
-    state->openAlert("leaveGame", texts().AlertText, texts().LeaveMsg1);
+    state->openAlert("leaveGame", shell::currentTexts().AlertText, shell::currentTexts().LeaveMsg1);
     if (state->isAlertOpen()) app().setTimeScale(0);
 }
 
@@ -233,8 +237,7 @@ void FingerDriven::start() {
 void FingerDriven::onDisable() {
     if (!joined_) return;
     joined_ = false;
-    if (FingerController* owner = controller())
-        std::erase(owner->Players, this);
+    if (FingerController* owner = controller()) std::erase(owner->Players, this);
 }
 
 void FingerController::update() {
@@ -255,9 +258,9 @@ void FingerController::update() {
                 }
                 continue;
             }
-            const bool reaching = touch.phase == engine::TouchPhase::Began ||
-                                  (pickup == Pickup::OnBeginOrMove &&
-                                   touch.phase == engine::TouchPhase::Moved);
+            const bool reaching =
+                touch.phase == engine::TouchPhase::Began ||
+                (pickup == Pickup::OnBeginOrMove && touch.phase == engine::TouchPhase::Moved);
             if (!figure->LockedFingerID && reaching && figure->covers(point))
                 figure->LockedFingerID = touch.fingerId;
         }

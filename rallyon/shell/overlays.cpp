@@ -48,8 +48,8 @@ void rallyon_AlertUI::open(std::string_view newStatus, std::string_view title,
     status = std::string(newStatus);
     localize(titleTxt.get(), title);
     localize(messageTxt.get(), message);
-    localize(yesTxt.get(), texts().yesMsg);
-    localize(noTxt.get(), texts().noMsg);
+    localize(yesTxt.get(), shell::currentTexts().yesMsg);
+    localize(noTxt.get(), shell::currentTexts().noMsg);
     if (engine::GameObject* shown = panel.get()) {
         shown->transform().setLocalScale(engine::Vec3(0));
         pop(*shown, 1, engine::Ease::InExpo);
@@ -70,7 +70,7 @@ void rallyon_AlertUI::close(bool thenQuit) {
     if (thenQuit) {
         // The panel stays up behind the loading overlay while the module leaves.
         if (rallyon_Preloader* loader = rallyon_Preloader::Inst)
-            loader->EnablePreloader(2, texts().PleaseWait);
+            loader->EnablePreloader(2, shell::currentTexts().PleaseWait);
         startRoutine(afterRealtime(0.2, [this] {
             if (shell::game_utility* launch = shell::game_utility::Inst) launch->QuitApp();
         }));
@@ -118,8 +118,8 @@ void InfoUI::awake() {
 void InfoUI::show(int gameIndex) {
     app().setTimeScale(0);
     const auto index = static_cast<std::size_t>(std::clamp(gameIndex, 0, 4));
-    localize(titleTxt.get(), texts().howToPlayMsg);
-    localize(okTxt.get(), texts().okMsg);
+    localize(titleTxt.get(), shell::currentTexts().howToPlayMsg);
+    localize(okTxt.get(), shell::currentTexts().okMsg);
     const shell::game_utility* launch = shell::game_utility::Inst;
     const bool english = !launch || launch->gameLanguage == "en";
     if (engine::Text* body = bodyTxt.get()) {
@@ -153,7 +153,7 @@ void InfoUI::onDestroy() {
 void BattleStart::awake() {
     if (!claim(*this)) return;
     app().setTimeScale(0);
-    localize(messageTxt.get(), texts().ConnectingTarvio);
+    localize(messageTxt.get(), shell::currentTexts().ConnectingTarvio);
 }
 
 void BattleStart::start() {
@@ -175,7 +175,7 @@ engine::Routine BattleStart::animate() {
 
 void BattleStart::opponentMatch() {
     if (BattleGame* game = BattleGame::Current) game->updateUserName();
-    localize(messageTxt.get(), texts().waitBattleStartMsg);
+    localize(messageTxt.get(), shell::currentTexts().waitBattleStartMsg);
 }
 
 void BattleStart::OnResume() {

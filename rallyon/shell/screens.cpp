@@ -32,20 +32,6 @@ std::string unquoted(std::string text) {
 
 }  // namespace
 
-const shell::LocalizationData& texts() {
-    static const shell::LocalizationData none;
-    shell::game_utility* launch = launcher();
-    return launch ? launch->_localData : none;
-}
-
-void localize(engine::Text* text, std::string_view value, bool fontPlus) {
-    if (!text) return;
-    if (shell::game_utility* launch = launcher())
-        launch->localizeText(*text, value, fontPlus);
-    else
-        text->text = std::string(value);
-}
-
 // --- sliding screens
 
 engine::GameObject* openScreen(engine::App& app, const std::string& templatePath,
@@ -91,7 +77,8 @@ bool SlidingScreen::isSliding() const {
 
 float SlidingScreen::stageWidth() const {
     engine::Transform* parent = transform().parent();
-    const auto* rect = parent ? parent->gameObject().getComponent<engine::RectTransform>() : nullptr;
+    const auto* rect =
+        parent ? parent->gameObject().getComponent<engine::RectTransform>() : nullptr;
     return rect ? rect->size().x : static_cast<float>(app().screenWidth());
 }
 
@@ -134,9 +121,9 @@ void ChooseTeamUI::awake() {
 
 void ChooseTeamUI::start() {
     resetPictures();
-    caption(titleTxt, texts().selectTeamMsg);
-    caption(prevTxt, texts().backMsg);
-    caption(nextTxt, texts().nextMsg);
+    caption(titleTxt, shell::currentTexts().selectTeamMsg);
+    caption(prevTxt, shell::currentTexts().backMsg);
+    caption(nextTxt, shell::currentTexts().nextMsg);
     nameTeams(teamNames);
 }
 
@@ -170,9 +157,9 @@ void ChooseOppTeamUI::awake() {
 
 void ChooseOppTeamUI::start() {
     resetPictures();
-    caption(titleTxt, texts().chooseOpponentMsg);
-    caption(prevTxt, texts().changeTeamMsg);
-    caption(nextTxt, texts().nextMsg);
+    caption(titleTxt, shell::currentTexts().chooseOpponentMsg);
+    caption(prevTxt, shell::currentTexts().changeTeamMsg);
+    caption(nextTxt, shell::currentTexts().nextMsg);
     nameTeams(teamNames);
     // The home team cannot play itself: its button is not offered at all.
     const RallyonUtility* state = RallyonUtility::Inst;
@@ -211,9 +198,9 @@ void ChooseGameUI::awake() {
 
 void ChooseGameUI::start() {
     resetPictures();
-    caption(titleTxt, texts().chooseGameMsg);
-    caption(prevTxt, texts().backMsg);
-    caption(nextTxt, texts().playMsg);
+    caption(titleTxt, shell::currentTexts().chooseGameMsg);
+    caption(prevTxt, shell::currentTexts().backMsg);
+    caption(nextTxt, shell::currentTexts().playMsg);
     showModes();
 }
 
@@ -281,10 +268,18 @@ void MenuUI::awake() {
     const ScreenTemplates& t = state->templates;
     const std::string* chosen = &t.yourTeam;
     switch (state->_menuSelection) {
-        case menuSelection::YourTeam: chosen = &t.yourTeam; break;
-        case menuSelection::OppTeam: chosen = &t.oppTeam; break;
-        case menuSelection::GameSelect: chosen = &t.gameSelect; break;
-        case menuSelection::Result: chosen = &t.result; break;
+        case menuSelection::YourTeam:
+            chosen = &t.yourTeam;
+            break;
+        case menuSelection::OppTeam:
+            chosen = &t.oppTeam;
+            break;
+        case menuSelection::GameSelect:
+            chosen = &t.gameSelect;
+            break;
+        case menuSelection::Result:
+            chosen = &t.result;
+            break;
     }
     openScreen(app(), *chosen, transform(), SlidingScreen::Direction::Forward);
 }
@@ -303,11 +298,13 @@ namespace {
 
 // A picture alone leaves a new player guessing what a cross or an equals sign means.
 std::string headline(RallyonResult result) {
-    if (result == RallyonResult::win) return texts().CongratulationText;
-    if (result == RallyonResult::lost) return texts().LostText;
+    if (result == RallyonResult::win) return shell::currentTexts().CongratulationText;
+    if (result == RallyonResult::lost) return shell::currentTexts().LostText;
     const shell::game_utility* launch = launcher();
-    return !launch || launch->gameLanguage == "en" ? "It\u2019s a tie!"
-                                                   : "\u092e\u0941\u0915\u093e\u092c\u0932\u093e \u092c\u0930\u093e\u092c\u0930 \u0930\u0939\u093e!";
+    return !launch || launch->gameLanguage == "en"
+               ? "It\u2019s a tie!"
+               : "\u092e\u0941\u0915\u093e\u092c\u0932\u093e \u092c\u0930\u093e\u092c\u0930 "
+                 "\u0930\u0939\u093e!";
 }
 
 }  // namespace
@@ -333,13 +330,14 @@ void ResultUI::start() {
     if (scoreTxt) scoreTxt->text = state->resultScore;
     for (std::size_t i = 0; i < resultPictures.size(); ++i)
         if (resultPictures[i])
-            resultPictures[i]->setActive(static_cast<int>(i) == static_cast<int>(state->gameResult));
+            resultPictures[i]->setActive(static_cast<int>(i) ==
+                                         static_cast<int>(state->gameResult));
     localize(headlineTxt.get(), headline(state->gameResult));
-    localize(playTxt.get(), texts().playAgainMsg);
-    localize(exitTxt.get(), texts().exitMsg);
-    localize(titleTxt.get(), texts().rallyonStandingMsg);
-    localize(gamesTxt.get(), texts().playAnotherGameMsg);
-    localize(teamsTxt.get(), texts().playWithAnotherTeamMsg);
+    localize(playTxt.get(), shell::currentTexts().playAgainMsg);
+    localize(exitTxt.get(), shell::currentTexts().exitMsg);
+    localize(titleTxt.get(), shell::currentTexts().rallyonStandingMsg);
+    localize(gamesTxt.get(), shell::currentTexts().playAnotherGameMsg);
+    localize(teamsTxt.get(), shell::currentTexts().playWithAnotherTeamMsg);
 }
 
 void ResultUI::update() {
@@ -354,7 +352,8 @@ void ResultUI::onClick(const std::string& str) {
         app().loadScene(state->gameName);
     } else if (str == "exit") {
         if (!state->isAlertOpen())
-            state->openAlert("exitalert", texts().AlertText, texts().ExitMsg2);
+            state->openAlert("exitalert", shell::currentTexts().AlertText,
+                             shell::currentTexts().ExitMsg2);
     } else if (str == "games" && !state->isAlertOpen()) {
         openNext(state->templates.gameSelect, Direction::Forward);
     } else if (str == "teams" && !state->isAlertOpen()) {
@@ -369,8 +368,7 @@ void ResultUI::onClick(const std::string& str) {
 
 // --- leaderboard
 
-void LeaderboardCell::Init(const std::string& teamId, const std::string& teamPoint,
-                           int position) {
+void LeaderboardCell::Init(const std::string& teamId, const std::string& teamPoint, int position) {
     int id = -1;
     try {
         id = std::stoi(teamId);
@@ -386,10 +384,10 @@ void LeaderboardCell::Init(const std::string& teamId, const std::string& teamPoi
 }
 
 void LeaderboardUI::awake() {
-    localize(titleTxt.get(), texts().rallyonStandingMsg);
-    localize(rankTxt.get(), texts().teamRankMsg);
-    localize(nameTxt.get(), texts().teamNameMsg);
-    localize(pointTxt.get(), texts().teamPointMsg);
+    localize(titleTxt.get(), shell::currentTexts().rallyonStandingMsg);
+    localize(rankTxt.get(), shell::currentTexts().teamRankMsg);
+    localize(nameTxt.get(), shell::currentTexts().teamNameMsg);
+    localize(pointTxt.get(), shell::currentTexts().teamPointMsg);
 }
 
 void LeaderboardUI::update() {

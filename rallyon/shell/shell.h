@@ -40,9 +40,8 @@ int gameIndexOf(std::string_view scene);
 bool hasLocalMode(std::string_view scene);
 RallyonResult resultFor(int userScore, int oppScore);
 std::string teamName(const shell::game_utility* launch, int teamId);
-// The launch manager's texts (empty ones without it), and a text shown in the current language.
-const shell::LocalizationData& texts();
-void localize(engine::Text* text, std::string_view value, bool fontPlus = false);
+// A text shown in the current language (shell::currentTexts() gives the texts).
+using shell::localize;
 
 // What the shell asks of the running mini-game screen.
 class BattleGame : public engine::Component {

@@ -48,10 +48,10 @@ engine::Text& title(App& app, Transform& parent, float y = 800) {
 }
 
 void prevNext(App& app, rallyon::ChoiceScreen& screen, Transform& parent, const char* prev) {
-    Button back = stringButton(app, prev, parent, {-250, -800}, {420, 140}, Tone::Neutral, "", screen,
-                               prev);
-    Button next = stringButton(app, "next", parent, {250, -800}, {420, 140}, Tone::Go, "", screen,
-                               "next");
+    Button back =
+        stringButton(app, prev, parent, {-250, -800}, {420, 140}, Tone::Neutral, "", screen, prev);
+    Button next =
+        stringButton(app, "next", parent, {250, -800}, {420, 140}, Tone::Go, "", screen, "next");
     screen.prevTxt = back.caption;
     screen.nextTxt = next.caption;
 }
@@ -61,13 +61,15 @@ template <class Screen>
 void teamCards(App& app, Screen& screen, Transform& parent) {
     engine::Ref<Screen> target(screen);
     for (int team = 0; team < rallyon::kTeamCount; ++team) {
-        const Vec2 at{team % 2 == 0 ? -240.0f : 240.0f, 500.0f - 300.0f * static_cast<float>(team / 2)};
-        Button card = button(app, "team" + std::to_string(team), parent, at, {440, 260}, Tone::Choice,
-                             "", [target, team] {
+        const Vec2 at{team % 2 == 0 ? -240.0f : 240.0f,
+                      500.0f - 300.0f * static_cast<float>(team / 2)};
+        Button card = button(app, "team" + std::to_string(team), parent, at, {440, 260},
+                             Tone::Choice, "", [target, team] {
                                  if (target) target->onTeamSelect(team);
                              });
         card.caption.gameObject().setActive(false);
-        picture(app, "logo", card.face.transform(), {0, 30}, {150, 150}, rallyon_art::teamLogo(team));
+        picture(app, "logo", card.face.transform(), {0, 30}, {150, 150},
+                rallyon_art::teamLogo(team));
         engine::Text& name = label(app, "name", card.face.transform(), {0, -90}, {400, 60}, 44);
         name.fontStyle = engine::FontStyle::Bold;
         screen.pictures.push_back(card.face);
@@ -96,11 +98,16 @@ GameObject& chooseOppTeam(App& app) {
 
 rallyon_art::SpritePtr gameIcon(int index) {
     switch (index) {
-        case 0: return rallyon_art::teamDisc(1);
-        case 1: return rallyon_art::tapButton(3);
-        case 2: return rallyon_art::runToken(6);
-        case 3: return rallyon_art::teamFigure(4);
-        default: return rallyon_art::stumps(false);
+        case 0:
+            return rallyon_art::teamDisc(1);
+        case 1:
+            return rallyon_art::tapButton(3);
+        case 2:
+            return rallyon_art::runToken(6);
+        case 3:
+            return rallyon_art::teamFigure(4);
+        default:
+            return rallyon_art::stumps(false);
     }
 }
 
@@ -111,8 +118,8 @@ GameObject& chooseGame(App& app) {
     engine::Ref<rallyon::ChooseGameUI> target(screen);
     for (int index = 0; index < 5; ++index) {
         const Vec2 at{0, 590.0f - 215.0f * static_cast<float>(index)};
-        Button card = button(app, kGameTitles[static_cast<std::size_t>(index)], root.transform(), at,
-                             {900, 190}, Tone::Choice, "", [target, index] {
+        Button card = button(app, kGameTitles[static_cast<std::size_t>(index)], root.transform(),
+                             at, {900, 190}, Tone::Choice, "", [target, index] {
                                  if (target) target->onGameSelect(index);
                              });
         card.caption.gameObject().setActive(false);
@@ -125,14 +132,15 @@ GameObject& chooseGame(App& app) {
     }
     screen.colors = choiceColors(*screen.pictures.front());
     GameObject& modes = widget(app, "modes", root.transform(), {0, -545}, {900, 150});
-    Button ai = stringButton(app, "ai", modes.transform(), {-225, 0}, {430, 130}, Tone::Neutral, "vs AI",
-                             screen, "ai");
-    Button local = stringButton(app, "local", modes.transform(), {225, 0}, {430, 130}, Tone::Neutral,
-                                "2 players", screen, "local");
+    Button ai = stringButton(app, "ai", modes.transform(), {-225, 0}, {430, 130}, Tone::Neutral,
+                             "vs AI", screen, "ai");
+    Button local = stringButton(app, "local", modes.transform(), {225, 0}, {430, 130},
+                                Tone::Neutral, "2 players", screen, "local");
     captionIn(ai.caption, "vs AI", "कंप्यूटर से");
     captionIn(local.caption, "2 players", "2 खिलाड़ी");
     screen.modeRow = modes;
-    screen.modeButtons = {engine::Ref<engine::Image>(ai.face), engine::Ref<engine::Image>(local.face)};
+    screen.modeButtons = {engine::Ref<engine::Image>(ai.face),
+                          engine::Ref<engine::Image>(local.face)};
     prevNext(app, screen, root.transform(), "prev");
     return root;
 }
@@ -140,14 +148,15 @@ GameObject& chooseGame(App& app) {
 GameObject& resultScreen(App& app) {
     GameObject& root = screenRoot(app, "ResultUI");
     auto& screen = root.addComponent<rallyon::ResultUI>();
-    GameObject& sheet =
-        shell::kit::panel(app, "sheet", root.transform(), {0, 200}, {940, 1080}, shell::kit::Surface::Card);
+    GameObject& sheet = shell::kit::panel(app, "sheet", root.transform(), {0, 200}, {940, 1080},
+                                          shell::kit::Surface::Card);
     for (int result = 0; result < 3; ++result) {
         engine::Image& badge = picture(app, "result" + std::to_string(result), sheet.transform(),
                                        {0, 300}, {340, 340}, rallyon_art::resultBadge(result));
         screen.resultPictures[static_cast<std::size_t>(result)] = badge.gameObject();
     }
-    screen.headlineTxt = label(app, "headline", sheet.transform(), {0, 65}, {880, 90}, 56, "", kInk);
+    screen.headlineTxt =
+        label(app, "headline", sheet.transform(), {0, 65}, {880, 90}, 56, "", kInk);
     const RallyonUtility* state = RallyonUtility::Inst;
     const int teams[2] = {state ? state->yourTeamId : 0, state ? state->oppTeamId : 1};
     for (int side = 0; side < 2; ++side) {
@@ -157,23 +166,24 @@ GameObject& resultScreen(App& app) {
         label(app, "team" + std::to_string(side), sheet.transform(), {x, -260}, {320, 60}, 44,
               rallyon::teamName(shell::game_utility::Inst, teams[side]));
     }
-    engine::Text& score = label(app, "score", sheet.transform(), {0, -120}, {360, 160}, 110, "", kAccent);
+    engine::Text& score =
+        label(app, "score", sheet.transform(), {0, -120}, {360, 160}, 110, "", kAccent);
     score.fontStyle = engine::FontStyle::Bold;
     screen.scoreTxt = score;
     Button standings = stringButton(app, "standings", sheet.transform(), {0, -420}, {600, 120},
                                     Tone::Choice, "", screen, "standings");
     screen.titleTxt = standings.caption;
-    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 130}, Tone::Neutral,
-                                   "", screen, "games")
+    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 130},
+                                   Tone::Neutral, "", screen, "games")
                           .caption;
-    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 130}, Tone::Neutral,
-                                   "", screen, "teams")
+    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 130},
+                                   Tone::Neutral, "", screen, "teams")
                           .caption;
-    screen.playTxt = stringButton(app, "play", root.transform(), {250, -780}, {420, 150}, Tone::Go, "",
-                                  screen, "play")
+    screen.playTxt = stringButton(app, "play", root.transform(), {250, -780}, {420, 150}, Tone::Go,
+                                  "", screen, "play")
                          .caption;
-    screen.exitTxt = stringButton(app, "exit", root.transform(), {-250, -780}, {420, 150}, Tone::Danger,
-                                  "", screen, "exit")
+    screen.exitTxt = stringButton(app, "exit", root.transform(), {-250, -780}, {420, 150},
+                                  Tone::Danger, "", screen, "exit")
                          .caption;
     auto& source = sound(app, root, "jingle_win.ogg", false);
     screen.resultSfx = source;
@@ -186,7 +196,8 @@ GameObject& leaderboardCell(App& app) {
     cell.getComponent<engine::RectTransform>()->sizeDelta = {880, 120};
     auto& face = cell.addComponent<engine::Image>();
     face.sprite = *rallyon_art::roundedBox();
-    face.borderLeft = face.borderRight = face.borderTop = face.borderBottom = rallyon_art::kRoundedBorder;
+    face.borderLeft = face.borderRight = face.borderTop = face.borderBottom =
+        rallyon_art::kRoundedBorder;
     face.color = kDim;
     face.raycastTarget = false;
     auto& row = cell.addComponent<rallyon::LeaderboardCell>();
@@ -212,9 +223,10 @@ GameObject& leaderboard(App& app) {
     layout.spacing = 20;
     board.content = rows.transform();
     engine::Ref<rallyon::LeaderboardUI> target(board);
-    button(app, "close", root.transform(), {0, -800}, {420, 140}, Tone::Neutral, "\u00d7", [target] {
-        if (target) target->close();
-    });
+    button(app, "close", root.transform(), {0, -800}, {420, 140}, Tone::Neutral, "\u00d7",
+           [target] {
+               if (target) target->close();
+           });
     return root;
 }
 
@@ -234,7 +246,8 @@ GameObject& alertDialog(App& app) {
     auto& alert = canvas.addComponent<rallyon::rallyon_AlertUI>();
     GameObject& sheet = modal(app, canvas.transform(), {900, 620});
     alert.panel = sheet;
-    engine::Text& heading = label(app, "title", sheet.transform(), {0, 210}, {820, 100}, 64, "", kAccent);
+    engine::Text& heading =
+        label(app, "title", sheet.transform(), {0, 210}, {820, 100}, 64, "", kAccent);
     heading.fontStyle = engine::FontStyle::Bold;
     alert.titleTxt = heading;
     alert.messageTxt = label(app, "message", sheet.transform(), {0, 40}, {800, 220}, 48);
@@ -244,8 +257,12 @@ GameObject& alertDialog(App& app) {
             if (target) target->onClick(value);
         };
     };
-    alert.noTxt = button(app, "no", sheet.transform(), {-210, -200}, {360, 130}, Tone::Neutral, "", answer("no")).caption;
-    alert.yesTxt = button(app, "yes", sheet.transform(), {210, -200}, {360, 130}, Tone::Danger, "", answer("yes")).caption;
+    alert.noTxt = button(app, "no", sheet.transform(), {-210, -200}, {360, 130}, Tone::Neutral, "",
+                         answer("no"))
+                      .caption;
+    alert.yesTxt = button(app, "yes", sheet.transform(), {210, -200}, {360, 130}, Tone::Danger, "",
+                          answer("yes"))
+                       .caption;
     return canvas;
 }
 
@@ -254,14 +271,16 @@ GameObject& howToPlay(App& app) {
     auto& info = canvas.addComponent<rallyon::InfoUI>();
     GameObject& sheet = modal(app, canvas.transform(), {900, 760});
     info.panel = sheet;
-    engine::Text& heading = label(app, "title", sheet.transform(), {0, 280}, {820, 100}, 64, "", kAccent);
+    engine::Text& heading =
+        label(app, "title", sheet.transform(), {0, 280}, {820, 100}, 64, "", kAccent);
     heading.fontStyle = engine::FontStyle::Bold;
     info.titleTxt = heading;
     info.bodyTxt = label(app, "body", sheet.transform(), {0, 40}, {800, 340}, 54);
     engine::Ref<rallyon::InfoUI> target(info);
-    info.okTxt = button(app, "ok", sheet.transform(), {0, -270}, {400, 130}, Tone::Go, "", [target] {
-                     if (target) target->onClick("ok");
-                 }).caption;
+    info.okTxt =
+        button(app, "ok", sheet.transform(), {0, -270}, {400, 130}, Tone::Go, "", [target] {
+            if (target) target->onClick("ok");
+        }).caption;
     return canvas;
 }
 
@@ -284,10 +303,12 @@ GameObject& battleStart(App& app) {
         const float y = side == 0 ? -360.0f : 360.0f;
         picture(app, "logo" + std::to_string(side), canvas.transform(), {0, y}, {260, 260},
                 rallyon_art::teamLogo(teams[side]));
-        label(app, "team" + std::to_string(side), canvas.transform(), {0, y + (side == 0 ? -190.0f : 190.0f)},
-              {600, 70}, 52, rallyon::teamName(shell::game_utility::Inst, teams[side]));
+        label(app, "team" + std::to_string(side), canvas.transform(),
+              {0, y + (side == 0 ? -190.0f : 190.0f)}, {600, 70}, 52,
+              rallyon::teamName(shell::game_utility::Inst, teams[side]));
     }
-    engine::Text& vs = label(app, "vs", canvas.transform(), {0, 130}, {300, 120}, 96, "VS", kAccent);
+    engine::Text& vs =
+        label(app, "vs", canvas.transform(), {0, 130}, {300, 120}, 96, "VS", kAccent);
     vs.fontStyle = engine::FontStyle::Bold;
     start.messageTxt = label(app, "message", canvas.transform(), {0, -40}, {900, 90}, 46);
     start.spinner = spinner(app, canvas.transform(), {0, -720});
@@ -308,8 +329,8 @@ GameObject& preloader(App& app) {
 GameObject& shellState(App& app) {
     GameObject& object = app.createObject("RallyonUtility");
     auto& state = object.addComponent<RallyonUtility>();
-    state.templates = {kYourTeam, kOppTeam, kGameSelect, kResult, kLeaderboard, kHowToPlay, kAlert,
-                       kBattleStart};
+    state.templates = {kYourTeam,    kOppTeam,   kGameSelect, kResult,
+                       kLeaderboard, kHowToPlay, kAlert,      kBattleStart};
     for (int team = 0; team < rallyon::kTeamCount; ++team)
         state.teamLogoSprites.push_back(*rallyon_art::teamLogo(team));
     state.bgSfx = sound(app, object, "music_menu.ogg", true);
@@ -346,23 +367,26 @@ void buildLanding(App& app) {
     for (int team = 0; team < rallyon::kTeamCount; ++team) {
         const float a = 2 * 3.14159265f * static_cast<float>(team) / rallyon::kTeamCount;
         picture(app, "logo" + std::to_string(team), canvas.transform(),
-                {340 * std::sin(a), 260 + 340 * std::cos(a)}, {170, 170}, rallyon_art::teamLogo(team));
+                {340 * std::sin(a), 260 + 340 * std::cos(a)}, {170, 170},
+                rallyon_art::teamLogo(team));
     }
-    engine::Text& name = label(app, "title", canvas.transform(), {0, 290}, {440, 130}, 104, "Rallyon", kAccent);
+    engine::Text& name =
+        label(app, "title", canvas.transform(), {0, 290}, {440, 130}, 104, "Rallyon", kAccent);
     name.fontStyle = engine::FontStyle::Bold;
     captionIn(label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40), "Team Battle",
               "टीम मुकाबला");
     splash.bottomMsgTxt = label(app, "bottom", canvas.transform(), {0, -330}, {900, 170}, 50);
     engine::Ref<shell::SplashUI> target(splash);
     button(app, "play", canvas.transform(), {0, -560}, {520, 170}, Tone::Go,
-           "\u25b6  " + rallyon::texts().playMsg, [target] {
-        if (target) target->onPlayClick();
-    });
-    splash.backBtn = button(app, "back", canvas.transform(), {-440, 840}, {130, 110}, Tone::Neutral, "<",
-                            [target] {
-                                if (target) target->onExitApp();
-                            })
-                         .face.gameObject();
+           "\u25b6  " + shell::currentTexts().playMsg, [target] {
+               if (target) target->onPlayClick();
+           });
+    splash.backBtn =
+        button(app, "back", canvas.transform(), {-440, 840}, {130, 110}, Tone::Neutral, "<",
+               [target] {
+                   if (target) target->onExitApp();
+               })
+            .face.gameObject();
 }
 
 void buildMenu(App& app) {

@@ -169,4 +169,18 @@ void game_utility::onApplicationQuit() {
     SaveData();
 }
 
+const LocalizationData& currentTexts() {
+    static const LocalizationData none;
+    return game_utility::Inst ? game_utility::Inst->_localData : none;
+}
+
+void localize(engine::Text* text, std::string_view value, bool isFontPlus) {
+    if (!text) return;
+    if (game_utility* launcher = game_utility::Inst) {
+        launcher->localizeText(*text, value, isFontPlus);
+    } else {
+        text->text = std::string(value);
+    }
+}
+
 }  // namespace shell

@@ -160,4 +160,15 @@ private:
     void registerMessages();
 };
 
+// The current language's texts; empty texts while there is no launch manager (a screen built
+// on its own, as in a test).
+const LocalizationData& currentTexts();
+// `value` into `text` in the current language's font (a null text is skipped); the plain
+// text while there is no launch manager.
+void localize(engine::Text* text, std::string_view value, bool isFontPlus = false);
+inline void localize(const engine::Ref<engine::Text>& text, std::string_view value,
+                     bool isFontPlus = false) {
+    localize(text.get(), value, isFontPlus);
+}
+
 }  // namespace shell

@@ -13,20 +13,7 @@ namespace {
 using shell::ChallengeType;
 using shell::MyGameMode;
 
-const shell::LocalizationData& texts() {
-    static const shell::LocalizationData none;
-    shell::game_utility* launcher = shell::game_utility::Inst;
-    return launcher ? launcher->_localData : none;
-}
-
-void localize(const Ref<engine::Text>& text, const std::string& value) {
-    if (!text) return;
-    if (shell::game_utility* launcher = shell::game_utility::Inst) {
-        launcher->localizeText(*text, value, false);
-    } else {
-        text->text = value;
-    }
-}
+using shell::localize;
 
 void setText(const Ref<engine::Text>& text, const std::string& value) {
     if (text) text->text = value;
@@ -46,7 +33,7 @@ void BattingMatchController<G>::awake() {
             _bowlerColliders.emplace_back(box);
         }
     }
-    const shell::LocalizationData& t = texts();
+    const shell::LocalizationData& t = shell::currentTexts();
     localize(controlHintLbl, t.SwipeMessage);
     localize(ballLbl, t.ballLblMsg);
     localize(targetLbl, t.targetLblMsg);
@@ -64,7 +51,7 @@ void BattingMatchController<G>::start() {
         _curretChallenge = Settings::Inst->getChallenge();
         updateChallengeUI();
     } else {
-        localize(overLbl, texts().Overs);
+        localize(overLbl, shell::currentTexts().Overs);
         updateScorecardUI();
     }
 }
@@ -187,9 +174,9 @@ void BattingMatchController<G>::endInnings() {
         return;
     }
     if (match::winUI<G>::Inst) return;
-    localize(overLbl, texts().GameoverText);
+    localize(overLbl, shell::currentTexts().GameoverText);
     if (match::preloader<G>* overlay = match::preloader<G>::Inst) {
-        overlay->EnablePreloader(10, texts().WaitingResult);
+        overlay->EnablePreloader(10, shell::currentTexts().WaitingResult);
     }
     if (match::relayLobby<G>* lobby = match::relayLobby<G>::Inst) {
         lobby->RaiseEvent(G::EventType::FinishGame, -1);
@@ -317,7 +304,7 @@ void BattingMatchController<G>::FireworkAnimation(bool) {
 
 template <class G>
 void BattingMatchController<G>::ExitGame() {
-    const shell::LocalizationData& t = texts();
+    const shell::LocalizationData& t = shell::currentTexts();
     const bool challenge = isChallengeMode();
     match::openAlert<G>(challenge ? "practice" : "livegame", match::AlertKind::YesNo, t.AlertText,
                         challenge ? t.ExitMsg1 : t.LeaveMsg1);
