@@ -50,8 +50,15 @@ bool TambolaClient::runUntil(const std::function<bool()>& done, double seconds) 
 }
 
 bool TambolaClient::idle(int settle) {
-    const bool quiet =
-        runUntil([this] { return engine::net::httpClient(app()).openCalls() == 0; }, 30);
+    // The loading overlay counts too: a request may still be on its way (after the internet
+    // check) while no call is open yet.
+    const bool quiet = runUntil(
+        [this] {
+            const tambola_loader* loader = get(tambola_loader::Inst);
+            return engine::net::httpClient(app()).openCalls() == 0 &&
+                   !(loader && loader->isShown());
+        },
+        30);
     frames(settle);
     return quiet;
 }

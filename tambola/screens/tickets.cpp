@@ -154,6 +154,7 @@ void generate_ticketUI::onUIBtnClick(const std::string& str) {
                 totalTime = _data.data.content.secondsElapsed(context(app()).now());
                 if (ticketRect) clearChildren(*ticketRect);
                 showTickets();
+                placeByLimit();  // at once: the reply may land after this frame's update
             }));
     } else if (str == "back") {
         if (tambola_missedgameUI* missed = tambola_missedgameUI::instance)
