@@ -73,7 +73,15 @@ protected:
     std::string labelTemplate() const override { return kLabelTemplate; }
     void finish(App& app, const FieldParts& parts, bool challenge) override {
         game_->_umpireAnimator = parts.umpire;
+        game_->batsmanAnimator = parts.batter;
         game_->shotDetails = zandor_.pitchingBoxes;
+        // The swipe area is the batter's control: each swipe lifted swings him.
+        if (cricket::Flick* swipe = game_->gesture()) {
+            swipe->onRelease = [game = Ref<cricket_gameUIController>(*game_)](
+                                   const cricket::Flick& played) {
+                if (game) game->swingAt(played);
+            };
+        }
         if (!challenge) buildIntro(app, *parts.stage);
     }
 

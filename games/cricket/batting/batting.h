@@ -81,6 +81,8 @@ public:
     bool _ShowTrail = true;
     Ref<engine::GameObject> _TrailParticle;
     float _ParticleDistance = 5;  // world units in front of the camera
+    // scene: a control told of each swipe as it is lifted, while its points are still recorded
+    std::function<void(const Flick&)> onRelease;
 
     // gesture state
     static constexpr std::size_t mMaxPositions = 2;

@@ -172,6 +172,7 @@ void Flick::FinalizeFlick() {
     if (!mPositions.empty()) {
         mFlickTime = static_cast<float>(app().time().time()) - mStartTime;
         OnFlick();
+        if (onRelease) onRelease(*this);
     }
     mPositions.clear();
 }

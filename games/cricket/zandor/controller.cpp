@@ -1,5 +1,5 @@
 // What Zandor's match screen adds to the batting innings: pitching boxes, the umpire's signals,
-// its result labels, named shots and the intro's texts.
+// its result labels, named shots, the batter's swing and the intro's texts.
 #include "games/cricket/zandor/zandor.h"
 #include "shell/launch/launch.h"
 
@@ -52,6 +52,12 @@ void cricket_gameUIController::onHitTheBallClick(const std::string& name) {
     const Vec3 tilted = self.eulerAngles();
     self.setEulerAngles({tilted.x, shot_details.hitAngle, tilted.z});
     shot_details.hitDirection = self.forward();
+}
+
+void cricket_gameUIController::swingAt(const Flick& swipe) {
+    if (batsmanAnimator) {
+        batsmanAnimator->setTrigger(batterSwing(swipe.isOffSide(), Flick::pFlickForce()));
+    }
 }
 
 // --- the result label

@@ -1,4 +1,4 @@
-// The swipe-to-shot table and the named shots' timing table.
+// The swipe-to-shot table, the named shots' timing table and the batter's swing.
 #include "games/cricket/zandor/zandor.h"
 
 namespace cricket {
@@ -50,6 +50,10 @@ NamedShot chooseNamedShot(float z, engine::Random& random) {
     shot.batAngle = random.range(row.batMin, row.batMax + 1);
     shot.shotTiming = row.timing;
     return shot;
+}
+
+std::string batterSwing(bool offSide, float force) {
+    return std::string(offSide ? "offside_" : "legside_") + (force >= 8 ? "1" : "2");
 }
 
 }  // namespace cricket

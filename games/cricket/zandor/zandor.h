@@ -42,6 +42,11 @@ struct NamedShot {
 };
 NamedShot chooseNamedShot(float ballZ, engine::Random& random);
 
+// The batter's swing at a swipe just played, by its side: lofted ("_1") for a force that
+// reaches the lofting rows of the swing table, along the ground ("_2") below. It draws nothing,
+// so a swing leaves the match's random stream as it was.
+std::string batterSwing(bool offSide, float force);
+
 // ----------------------------------------------------------------------------------------------
 
 class cricket_gameUIController;
@@ -109,6 +114,7 @@ public:
 
     // scene
     Ref<engine::Animator> _umpireAnimator;  // optional: "out", "four", "six"
+    Ref<engine::Animator> batsmanAnimator;  // optional: "offside_1/2", "legside_1/2"
     std::vector<shotUtility> shotDetails;
 
     double labelSeconds() const override { return cricket_animateLbl::kSeconds; }
@@ -116,6 +122,8 @@ public:
     Vec3 getmarkerPoint() override;
     // Offered to scene controls: play the named shot ("offside...", "legside...").
     void onHitTheBallClick(const std::string& name);
+    // The batter swings at a swipe just lifted.
+    void swingAt(const Flick& swipe);
 
 protected:
     void awake() override;
