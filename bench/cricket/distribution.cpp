@@ -1,6 +1,7 @@
 // The run distribution of both swipe cricket games on the virtual clock: the scripted batter as
 // it plays matches, and two kinds of swipe a person makes on purpose (a long swipe started in
-// good time, a short flick). Prints one table row per game and batter.
+// good time, one lifted just before the ball arrives, a short flick). Prints one table row per
+// game and batter.
 //
 //   cricket_distribution [balls]
 #include <cstdio>
@@ -26,6 +27,21 @@ Batter longTimedSwipe() {
              .leadJitter = 0.04,
              .durationMin = 0.08,
              .durationMax = 0.14,
+             .lengthMin = 0.48,
+             .lengthMode = 0.55,
+             .lengthMax = 0.62,
+             .aimSpreadDegrees = 12,
+             .lateChance = 0,
+             .slipChance = 0}};
+}
+
+// A swipe lifted in the last tenth of a second before the ball arrives: a timed hit.
+Batter lateLift() {
+    return {"late lift",
+            {.leadMean = 0.14,
+             .leadJitter = 0.02,
+             .durationMin = 0.08,
+             .durationMax = 0.1,
              .lengthMin = 0.48,
              .lengthMode = 0.55,
              .lengthMax = 0.62,
@@ -75,7 +91,7 @@ int main(int argc, char** argv) {
     const std::size_t balls = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 120;
     crickettest::FieldOptions options;
     options.totalBall = 1 << 20;
-    for (const Batter& batter : {Batter{"scripted", {}}, longTimedSwipe(), shortFlick()}) {
+    for (const Batter& batter : {Batter{"scripted", {}}, longTimedSwipe(), lateLift(), shortFlick()}) {
         crickettest::FieldApp zandor(options);
         play(zandor, "zandor", "swipecricketGame", batter, balls);
         pogwicktest::PogwickApp pogwick(options);
