@@ -1,7 +1,7 @@
 // Both batting games' match scenes drawn in a window on a headless X server, in English and
-// Hindi: a delivery on its way, the bounce marker plain to see on the pitch, and a hit ball in
-// flight under the follow camera, which stays upright (level, the ground at the bottom). The
-// pictures are kept beside the test's output (field-*.png) for a look.
+// Hindi: a delivery on its way, the bounce marker plain to see on the pitch, the batter's swing,
+// and a hit ball in flight under the follow camera, which stays upright (level, the ground at
+// the bottom). The pictures are kept beside the test's output (field-*.png) for a look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,6 +103,11 @@ void playAndShoot(FieldScreens& test, Field& field, const char* scene,
     const Texture delivered = shoot("delivery");
     EXPECT_GT(markerPixels(delivered), 40);
     EXPECT_TRUE(rowIs(delivered, 0.995f));  // the grass at the bottom of the picture
+    // The batter swings at the swipe, before the ball reaches him.
+    const auto& batter = *field.app().find("batter")->template getComponent<engine::Animator>();
+    ASSERT_TRUE(field.runUntil(
+        [&] { return batter.currentClip() != "idle" && batter.clipTime() > 0.15; }, 30));
+    shoot("swing");
     // A hit ball in flight: the follow camera is upright, the sky at the top.
     ASSERT_TRUE(field.runUntil(
         [&] { return follow.isActiveAndEnabled() && ball->transform().position().y > 1.5f; }, 200));
