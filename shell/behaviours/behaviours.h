@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,7 @@ protected:
 
 private:
     int tween_ = -1;
+    std::optional<bool> cheering_;  // what update last applied; unset: nothing yet
 };
 
 // The batting games' sound player.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "engine/tween/tween.h"
 #include "shell/behaviours/behaviours.h"
@@ -53,7 +55,9 @@ void pingPongCHeer::awake() {
 }
 
 void pingPongCHeer::start() {
-    engine::Random& random = app().random();
+    // A phase of the figure's own: like particle effects, the crowd's size never shifts the
+    // game's seeded sequence.
+    engine::Random random(std::hash<std::string>{}(gameObject().name()));
     const engine::Vec3 top = transform().position() + engine::Vec3(0, kBobHeight, 0);
     tween_ = engine::tweens(app())
                  .move(gameObject(), top, random.range(0.5f, 1.0f))
@@ -63,9 +67,12 @@ void pingPongCHeer::start() {
 }
 
 void pingPongCHeer::update() {
+    const bool cheering = isCheering && isCheering();
+    // Dozens of fans: the tween and banner are touched only when the cheer starts or stops.
+    if (cheering == cheering_) return;
     engine::Tweener& tweener = engine::tweens(app());
     if (!tweener.isTweening(tween_)) return;
-    const bool cheering = isCheering && isCheering();
+    cheering_ = cheering;
     if (engine::GameObject* banner = playerBanner.get()) banner->setActive(cheering);
     if (cheering)
         tweener.resume(tween_);
