@@ -313,8 +313,10 @@ engine::Animator& buildUmpire(App& app, const BattingField& f, const Team& team)
 }
 
 // The batter at the crease, side-on, seen from behind by the batting camera; his animator
-// swings by side and loft ("offside_1" lofted, "offside_2" along the ground, "legside_...").
-engine::Animator& buildBatter(App& app, const BattingField& f, const Team& team) {
+// swings by side and loft ("offside_1" lofted, "offside_2" along the ground, "legside_..."),
+// and he celebrates the boundaries the crowd cheers.
+engine::Animator& buildBatter(App& app, const BattingField& f, const Team& team,
+                              std::function<bool()> cheering) {
     GameObject& batter = thing(app, "batter", nullptr, {-0.5f, 0, f.hitLineZ + 0.35f});
     batter.transform().setLocalEulerAngles({0, -90, 0});
     auto& animator = batter.addComponent<engine::Animator>();
@@ -332,7 +334,8 @@ engine::Animator& buildBatter(App& app, const BattingField& f, const Team& team)
     }
     const scenes::Figure figure =
         buildFigure(app, "figure", &batter.transform(), Vec3(0), team.batter, scenes::Gear::Bat);
-    posed(figure, &animator, std::move(moves), scenes::Motion::BattingStance);
+    posed(figure, &animator, std::move(moves), scenes::Motion::BattingStance).cheering =
+        std::move(cheering);
     return animator;
 }
 
@@ -700,8 +703,9 @@ void BattingScene<G>::build(App& app, bool challenge) {
     });
     const Cameras cameras = buildCameras(app, f, ball.gameObject());
     engine::Animator& umpire = buildUmpire(app, f, team);
-    engine::Animator& batter = buildBatter(app, f, team);
-    buildStadium(app, f, [gameRef] { return gameRef && gameRef->isCrowdCheer; });
+    const auto cheering = [gameRef] { return gameRef && gameRef->isCrowdCheer; };
+    engine::Animator& batter = buildBatter(app, f, team, cheering);
+    buildStadium(app, f, cheering);
     for (float side : {-1.0f, 1.0f}) {
         GameObject& fountain =
             thing(app, "fountain", nullptr, {side * 14, 0, f.fieldCentreZ - f.boundaryRadius});
