@@ -11,6 +11,7 @@
 #include "match/screens/screens.h"
 #include "scenes/figures/figures.h"
 #include "shell/behaviours/behaviours.h"
+#include "shell/kit/kit.h"
 #include "shell/launch/launch.h"
 
 namespace scenes {
@@ -660,9 +661,11 @@ Vec3 placeOf(const BattingField& f, FielderSpot spot) {
 template <class G>
 void BattingScene<G>::buildBoards(App& app, Transform& stage,
                                   cricket::BattingMatchController<G>& game, bool challenge) {
-    // Just below the score rows (down to y 470).
-    GameObject& card = widget(app, "scoreCard", stage, {0, 390}, {660, 150});
-    card.addComponent<engine::Image>().color = Color::fromBytes(0, 0, 0, 140);
+    // Just below the score rows (down to y 470): a card of the screens' look, the match's one
+    // row of overs kept small so the field stays in sight.
+    const engine::Vec2 size = challenge ? engine::Vec2(660, 150) : engine::Vec2(460, 84);
+    GameObject& card = shell::kit::panel(app, "scoreCard", stage, {0, 465 - size.y / 2}, size,
+                                         shell::kit::Surface::Card);
     game.scoreCardRect = card;
     game.scoreCardRef = widget(app, "scoreCardRef", stage, {0, 390}, {10, 10});
     Transform& at = card.transform();
@@ -674,8 +677,8 @@ void BattingScene<G>::buildBoards(App& app, Transform& stage,
         game.wicketLbl = label(app, "wicketLbl", at, {210, 40}, {200, 40}, 26);
         game.wicketTxt = label(app, "wicketTxt", at, {210, -10}, {200, 50}, 36);
     } else {
-        game.overLbl = label(app, "overLbl", at, {-120, 0}, {240, 50}, 30);
-        game.overTxt = label(app, "overTxt", at, {120, 0}, {240, 60}, 40);
+        game.overLbl = label(app, "overLbl", at, {-105, 0}, {200, 50}, 30);
+        game.overTxt = label(app, "overTxt", at, {105, 0}, {200, 60}, 40);
         game._gamePlayers = match::screens::buildScoreRows<G>(app, stage);
     }
 }
