@@ -174,7 +174,13 @@ void relayLobby<G>::CreatePublicRoom(int over) {
 }
 
 template <class G>
-void relayLobby<G>::onJoinRandomFailed(relay::ErrorCode, const std::string&) {
+void relayLobby<G>::onJoinRandomFailed(relay::ErrorCode code, const std::string& message) {
+    // Matchmaking that is down (a relay cluster without its shared lobby) refuses every try
+    // alike: the player hears why, instead of the client creating rooms again without end.
+    if (code == relay::ErrorCode::Unavailable) {
+        onJoinRoomFailed(code, message);
+        return;
+    }
     if (GS<G>::Inst && GS<G>::Inst->_gameType == MyGameType::Public) CreatePublicRoom(publicOver);
 }
 
@@ -201,7 +207,7 @@ template <class G>
 void relayLobby<G>::onCreateRoomFailed(relay::ErrorCode code, const std::string& message) {
     GS<G>* settings = GS<G>::Inst;
     if (!settings) return;
-    if (settings->_gameType == MyGameType::Public) {
+    if (settings->_gameType == MyGameType::Public && code != relay::ErrorCode::Unavailable) {
         CreatePublicRoom(publicOver);
     } else if (code == relay::ErrorCode::NameTaken) {
         // Only 512 codes per game: another room holds this one, so draw another.

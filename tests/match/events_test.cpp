@@ -1,5 +1,8 @@
 // Match events on the wire: payloads, the round trip of one's own score, the bot's draws, the
 // identity check, score rows, offline sends and the alert's statuses.
+#include <atomic>
+#include <memory>
+
 #include "engine/platform/platform.h"
 #include "shell/launch/launch.h"
 #include "tests/match/fixture.h"
@@ -239,6 +242,54 @@ TEST_F(Events, ARoomWithANegativeStakeIsLeftAgainAtOnce) {
 
 // A public room whose master fills it and then never starts the match: the player who joined
 // leaves after 10 s with a message, searches on in a room of his own, and plays a bot.
+// Matchmaking that is down, as in a relay cluster whose shared lobby went away: every join and
+// create is refused as unavailable.
+class DownMatchmaking : public relay::Matchmaking {
+public:
+    void place(relay::PlacementRequest, std::function<void(relay::Placement)> done) override {
+        ++placements;
+        done(relay::placement::Refused{relay::ErrorCode::Unavailable,
+                                       "Matchmaking is unavailable: the lobby is down"});
+    }
+    void redeem(std::string, std::string, std::function<void(relay::Redemption)> done) override {
+        done(relay::placement::Refused{});
+    }
+    void seatReleased(const std::string&, const std::string&, bool) override {}
+    void listingChanged(const std::string&, const std::string&, bool, bool,
+                        const relay::Properties&) override {}
+    std::atomic<int> placements = 0;
+};
+
+std::shared_ptr<DownMatchmaking> downMatchmaking() {
+    static const auto down = std::make_shared<DownMatchmaking>();
+    return down;
+}
+
+class WithoutMatchmaking : public MatchTest {
+protected:
+    WithoutMatchmaking() : MatchTest(options()) {}
+    static relay::ServerOptions options() {
+        relay::ServerOptions options = quietServer();
+        downMatchmaking()->placements = 0;
+        options.matchmaking = downMatchmaking();
+        return options;
+    }
+};
+
+TEST_F(WithoutMatchmaking, APublicSearchEndsWithTheRelaysMessageInsteadOfRetryingForEver) {
+    Client& player = addClient("sim-1");
+    enterMenu<Cricket>(player);
+    pressPublic<Cricket>(player);
+    ASSERT_TRUE(runUntil([&] { return !player.toasts().empty(); }));
+    EXPECT_EQ(player.toasts().back(),
+              "OnJoinRoomFailed: Matchmaking is unavailable: the lobby "
+              "is down returnCode : 10");
+    runFor(5);
+    EXPECT_EQ(downMatchmaking()->placements, 1) << "the one random join, then no create";
+    EXPECT_FALSE(player.link().inRoom());
+    EXPECT_EQ(charged(player), 0);
+}
+
 TEST_F(Events, ASquattedPublicRoomIsLeftAndTheSearchGoesOn) {
     Intruder squatter(server_.port());
     Client& player = addClient("sim-1");

@@ -1,9 +1,7 @@
 #include "tests/match/fixture.h"
 
 namespace matchtest {
-namespace {
-
-relay::ServerOptions quietServer() {
+relay::ServerOptions MatchTest::quietServer() {
     relay::ServerOptions options;
     options.log = [](const std::string&) {};
     // A client that dies is gone at once, as the tests of departures expect; keeping its seat
@@ -11,6 +9,8 @@ relay::ServerOptions quietServer() {
     options.seatKeeping = std::chrono::milliseconds(0);
     return options;
 }
+
+namespace {
 
 int sumOf(Client& client, const std::string& method) {
     int sum = 0;
@@ -24,7 +24,9 @@ int sumOf(Client& client, const std::string& method) {
 
 }  // namespace
 
-MatchTest::MatchTest() : server_(quietServer()) {
+MatchTest::MatchTest() : MatchTest(quietServer()) {}
+
+MatchTest::MatchTest(relay::ServerOptions options) : server_(std::move(options)) {
     const relay::Result<std::uint16_t> port = server_.start();
     EXPECT_TRUE(port) << port.error();
     session_ =

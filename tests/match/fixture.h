@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/runner/session.h"
 #include "engine/core/app.h"
 #include "match/framework/match.h"
 #include "relay/server/server.h"
+#include "sim/runner/session.h"
 #include "tests/match/standin.h"
 
 namespace matchtest {
@@ -23,7 +23,11 @@ using sim::ClientOptions;
 class MatchTest : public ::testing::Test {
 public:
     MatchTest();
+    // A relay of other options (the quiet one's changed).
+    explicit MatchTest(relay::ServerOptions options);
     ~MatchTest() override;
+    // The relay the tests share: quiet, and a dead client is gone at once.
+    static relay::ServerOptions quietServer();
 
     Client& addClient(ClientOptions options);
     Client& addClient(const std::string& login, int coins = 1000);
