@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "games/cricket/sim/scripted_batter.h"
 #include "tests/cricket/fixture.h"
@@ -35,19 +36,14 @@ Batter longTimedSwipe() {
              .slipChance = 0}};
 }
 
-// A swipe lifted in the last tenth of a second before the ball arrives: a timed hit.
+// The same swipe lifted in the last tenth of a second before the ball arrives: a timed hit.
 Batter lateLift() {
-    return {"late lift",
-            {.leadMean = 0.14,
-             .leadJitter = 0.02,
-             .durationMin = 0.08,
-             .durationMax = 0.1,
-             .lengthMin = 0.48,
-             .lengthMode = 0.55,
-             .lengthMax = 0.62,
-             .aimSpreadDegrees = 12,
-             .lateChance = 0,
-             .slipChance = 0}};
+    Batter batter = longTimedSwipe();
+    batter.name = "late lift";
+    batter.style.leadMean = 0.14;
+    batter.style.leadJitter = 0.02;
+    batter.style.durationMax = 0.1;
+    return batter;
 }
 
 // A short quick flick.
@@ -88,10 +84,22 @@ void play(Field& field, const char* game, const char* scene, const Batter& batte
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t balls = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 120;
+    std::size_t balls = 120;
+    if (argc > 1) {
+        const std::string_view word = argv[1];
+        balls = std::strtoul(argv[1], nullptr, 10);
+        if (word == "--help" || balls == 0) {
+            std::printf(
+                "usage: cricket_distribution [BALLS]\n"
+                "  plays BALLS balls (default 120) for each batter in both batting games\n"
+                "  and prints what they scored\n");
+            return word == "--help" ? 0 : 2;
+        }
+    }
     crickettest::FieldOptions options;
     options.totalBall = 1 << 20;
-    for (const Batter& batter : {Batter{"scripted", {}}, longTimedSwipe(), lateLift(), shortFlick()}) {
+    for (const Batter& batter :
+         {Batter{"scripted", {}}, longTimedSwipe(), lateLift(), shortFlick()}) {
         crickettest::FieldApp zandor(options);
         play(zandor, "zandor", "swipecricketGame", batter, balls);
         pogwicktest::PogwickApp pogwick(options);
