@@ -69,17 +69,25 @@ void QuizTest::enterMenu(Client& client) {
 
 void QuizTest::fetchAgain(Client& client) {
     engine::App& app = client.app();
-    const std::size_t before = app.log().count("Question Request Complete");
+    // The screens fetch by themselves too (a match screen opening, a result screen), at moments
+    // the network decides: wait until every fetch asked for has landed, this one included.
+    const auto asked = [&] { return app.log().count("Question Fetch"); };
+    const auto landed = [&] { return app.log().count("Question Request Complete"); };
+    const auto settle = [&](std::size_t atLeast) {
+        for (int i = 0; i < kFetchFrames && (landed() < asked() || landed() < atLeast); ++i) {
+            engine::net::httpClient(app).wait(std::chrono::milliseconds(10));
+            frame();
+        }
+    };
+    settle(0);
+    const std::size_t before = landed();
     {
         engine::App::Scope scope(app);
         match::quiz_GS::Inst->fetchQuestions();
     }
-    for (int i = 0; i < kFetchFrames && app.log().count("Question Request Complete") == before;
-         ++i) {
-        engine::net::httpClient(app).wait(std::chrono::milliseconds(10));
-        frame();
-    }
-    ASSERT_EQ(app.log().count("Question Request Complete"), before + 1);
+    settle(before + 1);
+    ASSERT_GT(landed(), before);
+    ASSERT_EQ(landed(), asked());
 }
 
 void QuizTest::startBotMatch(Client& client) {
