@@ -2,119 +2,20 @@
 // on free ports, each a real process; clients that look for a match as the lobby does.
 #pragma once
 
-#include <fcntl.h>
 #include <hiredis.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/relay/relay_fixture.h"
 #include "tests/support/ports.h"
-
-extern char** environ;
+#include "tests/support/program.h"
 
 namespace cluster::testing {
 
 using namespace relay;
 using relay::testing::Peer;
-
-// A program whose standard output the test reads up to a line, its errors kept in a file.
-class Process {
-public:
-    Process(std::vector<std::string> args, const std::filesystem::path& log,
-            const std::string& readyLine)
-        : log_(log) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        output_ = out[0];
-        ready_ = pid_ > 0 && readUntil(readyLine);
-    }
-    ~Process() {
-        if (pid_ > 0) signal(SIGTERM);
-        ::close(output_);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool ready() const { return ready_; }
-    // SIGKILL: as a crash, with no goodbye to anyone.
-    void signal(int number) {
-        ::kill(pid_, number);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    int logged(const std::string& text) const {
-        std::ifstream log(log_);
-        int count = 0;
-        for (std::string line; std::getline(log, line);)
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
-
-private:
-    // Blocks until the line comes or the program ends.
-    bool readUntil(const std::string& text) {
-        std::string line;
-        for (char c = 0; ::read(output_, &c, 1) == 1;) {
-            if (c != '\n') {
-                line += c;
-                continue;
-            }
-            if (line.find(text) != std::string::npos) return true;
-            line.clear();
-        }
-        return false;
-    }
-
-    std::filesystem::path log_;
-    pid_t pid_ = 0;
-    int output_ = -1;
-    bool ready_ = false;
-};
-
-// Runs a program to its end: its exit status and what it wrote to `stream` (standard output or
-// error; the other goes nowhere).
-inline std::pair<int, std::string> runToEnd(std::vector<std::string> args, int stream) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {-1, ""};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], stream);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen(&actions,
-                                     stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO,
-                                     "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (spawned) ::waitpid(pid, &status, 0);
-    return {spawned && WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-}
+using testsupport::Program;
+using testsupport::runToEnd;
 
 // A client with the lobby's habits: a random join that finds nothing creates the room, and a
 // create that fails is tried again.
@@ -158,7 +59,7 @@ protected:
     }
 
     void startRedis() {
-        redis_ = std::make_unique<Process>(
+        redis_ = std::make_unique<Program>(
             std::vector<std::string>{"redis-server", "--port", std::to_string(redisPort_), "--bind",
                                      "127.0.0.1", "--dir", folder_.string(), "--save", "",
                                      "--appendonly", "no", "--logfile", ""},
@@ -169,7 +70,7 @@ protected:
     void startNode(int index) {
         const uint16_t port = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
         const std::string name = "node" + std::to_string(index + 1);
-        nodes_.push_back(std::make_unique<Process>(
+        nodes_.push_back(std::make_unique<Program>(
             std::vector<std::string>{ARCADE_RELAY_PROGRAM, "--port", std::to_string(port),
                                      "--threads", "2", "--max-per-address", "5000", "--cluster",
                                      "redis://127.0.0.1:" + std::to_string(redisPort_), "--node-id",
@@ -243,8 +144,8 @@ protected:
         ("arcade-cluster-" + std::to_string(::getpid()) + "-" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     uint16_t redisPort_ = 0;
-    std::unique_ptr<Process> redis_;
-    std::vector<std::unique_ptr<Process>> nodes_;
+    std::unique_ptr<Program> redis_;
+    std::vector<std::unique_ptr<Program>> nodes_;
     std::vector<uint16_t> ports_;
     std::vector<std::unique_ptr<Peer>> peers_;
 };

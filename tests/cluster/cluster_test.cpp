@@ -184,7 +184,7 @@ TEST_F(ClusterTest, AKilledNodeDropsOutOfMatchmakingAndItsPlayersLoseTheirRoom) 
     }));
 
     const auto killed = std::chrono::steady_clock::now();
-    nodes_[1]->signal(SIGKILL);
+    nodes_[1]->kill();
     ASSERT_TRUE(
         pumpUntil([&] { return a.disconnected && b.disconnected && waiting.disconnected; }));
     EXPECT_EQ(*a.disconnected, DisconnectCause::ConnectionLost);
@@ -220,7 +220,7 @@ TEST_F(ClusterTest, ARedisThatGoesAwayFailsNewJoinsClearlyWhileRunningRoomsGoOn)
     b.seek();
     ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom() && a.entered.size() == 1; }));
 
-    redis_->signal(SIGKILL);
+    redis_->kill();
     late.seek();
     ASSERT_TRUE(pumpUntil([&] { return !late.failures.empty(); }));
     EXPECT_EQ(late.failures[0].first, ErrorCode::Unavailable);

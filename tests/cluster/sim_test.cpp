@@ -12,7 +12,7 @@ TEST_F(ClusterTest, APublicMatchWhoseClientsReachTwoNodesIsPlayedToTheEndByBoth)
     const std::string output = runToEnd({ARCADE_SIM_PROGRAM, "match", "--game", "cricket", "--mode",
                                          "public", "--players", "2", "--relay", relays, "--json"},
                                         STDOUT_FILENO)
-                                   .second;
+                                   .output;
     // A readable summary comes first, the report last, on one line.
     const size_t lastLine = output.rfind("{\"clients\"");
     const auto report = nlohmann::json::parse(

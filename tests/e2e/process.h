@@ -2,37 +2,13 @@
 // read until they say they listen, stopped (or killed) at the end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "tests/support/program.h"
 
 namespace e2e {
-
-class ChildProcess {
-public:
-    // Starts `argv` (argv[0] is the program's path) with its standard output piped here and
-    // its standard error written to `logFile`.
-    ChildProcess(std::vector<std::string> argv, const std::string& logFile);
-    ~ChildProcess();  // SIGTERM and wait, when still running
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // Reads standard output up to a line containing `marker`, for at most `milliseconds`;
-    // that line, or empty when the program ended or stayed silent.
-    std::string waitForLine(std::string_view marker, int milliseconds = 30000);
-    // Sends `signal` and waits for the end; the exit status as waitpid reports it.
-    int stop(int signal);
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string pending_;
-};
 
 // arcade-relay on a port of its own choosing.
 class RelayProgram {
@@ -47,7 +23,7 @@ public:
 private:
     bool start(std::uint16_t port);
     std::string logFile_;
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<testsupport::Program> process_;
     std::uint16_t port_ = 0;
 };
 
@@ -58,7 +34,7 @@ public:
     const std::string& url() const { return url_; }
 
 private:
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<testsupport::Program> process_;
     std::string url_;
 };
 

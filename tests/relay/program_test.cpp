@@ -1,116 +1,28 @@
 // The standalone arcade-relay program keeps a match going while hostile peers come and go.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "tests/relay/relay_fixture.h"
-
-extern char** environ;
+#include "tests/support/program.h"
 
 namespace relay::testing {
 namespace {
 
-// Runs arcade-relay on a free port, its log in a file; stops it with SIGTERM and reports how
-// it ended.
-class RelayProcess {
+// arcade-relay on a free port (or the one given) with two threads and the idle timeout given,
+// its log in a file.
+class RelayProcess : public testsupport::Program {
 public:
-    explicit RelayProcess(const std::string& idleTimeout, uint16_t port = 0) {
-        const std::string portText = std::to_string(port);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {ARCADE_RELAY_PROGRAM, "--port", portText.c_str(),
-                              "--threads",          "2",      "--timeout",
-                              idleTimeout.c_str(),  nullptr};
-        const bool spawned =
-            posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned) readPort(out[0]);
-        ::close(out[0]);
-    }
-    ~RelayProcess() {
-        if (pid_ > 0) stop();
-    }
-
-    uint16_t port() const { return port_; }
-    pid_t pid() const { return pid_; }
-    // Lines of its log that contain `text`.
-    int logged(const std::string& text) const {
-        std::ifstream log(logPath_);
-        int count = 0;
-        for (std::string line; std::getline(log, line);)
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
-    // As a crash would: no goodbye, no clean-up.
-    void crash() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    // True when the program exited by itself with status 0 after SIGTERM.
-    bool stop() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    // The first line is "arcade-relay listening on ADDR:PORT ...".
-    void readPort(int fd) {
-        std::string line;
-        char c = 0;
-        while (line.find('\n') == std::string::npos && ::read(fd, &c, 1) == 1) line += c;
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos)
-            port_ = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
-    }
-
-    std::string logPath_ =
-        ::testing::TempDir() + "arcade-relay-" + std::to_string(::getpid()) + ".log";
-    pid_t pid_ = 0;
-    uint16_t port_ = 0;
+    explicit RelayProcess(const std::string& idleTimeout, uint16_t port = 0)
+        : Program({ARCADE_RELAY_PROGRAM, "--port", std::to_string(port), "--threads", "2",
+                   "--timeout", idleTimeout},
+                  ::testing::TempDir() + "arcade-relay-" + std::to_string(::getpid()) + ".log",
+                  "listening on") {}
+    uint16_t port() const { return portInReadyLine(); }
 };
 
-// Runs `argv` and gives its exit status and standard output.
-std::pair<int, std::string> run(std::vector<const char*> argv) {
-    int out[2];
-    if (::pipe(out) != 0) return {-1, ""};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
-                                     const_cast<char**>(argv.data()), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string output;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-    ::close(out[0]);
-    int status = 0;
-    if (spawned) ::waitpid(pid, &status, 0);
-    return {spawned && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 TEST(Program, AnswersHelpWithItsUsage) {
-    const auto [status, output] = run({ARCADE_RELAY_PROGRAM, "--help"});
+    const auto [status, output] = testsupport::runToEnd({ARCADE_RELAY_PROGRAM, "--help"});
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find("usage: arcade-relay"), std::string::npos);
 }
@@ -169,7 +81,7 @@ TEST_F(RelayLoss, ARelayKilledAndRestartedHasLostTheRoomForBoth) {
     const uint16_t port = relay->port();
     ASSERT_NE(port, 0);
     meet(port);
-    relay->crash();
+    relay->kill();
     ASSERT_TRUE(pumpUntil([&] { return a().client.reconnecting() && b().client.reconnecting(); }));
     relay = std::make_unique<RelayProcess>("10", port);
     ASSERT_EQ(relay->port(), port);
@@ -182,7 +94,7 @@ TEST_F(RelayLoss, ARelayThatStaysDownIsReportedOnceTheRejoinWindowCloses) {
     RelayProcess relay("10");
     ASSERT_NE(relay.port(), 0);
     meet(relay.port(), 0.5);
-    relay.crash();
+    relay.kill();
     ASSERT_TRUE(pumpUntil([&] { return a().disconnected && b().disconnected; }));
     EXPECT_EQ(*a().disconnected, DisconnectCause::RelayLost);
     EXPECT_EQ(*b().disconnected, DisconnectCause::RelayLost);
