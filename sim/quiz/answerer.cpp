@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "games/quiz/quiz.h"
+#include "sim/runner/scripted.h"
 
 namespace quiz {
 namespace {
@@ -102,13 +103,7 @@ std::vector<std::string> questionsPlayed(engine::App& app) {
 
 ScriptedAnswerer& attachScriptedAnswerer(engine::App& app, const AnswererStyle& style,
                                          std::uint64_t seed) {
-    engine::App::Scope scope(app);
-    engine::GameObject& object = app.createObject("scriptedAnswerer");
-    object.dontDestroyOnLoad();
-    auto& answerer = object.addComponent<ScriptedAnswerer>();
-    answerer.style = style;
-    answerer.seed = seed;
-    return answerer;
+    return sim::attachScripted<ScriptedAnswerer>(app, "scriptedAnswerer", style, seed);
 }
 
 }  // namespace quiz

@@ -65,11 +65,10 @@ void waitForQuestions(Client& client) {
 GamePlugin quizPlugin() {
     GamePlugin plugin;
     plugin.scenes = [](engine::App& app) { scenes::registerQuizScenes(app); };
-    // Each client's answerer thinks differently, and the same again for the same match seed.
     plugin.preparePlayer = [](Client& client, const MatchOptions& options, int index) {
         quiz::AnswererStyle style;
         style.accuracy = options.accuracy.value_or(kDefaultAccuracy);
-        quiz::attachScriptedAnswerer(client.app(), style, options.seed * 7919 + index);
+        quiz::attachScriptedAnswerer(client.app(), style, playerSeed(options, index));
     };
     plugin.menuOpened = waitForQuestions;
     plugin.questionsPlayed = [](Client& client) { return quiz::questionsPlayed(client.app()); };

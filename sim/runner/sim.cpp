@@ -486,6 +486,10 @@ nlohmann::json hostCallJson(const shell::DevHost::Call& call) {
 
 }  // namespace
 
+std::uint64_t playerSeed(const MatchOptions& options, int clientIndex) {
+    return options.seed * 7919 + static_cast<std::uint64_t>(clientIndex);
+}
+
 std::string usage() {
     return "usage: arcade-sim match --game cricket|pogwick|superover|quiz\n"
            "                        --mode bot|public|private|practice|challenge\n"

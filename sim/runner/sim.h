@@ -72,6 +72,10 @@ struct GamePlugin {
     std::function<engine::Result<StartedServices>(const MatchOptions&)> startServices;
 };
 
+// The seed of one client's scripted player: each client plays differently, and the same again
+// for the same match seed.
+std::uint64_t playerSeed(const MatchOptions& options, int clientIndex);
+
 struct Opponent {
     std::string id;
     std::string name;  // as this client's result screen shows it

@@ -5,9 +5,8 @@ namespace sim {
 GamePlugin superoverPlugin(const scenes::OvrinField& field, const superover::TapperStyle& style) {
     GamePlugin plugin;
     plugin.scenes = [field](engine::App& app) { scenes::registerSuperoverScenes(app, field); };
-    // Each client's tapper taps differently, and the same again for the same match seed.
     plugin.preparePlayer = [style](Client& client, const MatchOptions& options, int index) {
-        superover::attachScriptedTapper(client.app(), style, options.seed * 7919 + index);
+        superover::attachScriptedTapper(client.app(), style, playerSeed(options, index));
     };
     plugin.ballResults = [](Client& client) { return superover::ballCodes(client.app()); };
     return plugin;

@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "games/cricket/batting/batting.h"
+#include "sim/runner/scripted.h"
 
 namespace cricket {
 namespace {
@@ -113,20 +114,14 @@ std::vector<int> ballCodes(engine::App& app) {
 
 ScriptedBatter& attachScriptedBatter(engine::App& app, const BatterStyle& style,
                                      std::uint64_t seed) {
-    engine::App::Scope scope(app);
-    engine::GameObject& object = app.createObject("scriptedBatter");
-    object.dontDestroyOnLoad();
-    auto& batter = object.addComponent<ScriptedBatter>();
-    batter.style = style;
-    batter.seed = seed;
-    return batter;
+    return sim::attachScripted<ScriptedBatter>(app, "scriptedBatter", style, seed);
 }
 
 sim::GamePlugin battingPlugin(sim::SceneRegistration scenes) {
     sim::GamePlugin plugin;
     plugin.scenes = std::move(scenes);
     plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions& options, int index) {
-        attachScriptedBatter(client.app(), {}, options.seed * 7919 + index);
+        attachScriptedBatter(client.app(), {}, sim::playerSeed(options, index));
     };
     plugin.ballResults = [](sim::Client& client) { return ballCodes(client.app()); };
     return plugin;

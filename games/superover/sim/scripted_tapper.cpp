@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "games/superover/superover.h"
+#include "sim/runner/scripted.h"
 
 namespace superover {
 namespace {
@@ -124,13 +125,7 @@ std::vector<int> ballCodes(engine::App& app) {
 
 ScriptedTapper& attachScriptedTapper(engine::App& app, const TapperStyle& style,
                                      std::uint64_t seed) {
-    engine::App::Scope scope(app);
-    engine::GameObject& object = app.createObject("scriptedTapper");
-    object.dontDestroyOnLoad();
-    auto& tapper = object.addComponent<ScriptedTapper>();
-    tapper.style = style;
-    tapper.seed = seed;
-    return tapper;
+    return sim::attachScripted<ScriptedTapper>(app, "scriptedTapper", style, seed);
 }
 
 }  // namespace superover

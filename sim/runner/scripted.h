@@ -1,0 +1,28 @@
+// What the games' scripted players share: each is a component with a `style` and a `seed`,
+// alone on an object of its own that survives scene loads, so one player serves a whole run of
+// an App. Only the core is needed, so a game's scripted player uses this without the runner.
+//
+//   return sim::attachScripted<ScriptedTapper>(app, "scriptedTapper", style, seed);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/core/app.h"
+
+namespace sim {
+
+template <class Player>
+Player& attachScripted(engine::App& app, std::string objectName,
+                       const decltype(Player::style)& style, std::uint64_t seed) {
+    engine::App::Scope scope(app);
+    engine::GameObject& object = app.createObject(std::move(objectName));
+    object.dontDestroyOnLoad();
+    auto& player = object.addComponent<Player>();
+    player.style = style;
+    player.seed = seed;
+    return player;
+}
+
+}  // namespace sim
