@@ -16,10 +16,10 @@ constexpr std::uint8_t wire(E code) {
     return static_cast<std::uint8_t>(code);
 }
 
-Codes cricketCodes() {
-    using T = cricket_RaiseEventType;
+// The events of every game, each at the code of the same name in the game's own enum.
+template <class T>
+Codes everyGamesCodes() {
     Codes codes{};
-    codes[index(MatchEvent::RequestScore)] = wire(T::RequestScore);
     codes[index(MatchEvent::FinishGame)] = wire(T::FinishGame);
     codes[index(MatchEvent::LeftGame)] = wire(T::LeftGame);
     codes[index(MatchEvent::RematchRequest)] = wire(T::RematchRequest);
@@ -28,17 +28,19 @@ Codes cricketCodes() {
     return codes;
 }
 
+Codes cricketCodes() {
+    using T = cricket_RaiseEventType;
+    Codes codes = everyGamesCodes<T>();
+    codes[index(MatchEvent::RequestScore)] = wire(T::RequestScore);
+    return codes;
+}
+
 Codes quizCodes() {
     using T = quiz_RaiseEventType;
-    Codes codes{};
+    Codes codes = everyGamesCodes<T>();
     codes[index(MatchEvent::RequestAnswer)] = wire(T::RequestAnswer);
     codes[index(MatchEvent::RightAnswer)] = wire(T::RightAnswer);
     codes[index(MatchEvent::WrongAnswer)] = wire(T::WrongAnswer);
-    codes[index(MatchEvent::FinishGame)] = wire(T::FinishGame);
-    codes[index(MatchEvent::LeftGame)] = wire(T::LeftGame);
-    codes[index(MatchEvent::RematchRequest)] = wire(T::RematchRequest);
-    codes[index(MatchEvent::RematchAccept)] = wire(T::RematchAccept);
-    codes[index(MatchEvent::RematchDecline)] = wire(T::RematchDecline);
     return codes;
 }
 
@@ -53,6 +55,7 @@ GameProfile battingGame() {
     p.overs = OversField::TotalBall;
     p.resetsStakeAtMenu = true;
     p.hostCallName = "NativeCricketStaticCall : ";
+    p.codes = cricketCodes();
     p.payload = PayloadShape::ScoreWhenGiven;
     p.wicketValue = 7;
     p.setPlayerCarriesUid = true;
@@ -77,7 +80,6 @@ GameProfile makeCricket() {
     p.bannerAdAtMenu = true;
     p.challengeKey = "zandorChallengeIndex";
     p.roomPrefix = "Zandor:";
-    p.codes = cricketCodes();
     p.setPlayerCall = "RPC_Zandor_SetPlayer";
     p.prepareStartCall = "RPC_Zandor_GamePrepareStart";
     p.playerTemplate = "cricketRPCPlayer";
@@ -96,7 +98,6 @@ GameProfile makePogwick() {
     p.challengeKey = "pogwickChallenge";
     p.roomPrefix = "Pogwick:";
     p.botRuns = kBounceRuns;
-    p.codes = cricketCodes();
     p.payload = PayloadShape::ScoreAlways;
     p.wicketValue = -1;
     p.setPlayerCall = "RPC_Pogwick_SetPlayer";
@@ -122,7 +123,6 @@ GameProfile makeSuperover() {
     p.bottomLine = &shell::LocalizationData::OvrinMsg;
     p.roomPrefix = "Superover:";
     p.practiceInRaiseEvent = true;
-    p.codes = cricketCodes();
     p.setPlayerCall = "RPC_Superover_SetPlayer";
     p.prepareStartCall = "RPC_Superover_GamePrepareStart";
     p.playerTemplate = "superoverRPCPlayer";
