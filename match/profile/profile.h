@@ -137,22 +137,15 @@ std::span<const GameProfile* const> allProfiles();
 const GameProfile* findProfile(std::string_view key);
 
 // Tags that give each game its own component types.
-struct Cricket {
-    static const GameProfile& profile() { return kCricketProfile; }
-    using EventType = cricket_RaiseEventType;
+template <const GameProfile& Profile, class Events>
+struct GameTag {
+    static const GameProfile& profile() { return Profile; }
+    using EventType = Events;
 };
-struct Pogwick {
-    static const GameProfile& profile() { return kPogwickProfile; }
-    using EventType = cricket_RaiseEventType;
-};
-struct Superover {
-    static const GameProfile& profile() { return kSuperoverProfile; }
-    using EventType = cricket_RaiseEventType;
-};
-struct Quiz {
-    static const GameProfile& profile() { return kQuizProfile; }
-    using EventType = quiz_RaiseEventType;
-};
+struct Cricket : GameTag<kCricketProfile, cricket_RaiseEventType> {};
+struct Pogwick : GameTag<kPogwickProfile, cricket_RaiseEventType> {};
+struct Superover : GameTag<kSuperoverProfile, cricket_RaiseEventType> {};
+struct Quiz : GameTag<kQuizProfile, quiz_RaiseEventType> {};
 
 template <class G>
 inline constexpr bool isQuiz = std::is_same_v<typename G::EventType, quiz_RaiseEventType>;
