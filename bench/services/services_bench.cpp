@@ -2,11 +2,13 @@
 // keep-alive clients, side by side with nginx serving a static JSON body of the same size
 // on the same machine (the ceiling for one HTTP reply of that size).
 //
-// Both servers run on the first --server-cores cores when the machine has more (the
-// arcade-services threads and nginx's workers inherit that mask), the clients on the rest,
-// as arcade-relay-bench does, so the ratio compares the servers and not the clients.
+// Both servers run on the first --server-cores of the cores the bench may use (all, or a
+// taskset mask) when it has more (the arcade-services threads and nginx's workers inherit
+// that mask), the clients on the rest, as arcade-relay-bench does, so the ratio compares
+// the servers and not the clients.
 //
-// usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N] [--json]
+// usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N]
+//                       [--only ENDPOINT] [--json]
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -164,14 +166,18 @@ struct Settings {
     int runs = 3;
     int serverCores = 4;
     bool json = false;
+    std::string only;  // one endpoint's case alone; empty: all of them
 };
 
 const char* kUsage =
-    "usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N] [--json]\n"
+    "usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N]\n"
+    "                      [--only ENDPOINT] [--json]\n"
     "  --clients N       keep-alive clients (default 64)\n"
     "  --seconds S       length of one run (default 5)\n"
     "  --runs R          runs per endpoint and server; min/median/max (default 3)\n"
-    "  --server-cores N  cores both servers are pinned to (default 4)\n"
+    "  --server-cores N  cores both servers are pinned to, the first of those the bench may\n"
+    "                    use (default 4)\n"
+    "  --only ENDPOINT   getListing or generateTicket alone\n"
     "  --json            print one JSON object at the end\n";
 
 bool parse(int argc, char** argv, Settings& s, bool& help) {
@@ -190,18 +196,34 @@ bool parse(int argc, char** argv, Settings& s, bool& help) {
             s.runs = std::atoi(argv[++i]);
         } else if (flag == "--server-cores" && hasValue) {
             s.serverCores = std::atoi(argv[++i]);
+        } else if (flag == "--only" && hasValue) {
+            s.only = argv[++i];
         } else {
             return false;
         }
     }
     return s.clients > 0 && s.seconds >= 0.5 && s.seconds <= 600 && s.runs > 0 &&
-           s.serverCores > 0;
+           s.serverCores > 0 &&
+           (s.only.empty() || s.only == "getListing" || s.only == "generateTicket");
 }
 
-void pinTo(int firstCore, int lastCore) {
+// The cores this process was given (a taskset mask, or all of them), in order, so the
+// servers and the clients can be fenced off from other work running on the machine.
+std::vector<int> allowedCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int core = firstCore; core <= lastCore; ++core) CPU_SET(core, &set);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        if (CPU_ISSET(core, &set)) cores.push_back(core);
+    return cores;
+}
+
+// Pins the calling thread, and what it starts from now on, to cores[first, last).
+void pinTo(const std::vector<int>& cores, size_t first, size_t last) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t i = first; i < last; ++i) CPU_SET(cores[i], &set);
     sched_setaffinity(0, sizeof set, &set);
 }
 
@@ -246,11 +268,14 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : 2;
     }
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const std::vector<int> allowed = allowedCores();
+    const int cores = static_cast<int>(allowed.size());
     const bool pinned = cores > settings.serverCores;
     const int serverCores = pinned ? settings.serverCores : cores;
+    const auto pinServers = [&] { pinTo(allowed, 0, serverCores); };
+    const auto pinClients = [&] { pinTo(allowed, serverCores, allowed.size()); };
     // Everything started while pinned to the server cores (our threads, nginx) keeps them.
-    if (pinned) pinTo(0, settings.serverCores - 1);
+    if (pinned) pinServers();
 
     const auto dir = std::filesystem::temp_directory_path() /
                      ("arcade-services-bench-" + std::to_string(std::random_device{}()));
@@ -284,7 +309,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     });
-    if (pinned) pinTo(settings.serverCores, cores - 1);
+    if (pinned) pinClients();
 
     int runIndex = 0;  // fresh users in every run, so none starts at the ticket limit
     const RequestMaker listing = [](int, int64_t) {
@@ -311,6 +336,7 @@ int main(int argc, char** argv) {
     std::printf("%-15s %-16s %10s %10s %10s %9s %8s %8s\n", "endpoint", "server", "min/s",
                 "median/s", "max/s", "p99 ms", "bytes", "failed");
     for (Case& c : cases) {
+        if (!settings.only.empty() && settings.only != c.name) continue;
         httplib::Client probe("127.0.0.1", *port);
         const Request sample = c.make(settings.clients + 1, 0);
         const std::string body =
@@ -326,9 +352,9 @@ int main(int argc, char** argv) {
                                           body.c_str());
 
         const int nginxPort = testsupport::unusedLoopbackPort();
-        if (pinned) pinTo(0, settings.serverCores - 1);
+        if (pinned) pinServers();
         StaticServer nginx(dir / "nginx", body, nginxPort, serverCores);
-        if (pinned) pinTo(settings.serverCores, cores - 1);
+        if (pinned) pinClients();
         if (!nginx.started() || !waitUntilServing(nginxPort, "/body.json")) {
             std::printf("%-15s %-16s not available (is nginx installed?)\n", c.name,
                         "nginx static");

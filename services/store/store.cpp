@@ -125,7 +125,15 @@ void Connection::fail(std::string_view what) const {
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
 
-Database::~Database() = default;
+Database::~Database() {
+    if (!committer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        closing_ = true;
+    }
+    queued_.notify_one();
+    committer_.join();
+}
 
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file,
                                                  const std::vector<std::string>& migrations) {
@@ -138,6 +146,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
     auto writer = db->connect();
     if (!writer) return writer.failure();
     db->writer_ = std::move(*writer);
+    db->committer_ = std::thread([raw = db.get()] { raw->commitWrites(); });
     try {
         // WAL lets readers go on while one writer commits; NORMAL sync keeps the file
         // consistent on a crash and may only lose the last commits on a power cut.
@@ -254,29 +263,32 @@ Result<Done> Database::runRead(const std::function<void(Connection&)>& body) {
 }
 
 Result<Done> Database::runWrite(const std::function<void(Connection&)>& body) {
-    PendingWrite mine{&body};
+    PendingWrite mine(&body);
     std::unique_lock<std::mutex> lock(queueMutex_);
     queue_.push_back(&mine);
-    while (!mine.done) {
-        if (committing_) {
-            written_.wait(lock);
-            continue;
-        }
-        // Nobody is committing: this thread commits what is waiting, until its own write
-        // is in, then hands over to the next waiter.
-        committing_ = true;
-        while (!mine.done) {
-            std::vector<PendingWrite*> group;
-            group.swap(queue_);
-            lock.unlock();
-            commitGroup(group);
-            lock.lock();
-            for (PendingWrite* write : group) write->done = true;
-        }
-        committing_ = false;
-        written_.notify_all();
-    }
+    if (queue_.size() == 1) queued_.notify_one();
+    mine.written.wait(lock, [&] { return mine.done; });
     return mine.outcome;
+}
+
+// One thread commits every group, so a commit follows the last one at once instead of
+// waiting for a caller to be scheduled, and each caller is woken for its own write only.
+void Database::commitWrites() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    while (true) {
+        queued_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        std::vector<PendingWrite*> group;
+        group.swap(queue_);
+        lock.unlock();
+        commitGroup(group);
+        lock.lock();
+        // Under the lock: a caller may leave, and its PendingWrite with it, once it sees done.
+        for (PendingWrite* write : group) {
+            write->done = true;
+            write->written.notify_one();
+        }
+    }
 }
 
 void Database::commitGroup(const std::vector<PendingWrite*>& group) {

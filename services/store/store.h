@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -117,9 +118,10 @@ private:
 };
 
 // A database file in WAL mode. Readers run in parallel on pooled connections. Writes are
-// committed in groups: the writes waiting at one moment run one after another, each in
-// its own savepoint, inside a single IMMEDIATE transaction on the one writer connection.
-// Each write still succeeds or fails whole and sees the ones before it, but concurrent
+// committed in groups by a thread of the database's own: the writes waiting at one moment
+// run one after another, each in its own savepoint, inside a single IMMEDIATE transaction
+// on the one writer connection. Each write still succeeds or fails whole and sees the ones
+// before it, and its caller hears of it only once the group is committed, but concurrent
 // writers share one commit instead of queueing on a lock.
 class Database {
 public:
@@ -154,10 +156,13 @@ private:
     Result<Done> runWrite(const std::function<void(Connection&)>& body);
 
     struct PendingWrite {
+        explicit PendingWrite(const std::function<void(Connection&)>* body) : body(body) {}
         const std::function<void(Connection&)>* body;
         Result<Done> outcome = Done{};
         bool done = false;
+        std::condition_variable written;  // its caller alone waits on it
     };
+    void commitWrites();
     void commitGroup(const std::vector<PendingWrite*>& group);
 
     template <class T>
@@ -171,11 +176,12 @@ private:
 
     std::filesystem::path file_;
     int schemaVersion_ = 0;
-    std::unique_ptr<Connection> writer_;  // used by the thread committing a group only
+    std::unique_ptr<Connection> writer_;  // used by committer_ only
     std::mutex queueMutex_;
-    std::condition_variable written_;
+    std::condition_variable queued_;
     std::vector<PendingWrite*> queue_;
-    bool committing_ = false;
+    bool closing_ = false;
+    std::thread committer_;
     std::atomic<int> walPages_{0};  // frames in the log after the last commit
     std::mutex checkpointMutex_;
     std::unique_ptr<Connection> checkpointer_;
