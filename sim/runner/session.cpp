@@ -1,8 +1,5 @@
 #include "sim/runner/session.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 
 #include "engine/input/input.h"
@@ -40,19 +37,6 @@ std::string launchMessage(const match::GameProfile& game) {
     if (game.key == "pogwick") return "launchPogwick";
     if (game.key == "superover") return "launchSuperover";
     return "launchQuiz";
-}
-
-TempFolder::TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("arcade-sim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 Client::Client(const std::string& relayHost, std::uint16_t relayPort, const ClientOptions& options,

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,20 +16,9 @@
 #include "match/framework/match.h"
 #include "match/net/relay_link.h"
 #include "shell/devhost/dev_host.h"
+#include "sim/runner/temp_folder.h"
 
 namespace sim {
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct ClientOptions {
     std::string login = "sim-1";

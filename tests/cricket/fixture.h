@@ -3,15 +3,14 @@
 // own tests.
 #pragma once
 
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/app.h"
 #include "games/cricket/zandor/zandor.h"
 #include "scenes/cricket/cricket_scenes.h"
+#include "tests/support/launched_app.h"
 
 namespace crickettest {
 
@@ -28,31 +27,19 @@ struct FieldOptions {
 };
 
 template <class G>
-class GameField {
+class GameField : public testsupport::LaunchedApp {
 public:
     // `registerScenes` registers the game's match scenes; `hintKey` is the first-game hint's
     // stored key.
     GameField(const FieldOptions& options, const std::function<void(engine::App&)>& registerScenes,
               std::vector<shell::Challenge> levels, const std::string& hintKey);
-    ~GameField();
-    GameField(const GameField&) = delete;
-    GameField& operator=(const GameField&) = delete;
 
-    engine::App& app() { return *app_; }
     match::GS<G>& settings() { return *settings_; }
-    void load(const std::string& scene);
-    // Steps until `done` holds or `seconds` of virtual time have passed.
-    bool runUntil(const std::function<bool()>& done, double seconds);
-    const std::vector<cricket::BallResult>& results() { return cricket::ballLog(*app_).results; }
-    template <class T>
-    T* inst() {
-        engine::App::Scope scope(*app_);
-        return T::Inst.get();
+    const std::vector<cricket::BallResult>& results() {
+        return cricket::ballLog(this->app()).results;
     }
 
 private:
-    std::filesystem::path folder_;
-    std::unique_ptr<engine::App> app_;
     match::GS<G>* settings_ = nullptr;
 };
 
