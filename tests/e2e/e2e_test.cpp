@@ -79,19 +79,10 @@ TEST_F(EndToEnd, APrivateMatchByItsCodeThroughTheRelayProgram) {
     EXPECT_EQ(report.value().clients[0].room, report.value().clients[1].room);
 }
 
-// kill -9 in the middle of the match and a new relay on the same port at once: the relay lost
-// the room with both seats, so the match is void and each side gets its own stake back.
-TEST_F(EndToEnd, ARelayRestartedMidMatchVoidsItAndEachStakeComesBack) {
-    ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
-    bool restarted = false;
-    engine::Result<sim::Report> report = play(sim::Mode::Public, {}, [&] {
-        relay.kill();
-        restarted = relay.restart();
-    });
-    ASSERT_TRUE(restarted);
-    ASSERT_TRUE(report) << report.error();
-    EXPECT_TRUE(report.value().ended) << "both clients are back in the menu";
-    for (const sim::ClientReport& client : report.value().clients) {
+// No result was declared, each side has its own stake back and was told so, in the menu.
+void expectVoidForBothBackInTheMenu(const sim::Report& report) {
+    EXPECT_TRUE(report.ended) << "both clients are back in the menu";
+    for (const sim::ClientReport& client : report.clients) {
         SCOPED_TRACE(client.loginId);
         EXPECT_TRUE(client.result.empty()) << "no result was declared";
         EXPECT_EQ(client.coinsEnd, client.coinsStart);
@@ -104,23 +95,27 @@ TEST_F(EndToEnd, ARelayRestartedMidMatchVoidsItAndEachStakeComesBack) {
     }
 }
 
+// kill -9 in the middle of the match and a new relay on the same port at once: the relay lost
+// the room with both seats, so the match is void and each side gets its own stake back.
+TEST_F(EndToEnd, ARelayRestartedMidMatchVoidsItAndEachStakeComesBack) {
+    ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
+    bool restarted = false;
+    engine::Result<sim::Report> report = play(sim::Mode::Public, {}, [&] {
+        relay.kill();
+        restarted = relay.restart();
+    });
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(report) << report.error();
+    expectVoidForBothBackInTheMenu(report.value());
+}
+
 // kill -9 and no relay again: both devices are online, so each sees that the relay itself went
 // away with the room; the match is void for both, not lost by both.
 TEST_F(EndToEnd, ARelayThatNeverComesBackVoidsTheMatchForBothWithAMessage) {
     ASSERT_NE(relay.port(), 0) << "arcade-relay did not start";
     engine::Result<sim::Report> report = play(sim::Mode::Public, {}, [&] { relay.kill(); });
     ASSERT_TRUE(report) << report.error();
-    EXPECT_TRUE(report.value().ended) << "both clients are back in the menu";
-    for (const sim::ClientReport& client : report.value().clients) {
-        SCOPED_TRACE(client.loginId);
-        EXPECT_TRUE(client.result.empty()) << "no result was declared";
-        EXPECT_EQ(client.coinsEnd, client.coinsStart);
-        EXPECT_EQ(client.hostWallet, client.coinsEnd);
-        ASSERT_FALSE(client.toasts.empty());
-        EXPECT_EQ(client.toasts.back(),
-                  "Connection lost! The match is void and your stake is back.");
-        EXPECT_EQ(client.scenes.back(), "swipecricketMenu");
-    }
+    expectVoidForBothBackInTheMenu(report.value());
 }
 
 }  // namespace
