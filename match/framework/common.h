@@ -1,13 +1,16 @@
 // Internal to match/framework: small helpers the framework's files share.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "match/framework/match.h"
 #include "match/framework/shell_seam.h"
+#include "shell/utilities/utilities.h"
 
 namespace match::detail {
 
@@ -36,6 +39,21 @@ inline void setText(const Ref<Text>& text, const std::string& value) {
 
 inline void localize(const Ref<Text>& text, const std::string& value, bool fontPlus = false) {
     if (text) seam::localize(text.get(), value, fontPlus);
+}
+
+// Shows list[index] (index kept inside the list; whole numbers without decimals) and enables
+// the step buttons that lead somewhere: a stake or an over count picked with plus and minus.
+template <class T>
+T choose(const std::vector<T>& list, int& index, const Ref<Text>& label,
+         const Ref<engine::Button>& plus, const Ref<engine::Button>& minus) {
+    if (list.empty()) return 0;
+    const int last = static_cast<int>(list.size()) - 1;
+    index = std::clamp(index, 0, last);
+    const T value = list[static_cast<std::size_t>(index)];
+    setText(label, shell::defaultDecimal(static_cast<double>(value)));
+    if (plus) plus->interactable = index < last;
+    if (minus) minus->interactable = index > 0;
+    return value;
 }
 
 inline void setScale(const Ref<GameObject>& object, float scale) {

@@ -233,12 +233,7 @@ void cricket_globalUI::start() {
 
 void cricket_globalUI::showChoice() {
     if (gameOverList.empty()) return;
-    const int last = static_cast<int>(gameOverList.size()) - 1;
-    overIndex = std::clamp(overIndex, 0, last);
-    over = gameOverList[static_cast<std::size_t>(overIndex)];
-    setText(overTxt, std::to_string(over));
-    if (overplusBtn) overplusBtn->interactable = overIndex < last;
-    if (overminusBtn) overminusBtn->interactable = overIndex > 0;
+    over = choose(gameOverList, overIndex, overTxt, overplusBtn, overminusBtn);
 }
 
 void cricket_globalUI::onUIClick(const std::string& str) {

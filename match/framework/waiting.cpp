@@ -154,20 +154,6 @@ void privateUI<G>::start() {
 
 namespace {
 
-// Shows list[index] (index kept inside the list) and enables the step buttons that lead
-// somewhere.
-double choose(const std::vector<double>& list, int& index, const Ref<Text>& label,
-              const Ref<engine::Button>& plus, const Ref<engine::Button>& minus) {
-    if (list.empty()) return 0;
-    const int last = static_cast<int>(list.size()) - 1;
-    index = std::clamp(index, 0, last);
-    const double value = list[static_cast<std::size_t>(index)];
-    setText(label, shell::defaultDecimal(value));
-    if (plus) plus->interactable = index < last;
-    if (minus) minus->interactable = index > 0;
-    return value;
-}
-
 bool isOpenPanel(const Ref<GameObject>& panel) {
     return panel && scaleX(panel.get()) == 1;
 }
