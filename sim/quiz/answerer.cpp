@@ -5,7 +5,6 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "games/quiz/quiz.h"
-#include "sim/runner/scripted.h"
 
 namespace quiz {
 namespace {
@@ -41,10 +40,6 @@ std::string shownQuestionId(engine::App& app) {
 }
 
 }  // namespace
-
-double ScriptedAnswerer::uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random_);
-}
 
 void ScriptedAnswerer::update() {
     const std::array<engine::Button*, 4> buttons = answerButtons(app());

@@ -7,11 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/app.h"
+#include "sim/runner/scripted.h"
 
 namespace quiz {
 
@@ -23,23 +23,18 @@ struct AnswererStyle {
     double changeMindChance = 0.2;  // it taps another answer first
 };
 
-class ScriptedAnswerer : public engine::Component {
+class ScriptedAnswerer : public sim::ScriptedPlayer<AnswererStyle> {
 public:
-    AnswererStyle style;
-    std::uint64_t seed = 1;
     std::vector<std::string> played;  // the `_id`s of the questions it was asked, in order
     int taps = 0;
 
 protected:
-    void start() override { random_.seed(seed); }
     void update() override;
 
 private:
     void plan();
     void tap(int slot);
-    double uniform(double lo, double hi);
 
-    std::mt19937_64 random_;
     bool open_ = false;  // the answers take taps
     struct Tap {
         double at;  // game seconds

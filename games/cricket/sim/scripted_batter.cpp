@@ -5,7 +5,6 @@
 
 #include "engine/input/input.h"
 #include "games/cricket/batting/batting.h"
-#include "sim/runner/scripted.h"
 
 namespace cricket {
 namespace {
@@ -24,10 +23,6 @@ double secondsToHitLine(const BallFlight& ball) {
 }
 
 }  // namespace
-
-double ScriptedBatter::uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random_);
-}
 
 void ScriptedBatter::update() {
     const BallFlight* ball = BallFlight::Active;

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "engine/core/app.h"
+#include "sim/runner/scripted.h"
 #include "sim/runner/sim.h"
 
 namespace cricket {
@@ -33,15 +33,12 @@ struct BatterStyle {
     double slipChance = 0.03;  // the swipe goes flat sideways or downwards
 };
 
-class ScriptedBatter : public engine::Component {
+class ScriptedBatter : public sim::ScriptedPlayer<BatterStyle> {
 public:
-    BatterStyle style;
-    std::uint64_t seed = 1;
     int finger = 0;
     int swipes = 0;  // swipes made so far
 
 protected:
-    void start() override { random_.seed(seed); }
     void update() override;
 
 private:
@@ -49,9 +46,7 @@ private:
     void plan();
     void begin();
     void follow();
-    double uniform(double lo, double hi);
 
-    std::mt19937_64 random_;
     Phase phase_ = Phase::Waiting;
     double lead_ = 0;      // seconds before the hit line
     double duration_ = 0;  // seconds

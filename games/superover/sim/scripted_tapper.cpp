@@ -5,7 +5,6 @@
 
 #include "engine/input/input.h"
 #include "games/superover/superover.h"
-#include "sim/runner/scripted.h"
 
 namespace superover {
 namespace {
@@ -39,10 +38,6 @@ float pathTo(const Sweep& sweep, float at, float target, bool backToOrigin) {
 }
 
 }  // namespace
-
-double ScriptedTapper::uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random_);
-}
 
 void ScriptedTapper::update() {
     const superover_playUI* play = superover_playUI::Inst;

@@ -9,11 +9,11 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/app.h"
+#include "sim/runner/scripted.h"
 
 namespace superover {
 
@@ -32,14 +32,11 @@ struct TapperStyle {
     double readyMax = 3.5;
 };
 
-class ScriptedTapper : public engine::Component {
+class ScriptedTapper : public sim::ScriptedPlayer<TapperStyle> {
 public:
-    TapperStyle style;
-    std::uint64_t seed = 1;
     int taps = 0;  // clicks made so far
 
 protected:
-    void start() override { random_.seed(seed); }
     void update() override;
 
 private:
@@ -47,9 +44,7 @@ private:
     void planReady();
     void planTap();
     void click();
-    double uniform(double lo, double hi);
 
-    std::mt19937_64 random_;
     Phase phase_ = Phase::Waiting;
     double tapAt_ = -1;  // scaled seconds; negative: no tap planned
 };
