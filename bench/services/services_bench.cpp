@@ -5,7 +5,8 @@
 // Both servers run on the first --server-cores of the cores the bench may use (all, or a
 // taskset mask) when it has more (the arcade-services threads and nginx's workers inherit
 // that mask), the clients on the rest, as arcade-relay-bench does, so the ratio compares
-// the servers and not the clients.
+// the servers and not the clients. "cpu us" is the CPU a request costs this process but its
+// client threads, that is the server's (arcade-services runs in here; nginx does not).
 //
 // usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N]
 //                       [--only ENDPOINT] [--json]
@@ -22,7 +23,9 @@
 #include <barrier>
 #include <sched.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -48,7 +51,15 @@ struct Measurement {
     double p99Ms = 0;
     size_t failures = 0;
     size_t requests = 0;
+    // CPU of this process but its client threads: the server's when it runs in here.
+    double serverCpuUsPerRequest = 0;
 };
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
 
 // What one client sends: method, path, form body (empty for GET).
 struct Request {
@@ -66,6 +77,7 @@ bool succeeded(const std::string& body) {
 Measurement load(int port, int clients, double seconds, const RequestMaker& make) {
     std::vector<std::vector<double>> latencies(clients);
     std::vector<size_t> failures(clients);
+    std::vector<double> clientCpu(clients);
     std::barrier start(clients + 1);
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
@@ -84,6 +96,7 @@ Measurement load(int port, int clients, double seconds, const RequestMaker& make
             int64_t sequence = 0;
             send(sequence++);  // connect before the clock starts
             start.arrive_and_wait();
+            const double cpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             while (!stop.load(std::memory_order_relaxed)) {
                 const auto begin = SteadyClock::now();
                 const bool ok = send(sequence++);
@@ -91,13 +104,17 @@ Measurement load(int port, int clients, double seconds, const RequestMaker& make
                     std::chrono::duration<double, std::milli>(SteadyClock::now() - begin).count());
                 failures[c] += !ok;
             }
+            clientCpu[c] = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
         });
     start.arrive_and_wait();
     const auto begin = SteadyClock::now();
+    const double processCpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     stop = true;
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(SteadyClock::now() - begin).count();
+    double serverCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore;
+    for (double cpu : clientCpu) serverCpu -= cpu;
 
     std::vector<double> all;
     Measurement m;
@@ -109,6 +126,7 @@ Measurement load(int port, int clients, double seconds, const RequestMaker& make
     m.requests = all.size();
     if (all.empty()) return m;
     m.requestsPerSecond = all.size() / elapsed;
+    m.serverCpuUsPerRequest = serverCpu * 1e6 / all.size();
     m.p50Ms = all[all.size() / 2];
     m.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     return m;
@@ -231,6 +249,7 @@ void pinTo(const std::vector<int>& cores, size_t first, size_t last) {
 struct Spread {
     std::vector<double> perSecond;
     double p99Ms = 0;  // of the median run
+    double serverCpuUs = 0;  // a request's, of the median run
     size_t failures = 0;
     double min() const { return perSecond.front(); }
     double median() const { return perSecond[perSecond.size() / 2]; }
@@ -250,12 +269,16 @@ Spread measure(int runs, const std::function<Measurement(int run)>& run) {
         spread.failures += m.failures;
     }
     spread.p99Ms = all[all.size() / 2].p99Ms;
+    spread.serverCpuUs = all[all.size() / 2].serverCpuUsPerRequest;
     return spread;
 }
 
-void print(const char* endpoint, const char* server, const Spread& s, size_t bytes) {
-    std::printf("%-15s %-16s %10.0f %10.0f %10.0f %9.2f %8zu %8zu\n", endpoint, server, s.min(),
-                s.median(), s.max(), s.p99Ms, bytes, s.failures);
+// The CPU column only for a server running in this process.
+void print(const char* endpoint, const char* server, const Spread& s, size_t bytes,
+           bool inProcess) {
+    const std::string cpu = inProcess ? std::to_string(std::lround(s.serverCpuUs)) : "-";
+    std::printf("%-15s %-16s %10.0f %10.0f %10.0f %9.2f %8zu %8zu %8s\n", endpoint, server,
+                s.min(), s.median(), s.max(), s.p99Ms, bytes, s.failures, cpu.c_str());
     std::fflush(stdout);
 }
 
@@ -327,14 +350,15 @@ int main(int argc, char** argv) {
         const char* name;
         RequestMaker make;
         double ours = 0, nginx = 0;  // medians
+        double oursCpuUs = 0;          // a request's, in the median run
     };
     Case cases[] = {{"getListing", listing}, {"generateTicket", generate}};
 
     std::printf("%d clients, %.1f s a run, %d runs; servers on %s of %d\n\n", settings.clients,
                 settings.seconds, settings.runs,
                 pinned ? (std::to_string(serverCores) + " cores").c_str() : "all cores", cores);
-    std::printf("%-15s %-16s %10s %10s %10s %9s %8s %8s\n", "endpoint", "server", "min/s",
-                "median/s", "max/s", "p99 ms", "bytes", "failed");
+    std::printf("%-15s %-16s %10s %10s %10s %9s %8s %8s %8s\n", "endpoint", "server", "min/s",
+                "median/s", "max/s", "p99 ms", "bytes", "failed", "cpu us");
     for (Case& c : cases) {
         if (!settings.only.empty() && settings.only != c.name) continue;
         httplib::Client probe("127.0.0.1", *port);
@@ -347,7 +371,8 @@ int main(int argc, char** argv) {
             return m;
         });
         c.ours = ours.median();
-        print(c.name, "arcade-services", ours, body.size());
+        c.oursCpuUs = ours.serverCpuUs;
+        print(c.name, "arcade-services", ours, body.size(), true);
         if (!succeeded(body)) std::printf("%-15s the sample reply is a failure: %s\n", c.name,
                                           body.c_str());
 
@@ -366,7 +391,7 @@ int main(int argc, char** argv) {
             });
         });
         c.nginx = ceiling.median();
-        print(c.name, "nginx static", ceiling, body.size());
+        print(c.name, "nginx static", ceiling, body.size(), false);
         std::printf("%-15s %-16s %10.1f%% of nginx (medians)\n\n", c.name, "ours / nginx",
                     100.0 * c.ours / c.nginx);
     }
@@ -379,10 +404,10 @@ int main(int argc, char** argv) {
     if (settings.json)
         std::printf(
             "{\"getListing_vs_nginx\":%.4f,\"generateTicket_per_s\":%.1f,"
-            "\"getListing_per_s\":%.1f,\"nginx_per_s\":%.1f,\"clients\":%d,\"server_cores\":%d,"
-            "\"runs\":%d}\n",
+            "\"getListing_per_s\":%.1f,\"nginx_per_s\":%.1f,\"getListing_cpu_us\":%.1f,"
+            "\"generateTicket_cpu_us\":%.1f,\"clients\":%d,\"server_cores\":%d,\"runs\":%d}\n",
             cases[0].nginx > 0 ? cases[0].ours / cases[0].nginx : 0.0, cases[1].ours,
-            cases[0].ours, cases[0].nginx, settings.clients, pinned ? serverCores : 0,
-            settings.runs);
+            cases[0].ours, cases[0].nginx, cases[0].oursCpuUs, cases[1].oursCpuUs,
+            settings.clients, pinned ? serverCores : 0, settings.runs);
     return 0;
 }

@@ -111,6 +111,12 @@ json gameEvents(Connection& c, int64_t gameId) {
 }
 
 TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId) {
+    TicketRows rows = readTicketGame(c, gameId);
+    rows.cells = readTicketCells(c, gameId, userId);
+    return rows;
+}
+
+TicketRows readTicketGame(Connection& c, int64_t gameId) {
     TicketRows rows;
     rows.gameId = gameId;
     auto game = c.prepare(
@@ -130,16 +136,20 @@ TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId) {
         rows.called.push_back(calls.integer(0));
         rows.calledTimes.push_back(calls.integer(1));
     }
+    return rows;
+}
 
+std::vector<TicketRows::Cell> readTicketCells(Connection& c, int64_t gameId, int64_t userId) {
+    std::vector<TicketRows::Cell> found;
     auto cells = c.prepare(
         "SELECT t.id, c.id, c.row, c.col, c.value FROM tickets t "
         "JOIN ticket_cells c ON c.ticket_id = t.id "
         "WHERE t.game_id = ? AND t.user_id = ? ORDER BY t.id, c.row, c.col");
     cells.bindAll(gameId, userId);
     while (cells.step())
-        rows.cells.push_back({cells.integer(1), cells.integer(0), cells.integer(2),
-                              cells.integer(3), cells.isNull(4) ? 0 : cells.integer(4)});
-    return rows;
+        found.push_back({cells.integer(1), cells.integer(0), cells.integer(2), cells.integer(3),
+                         cells.isNull(4) ? 0 : cells.integer(4)});
+    return found;
 }
 
 namespace {

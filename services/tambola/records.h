@@ -43,6 +43,10 @@ struct TicketRows {
 
 // Refuses an unknown game.
 TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId);
+// The game's part of them alone, without cells; refuses an unknown game.
+TicketRows readTicketGame(Connection& c, int64_t gameId);
+// The cells of the user's tickets in the game, by ticket, row and column.
+std::vector<TicketRows::Cell> readTicketCells(Connection& c, int64_t gameId, int64_t userId);
 // The `ticketConent` record as JSON text: byte for byte the dump of its record tree.
 std::string ticketContent(const TicketRows& rows);
 

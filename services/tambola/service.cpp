@@ -77,8 +77,9 @@ void checkUserCode(const std::string& userCode) {
         throw Refusal{{400, "user_code is too long"}};
 }
 
-int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGrid& grid,
-                     int64_t now) {
+// Stores the ticket; its cells by row and column, with the ids they were given.
+std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_t user,
+                                           const TicketGrid& grid, int64_t now) {
     c.prepare("INSERT INTO tickets (game_id, user_id, created_time) VALUES (?, ?, ?)")
         .bindAll(gameId, user, now)
         .run();
@@ -89,7 +90,8 @@ int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGr
         std::string sql = "INSERT INTO ticket_cells (ticket_id, row, col, value) VALUES ";
         for (int cell = 0; cell < kRows * kColumns; ++cell)
             sql += cell ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
-        return sql;
+        // In no particular order, hence row and column with each id.
+        return sql + " RETURNING id, row, col";
     }();
     auto insert = c.prepare(insertCells);
     for (int row = 0; row < kRows; ++row)
@@ -99,8 +101,14 @@ int64_t insertTicket(Connection& c, int64_t gameId, int64_t user, const TicketGr
             if (grid[row][col]) insert.bind(first + 3, grid[row][col]);
             else insert.bindNull(first + 3);
         }
-    insert.run();
-    return ticketId;
+    std::array<std::array<int64_t, kColumns>, kRows> cellIds{};
+    while (insert.step()) cellIds[insert.integer(1)][insert.integer(2)] = insert.integer(0);
+    std::vector<TicketRows::Cell> cells;
+    cells.reserve(kRows * kColumns);
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kColumns; ++col)
+            cells.push_back({cellIds[row][col], ticketId, row, col, grid[row][col]});
+    return cells;
 }
 
 int64_t ticketCount(Connection& c, int64_t gameId, int64_t user) {
@@ -110,16 +118,16 @@ int64_t ticketCount(Connection& c, int64_t gameId, int64_t user) {
     return row.integer(0);
 }
 
-// Adds a ticket for the user, who holds `held` already, and returns its id; enforcing the
-// limit is the caller's part.
-int64_t addUserTicket(Connection& c, int64_t gameId, int64_t user, int64_t held,
-                      const TicketGrid& grid, int64_t now) {
-    const int64_t ticketId = insertTicket(c, gameId, user, grid, now);
+// Adds a ticket for the user, who holds `held` already, and returns its cells; enforcing
+// the limit is the caller's part.
+std::vector<TicketRows::Cell> addUserTicket(Connection& c, int64_t gameId, int64_t user,
+                                            int64_t held, const TicketGrid& grid, int64_t now) {
+    auto cells = insertTicket(c, gameId, user, grid, now);
     if (held == 0)
         c.prepare("UPDATE games SET participant_count = participant_count + 1 WHERE id = ?")
             .bindAll(gameId)
             .run();
-    return ticketId;
+    return cells;
 }
 
 void refuseUnlessOpen(const GameState& game, int64_t now) {
@@ -241,7 +249,7 @@ Result<std::string> TambolaService::generateTicket(int64_t gameId,
                                                    const std::string& userCode) {
     const TicketGrid grid = randomTicket();
     struct Taken {
-        int64_t user;
+        TicketRows rows;
         bool newParticipant;
     };
     // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
@@ -254,17 +262,22 @@ Result<std::string> TambolaService::generateTicket(int64_t gameId,
         const int64_t user = ensureUser(c, userCode, "");
         const int64_t held = ticketCount(c, gameId, user);
         if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
-        addUserTicket(c, gameId, user, held, grid, now);
-        return Taken{user, held == 0};
+        // The reply's rows are gathered in this turn, where the writer's pages are warm: a
+        // reader would load every page again after the commit. The new ticket's cells are
+        // the ones just written, not read back.
+        TicketRows rows = readTicketGame(c, gameId);
+        if (held) rows.cells = readTicketCells(c, gameId, user);
+        const auto added = addUserTicket(c, gameId, user, held, grid, now);
+        const auto after = std::upper_bound(
+            rows.cells.begin(), rows.cells.end(), added.front().ticketId,
+            [](int64_t ticket, const TicketRows::Cell& cell) { return ticket < cell.ticketId; });
+        rows.cells.insert(after, added.begin(), added.end());
+        return Taken{std::move(rows), held == 0};
     });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();
-    // Read once committed, on a reader: the single writer goes on with the next request.
-    auto rows = db_->read<TicketRows>(
-        [&](Connection& c) { return readTicketRows(c, gameId, taken->user); });
-    if (!rows) return rows.failure();
-    return ticketContent(*rows);
+    return ticketContent(taken->rows);
 }
 
 Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& category) {
@@ -350,7 +363,9 @@ Result<int64_t> TambolaService::addTicket(int64_t gameId, const std::string& use
         const int64_t now = options_.clock();
         refuseUnlessOpen(gameState(c, gameId), now);
         const int64_t user = ensureUser(c, userCode, name);
-        return addUserTicket(c, gameId, user, ticketCount(c, gameId, user), grid, now);
+        return addUserTicket(c, gameId, user, ticketCount(c, gameId, user), grid, now)
+            .front()
+            .ticketId;
     });
     if (added) listingChanged();
     return added;
