@@ -2,21 +2,18 @@
 // a menu does and then only heartbeat once a second; measures what they cost the relay: its
 // resident memory per connection and its CPU while they idle.
 //
-// The relay (the arcade-relay program, one loop thread) is pinned to the first core when the
+// The relay (the arcade-relay program, one loop thread) is pinned to --relay-core when the
 // machine has more, the clients to the rest.
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +30,7 @@ struct Settings {
     int connections = 20'000;
     double seconds = 10;
     std::string relayProgram;  // default: arcade-relay beside this program
+    int relayCore = 0;
     bool json = false;
 };
 
@@ -44,6 +42,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.connections = std::atoi(argv[++i]);
         } else if (flag == "--seconds" && hasValue) {
             s.seconds = std::atof(argv[++i]);
+        } else if (flag == "--relay-core" && hasValue) {
+            s.relayCore = std::atoi(argv[++i]);
         } else if (flag == "--relay-program" && hasValue) {
             s.relayProgram = argv[++i];
         } else if (flag == "--json") {
@@ -52,7 +52,7 @@ bool parse(int argc, char** argv, Settings& s) {
             return false;
         }
     }
-    return s.connections > 0 && s.seconds > 0;
+    return s.connections > 0 && s.seconds > 0 && s.relayCore >= 0;
 }
 
 relay::Bytes frame(const relay::Message& message) {
@@ -99,37 +99,74 @@ private:
 
 struct Result {
     int connected = 0;
-    int dropped = 0;  // closed by the relay during the run
+    int dropped = 0;  // closed by the relay at any time of the run
     double rssPerConnection = 0;
     double cpuPercent = 0;
 };
 
-// Keeps every client heartbeating once a second for `seconds`, reading what comes back.
-int heartbeat(std::vector<std::unique_ptr<IdleClient>>& clients, double seconds) {
-    const relay::Bytes ping = frame(relay::msg::Ping{});
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    std::vector<pollfd> fds;
-    for (auto& client : clients) fds.push_back({client->fd(), POLLIN, 0});
-    std::vector<bool> dropped(clients.size(), false);
-    size_t next = 0;
-    auto last = Clock::now();
-    while (Clock::now() < end) {
-        // Spread the pings evenly over each second.
+// Keeps every client heartbeating once a second, from the moment it connects, and reads what
+// comes back. Connecting many sockets from one address takes long once the ephemeral ports run
+// short; clients left silent all that while would outlast the relay's idle timeout.
+class Heartbeats {
+public:
+    void add(std::unique_ptr<IdleClient> client) {
+        fds_.push_back({client->fd(), POLLIN, 0});
+        clients_.push_back(std::move(client));
+    }
+    size_t size() const { return clients_.size(); }
+    int dropped() const { return dropped_; }
+
+    // Pings the clients due since the last step, spread evenly over each second, and waits up
+    // to `wait` for answers.
+    void step(std::chrono::milliseconds wait) {
         const auto now = Clock::now();
-        const double elapsed = std::chrono::duration<double>(now - last).count();
-        last = now;
-        size_t due = static_cast<size_t>(elapsed * static_cast<double>(clients.size())) + 1;
-        for (; due > 0; --due, next = (next + 1) % clients.size()) clients[next]->send(ping);
-        if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].revents == 0 || dropped[i]) continue;
-            if (!clients[i]->discardInput()) {
-                dropped[i] = true;
-                fds[i].fd = -1;
+        const double elapsed = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        if (clients_.empty()) return;
+        size_t due = static_cast<size_t>(elapsed * static_cast<double>(clients_.size())) + 1;
+        for (; due > 0; --due, next_ = (next_ + 1) % clients_.size()) clients_[next_]->send(ping_);
+        if (::poll(fds_.data(), fds_.size(), static_cast<int>(wait.count())) <= 0) return;
+        for (size_t i = 0; i < fds_.size(); ++i) {
+            if (fds_[i].fd < 0 || fds_[i].revents == 0) continue;
+            if (!clients_[i]->discardInput()) {
+                ++dropped_;
+                fds_[i].fd = -1;  // poll skips it from now on
             }
         }
     }
-    return static_cast<int>(std::count(dropped.begin(), dropped.end(), true));
+    void run(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) step(std::chrono::milliseconds(10));
+    }
+
+private:
+    const relay::Bytes ping_ = frame(relay::msg::Ping{});
+    std::vector<std::unique_ptr<IdleClient>> clients_;
+    std::vector<pollfd> fds_;
+    size_t next_ = 0;
+    Clock::time_point last_ = Clock::now();
+    int dropped_ = 0;
+};
+
+// Connects up to `count` clients, heartbeating those connected meanwhile.
+void connectClients(Heartbeats& heartbeats, uint16_t port, int count) {
+    const auto start = Clock::now();
+    auto lastStep = start;
+    for (int i = 0; i < count; ++i) {
+        auto client = std::make_unique<IdleClient>(port, i);
+        if (!client->connected()) break;
+        heartbeats.add(std::move(client));
+        if (Clock::now() - lastStep >= std::chrono::milliseconds(10)) {
+            heartbeats.step(std::chrono::milliseconds(0));
+            lastStep = Clock::now();
+        }
+        if ((i + 1) % 5000 == 0) {
+            std::printf("  %d connected\n", i + 1);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("  %zu connected in %.1f s\n", heartbeats.size(),
+                std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 }  // namespace
@@ -137,71 +174,55 @@ int heartbeat(std::vector<std::unique_ptr<IdleClient>>& clients, double seconds)
 int main(int argc, char** argv) {
     const char* usage =
         "usage: arcade-relay-idle-bench [--connections N (default 20000)] [--seconds S (10)]\n"
-        "       [--relay-program PATH] [--json]\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+        "       [--relay-core C (default 0)] [--relay-program PATH] [--json]\n";
     Settings settings;
-    if (!parse(argc, argv, settings)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (auto exit = bench::usageExit(argc, argv, usage, parse(argc, argv, settings))) return *exit;
     // A socket per client here and one per connection in the relay, which inherits the limit;
-    // room to spare for the files this program reads. Raising the hard limit needs privilege.
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
+    // room to spare for the files this program reads.
     const rlim_t wanted = static_cast<rlim_t>(settings.connections) + 1024;
-    if (limit.rlim_max < wanted) {
-        rlimit raised{wanted, wanted};
-        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-    }
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < wanted) {
-        settings.connections = static_cast<int>(limit.rlim_cur) - 1024;
+    const rlim_t limit = bench::liftDescriptorLimit(wanted);
+    if (limit < wanted) {
+        settings.connections = static_cast<int>(limit) - 1024;
         std::fprintf(stderr, "idle bench: descriptor limit %llu, measuring %d connections\n",
-                     static_cast<unsigned long long>(limit.rlim_cur), settings.connections);
+                     static_cast<unsigned long long>(limit), settings.connections);
     }
     std::signal(SIGPIPE, SIG_IGN);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const bool pinned = cores > 1;
+    const bool pinned = cores > 1 && settings.relayCore < cores;
     const uint16_t port = bench::freePort();
     const std::string program = settings.relayProgram.empty()
                                     ? bench::besideThisProgram("arcade-relay")
                                     : settings.relayProgram;
-    if (pinned) bench::pinTo(0, 0);
+    if (pinned) bench::pinTo(settings.relayCore, settings.relayCore);
     bench::ServerProcess relay(
         {program, "--port", std::to_string(port), "--threads", "1", "--max-per-address", "1000000"},
         port);
-    if (pinned) bench::pinTo(1, cores - 1);
+    if (pinned) bench::pinAwayFrom(settings.relayCore, settings.relayCore);
     if (!relay.waitUntilListening()) {
         std::fprintf(stderr, "idle bench: %s did not start\n", program.c_str());
         return 1;
     }
     std::printf("arcade-relay-idle-bench: %d idle connections, %.1f s; relay on %s\n",
                 settings.connections, settings.seconds,
-                pinned ? "core 0" : "a shared core (machine too small to pin)");
+                pinned ? ("core " + std::to_string(settings.relayCore)).c_str()
+                       : "a shared core (machine too small to pin)");
 
     const double rssBefore = relay.rssBytes();
-    std::vector<std::unique_ptr<IdleClient>> clients;
+    Heartbeats heartbeats;
+    connectClients(heartbeats, port, settings.connections);
     Result result;
-    for (int i = 0; i < settings.connections; ++i) {
-        auto client = std::make_unique<IdleClient>(port, i);
-        if (!client->connected()) break;
-        clients.push_back(std::move(client));
-    }
-    result.connected = static_cast<int>(clients.size());
-    if (clients.empty()) {
+    result.connected = static_cast<int>(heartbeats.size());
+    if (result.connected == 0) {
         std::fprintf(stderr, "idle bench: no client could connect\n");
         return 1;
     }
-    heartbeat(clients, 2);  // settle: every hello answered, the allocator warmed up
+    heartbeats.run(2);  // settle: every hello answered, the allocator warmed up
     const double cpuBefore = relay.cpuSeconds();
-    result.dropped = heartbeat(clients, settings.seconds);
+    heartbeats.run(settings.seconds);
     result.cpuPercent = 100 * (relay.cpuSeconds() - cpuBefore) / settings.seconds;
     result.rssPerConnection = (relay.rssBytes() - rssBefore) / result.connected;
+    result.dropped = heartbeats.dropped();
 
     std::printf(
         "relay: %d connected, %d dropped; %.0f bytes of resident memory per connection, %.1f%% "

@@ -4,8 +4,9 @@
 // program; with --baseline mosquitto the same pattern also runs through a local mosquitto
 // broker (one topic per room, both players subscribed).
 //
-// Both servers are pinned to the first --server-cores cores when the machine has more, and
-// the simulated players to the rest, so the clients do not compete with the server measured.
+// Both servers are pinned to --server-cores cores (from --first-server-core on) when the machine
+// has more, and the simulated players to the rest, so the clients do not compete with the
+// server measured.
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
@@ -13,7 +14,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +41,8 @@ namespace {
 
 using bench::besideThisProgram;
 using bench::freePort;
+using bench::liftDescriptorLimit;
+using bench::pinAwayFrom;
 using bench::pinTo;
 using bench::ServerProcess;
 using Clock = std::chrono::steady_clock;
@@ -52,10 +54,15 @@ struct Settings {
     int serverThreads = 2;
     std::string relayProgram;  // default: arcade-relay beside this program
     int serverCores = 2;
+    int firstServerCore = 0;  // away from cores that something else keeps busy
     int clientThreads = 4;
     bool baseline = false;
     bool json = false;
 };
+
+int lastServerCore(const Settings& s) {
+    return s.firstServerCore + s.serverCores - 1;
+}
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -218,7 +225,7 @@ using MakePlayer = std::function<std::unique_ptr<Player>(int index, Tally&, Play
 
 // Drives every player: setup, a synchronised measured window at a steady rate, then a drain.
 std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& make,
-                                  int firstClientCore, const std::function<double()>& serverCpu) {
+                                  bool pinned, const std::function<double()>& serverCpu) {
     const int threads = std::max(1, std::min(settings.clientThreads, settings.rooms));
     std::vector<Tally> tallies(threads);
     std::atomic<int> readyThreads{0};
@@ -229,8 +236,7 @@ std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& ma
     const int64_t intervalNs = static_cast<int64_t>(1e9 / settings.ratePerClient);
 
     auto worker = [&](int t) {
-        if (firstClientCore >= 0)
-            pinTo(firstClientCore, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+        if (pinned) pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
         Tally& tally = tallies[t];
         std::vector<std::unique_ptr<Player>> mine;
         std::vector<int64_t> nextSend;
@@ -357,6 +363,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.serverThreads = std::atoi(argv[++i]);
         } else if (flag == "--server-cores" && hasValue) {
             s.serverCores = std::atoi(argv[++i]);
+        } else if (flag == "--first-server-core" && hasValue) {
+            s.firstServerCore = std::atoi(argv[++i]);
         } else if (flag == "--client-threads" && hasValue) {
             s.clientThreads = std::atoi(argv[++i]);
         } else if (flag == "--relay-program" && hasValue) {
@@ -366,7 +374,7 @@ bool parse(int argc, char** argv, Settings& s) {
         }
     }
     return s.rooms > 0 && s.seconds > 0 && s.ratePerClient > 0 && s.serverThreads > 0 &&
-           s.clientThreads > 0 && s.serverCores > 0;
+           s.clientThreads > 0 && s.serverCores > 0 && s.firstServerCore >= 0;
 }
 
 }  // namespace
@@ -375,37 +383,28 @@ int main(int argc, char** argv) {
     const char* usage =
         "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
         "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
-        "       [--client-threads N] [--relay-program PATH] [--json]\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+        "       [--first-server-core C (default 0)] [--client-threads N]\n"
+        "       [--relay-program PATH] [--json]\n";
     Settings settings;
-    if (!parse(argc, argv, settings)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    // One socket per player in this process: lift the descriptor limit (servers inherit it).
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+    if (auto exit = bench::usageExit(argc, argv, usage, parse(argc, argv, settings))) return *exit;
+    liftDescriptorLimit();  // one socket per player in this process
     std::signal(SIGPIPE, SIG_IGN);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const bool pinned = cores > settings.serverCores;
-    const int firstClientCore = pinned ? settings.serverCores : -1;
+    const bool pinned = lastServerCore(settings) < cores && settings.serverCores < cores;
     std::printf(
         "arcade-relay-bench: %d rooms, %d players at %.1f events/s each, %.1f s; server on %s\n",
         settings.rooms, settings.rooms * 2, settings.ratePerClient, settings.seconds,
-        pinned ? (std::to_string(settings.serverCores) + " cores").c_str()
+        pinned ? (std::to_string(settings.serverCores) + " cores from core " +
+                  std::to_string(settings.firstServerCore))
+                     .c_str()
                : "shared cores (machine too small to pin)");
 
     // Each server is started while this thread is pinned to the server cores, and inherits it.
     auto startServer = [&](const std::vector<std::string>& args, uint16_t port) {
-        if (pinned) pinTo(0, settings.serverCores - 1);
+        if (pinned) pinTo(settings.firstServerCore, lastServerCore(settings));
         auto server = std::make_unique<ServerProcess>(args, port);
-        if (pinned) pinTo(settings.serverCores, cores - 1);
+        if (pinned) pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
         return server->waitUntilListening() ? std::move(server) : nullptr;
     };
 
@@ -428,7 +427,7 @@ int main(int argc, char** argv) {
             return std::make_unique<RelayPlayer>(index, relayPort, tally,
                                                  static_cast<RelayPlayer*>(host));
         },
-        firstClientCore, [&] { return relayServer->cpuSeconds(); });
+        pinned, [&] { return relayServer->cpuSeconds(); });
     relayServer.reset();
     if (!relayResult) {
         std::fprintf(stderr, "bench: relay players could not all meet\n");
@@ -452,7 +451,7 @@ int main(int argc, char** argv) {
             [&](int index, Tally& tally, Player*) -> std::unique_ptr<Player> {
                 return std::make_unique<MqttPlayer>(index, brokerPort, tally);
             },
-            firstClientCore, [&] { return broker->cpuSeconds(); });
+            pinned, [&] { return broker->cpuSeconds(); });
         mosquitto_lib_cleanup();
         if (!baselineResult) {
             std::fprintf(stderr, "bench: mosquitto players could not all subscribe\n");

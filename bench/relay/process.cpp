@@ -18,11 +18,49 @@ extern char** environ;
 
 namespace bench {
 
-void pinTo(int firstCore, int lastCore) {
+std::optional<int> usageExit(int argc, char** argv, const char* usage, bool parsed) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (parsed) return std::nullopt;
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+rlim_t liftDescriptorLimit(rlim_t wanted) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    // Raising the hard limit needs privilege; without it the hard limit is what there is.
+    if (limit.rlim_max < wanted) {
+        rlimit raised{wanted, wanted};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
+}
+
+namespace {
+
+void pinWhere(int firstCore, int lastCore, bool inside) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int core = firstCore; core <= lastCore; ++core) CPU_SET(core, &set);
+    for (int core = 0; core < cores; ++core) {
+        if ((core >= firstCore && core <= lastCore) == inside) CPU_SET(core, &set);
+    }
     sched_setaffinity(0, sizeof set, &set);
+}
+
+}  // namespace
+
+void pinTo(int firstCore, int lastCore) {
+    pinWhere(firstCore, lastCore, true);
+}
+
+void pinAwayFrom(int firstCore, int lastCore) {
+    pinWhere(firstCore, lastCore, false);
 }
 
 uint16_t freePort() {

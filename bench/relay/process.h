@@ -2,16 +2,28 @@
 // and memory, and pinning to cores.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// Pins the calling thread (and what it starts from now on) to cores first..last.
+// The start every bench program shares: --help (or -h) prints the usage and ends well, and
+// arguments the program could not `parse` print it to standard error. The exit code to end
+// with, or none to go on.
+std::optional<int> usageExit(int argc, char** argv, const char* usage, bool parsed);
+// Lifts the descriptor limit (which the servers started later inherit) as far as allowed,
+// towards `wanted` when it is above the hard limit; the limit in force.
+rlim_t liftDescriptorLimit(rlim_t wanted = 0);
+
+// Pins the calling thread (and what it starts from now on) to cores first..last, or to every
+// core but those.
 void pinTo(int firstCore, int lastCore);
+void pinAwayFrom(int firstCore, int lastCore);
 uint16_t freePort();
 bool canConnect(uint16_t port);
 // A program in the same folder as the running one.
