@@ -19,6 +19,10 @@ std::string describe(const asio::ip::tcp::socket& socket) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+std::string readFailure(const asio::error_code& ec) {
+    return ec == asio::error::eof ? "closed by peer" : ec.message();
+}
+
 const char* describe(ErrorCode code) {
     switch (code) {
         case ErrorCode::NoMatchingRoom:
@@ -60,14 +64,17 @@ void Connection::start() {
     read();
 }
 
-// Waits for input without a buffer of its own: the loop's buffer takes what arrives.
+// Waits for input in the inbox. The reactor reads as the socket becomes readable, so waiting
+// again costs no system call, where a bare readiness wait re-arms the descriptor every time.
 void Connection::read() {
-    socket_.async_wait(asio::ip::tcp::socket::wait_read,
-                       [self = shared_from_this()](const asio::error_code& ec) {
-                           if (self->state_ == State::Closed) return;
-                           if (ec) return self->close(ec.message(), true);
-                           self->received();
-                       });
+    socket_.async_read_some(
+        asio::buffer(inbox_), [self = shared_from_this()](const asio::error_code& ec, size_t bytes) {
+            if (self->state_ == State::Closed) return;
+            if (ec) return self->close(readFailure(ec), true);
+            if (!self->take(std::span<const uint8_t>(self->inbox_.data(), bytes))) return;
+            if (bytes < self->inbox_.size()) return self->read();  // the socket is empty
+            self->received();
+        });
 }
 
 // Reads until the socket is empty: the reactor announces only new input, not input left
@@ -78,14 +85,18 @@ void Connection::received() {
         asio::error_code ec;
         const size_t bytes = socket_.read_some(asio::buffer(buffer), ec);
         if (ec == asio::error::would_block || ec == asio::error::try_again) return read();
-        if (ec) return close(ec == asio::error::eof ? "closed by peer" : ec.message(), true);
-        reader_.append(std::span<const uint8_t>(buffer.data(), bytes));
-        if (!handleMessages()) return;
+        if (ec) return close(readFailure(ec), true);
+        if (!take(std::span<const uint8_t>(buffer.data(), bytes))) return;
         if (bytes < buffer.size()) return read();  // a short read left the socket empty
     }
     asio::post(loop_->io, [self = shared_from_this()] {
         if (self->state_ != State::Closed && !self->moving_ && !self->placing_) self->received();
     });
+}
+
+bool Connection::take(std::span<const uint8_t> bytes) {
+    reader_.append(bytes);
+    return handleMessages();
 }
 
 bool Connection::handleMessages() {

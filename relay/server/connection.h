@@ -4,6 +4,7 @@
 // loop.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,8 @@ private:
 
     void read();
     void received();  // reads what the socket has into the loop's buffer
+    // Takes what was read; false when reading stops here (see handleMessages).
+    bool take(std::span<const uint8_t> bytes);
     // Handles the complete messages read so far; false when reading stops there (closed, or
     // moving to another loop).
     bool handleMessages();
@@ -91,6 +94,10 @@ private:
     std::string peer_;
     State state_ = State::AwaitingHello;
     FrameReader reader_;
+    // What the reactor reads into while the connection waits for input: room for the usual
+    // message or two, so that a quiet connection costs little; more is read at once into the
+    // loop's buffer.
+    std::array<uint8_t, 512> inbox_;
     Clock::time_point lastHeard_;
 
     std::shared_ptr<Lobby> lobby_;
