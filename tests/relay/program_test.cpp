@@ -27,26 +27,32 @@ TEST(Program, AnswersHelpWithItsUsage) {
     EXPECT_NE(output.find("usage: arcade-relay"), std::string::npos);
 }
 
-// Two players who rejoin a lost seat, in a room of a real relay process.
-class RelayLoss : public ::testing::Test {
-protected:
-    void meet(uint16_t port, double rejoinSeconds = 10) {
-        for (const char* login : {"a", "b"}) {
-            ClientOptions options;
-            options.heartbeatSeconds = 0.05;
-            options.rejoinSeconds = rejoinSeconds;
-            options.reconnectIntervalSeconds = 0.05;
-            options.log = [](const std::string&) {};
-            players_.push_back(std::make_unique<Peer>(options));
-            players_.back()->client.setLocalPlayerProperties({{"loginID", login}});
-            ASSERT_TRUE(players_.back()->client.connect("127.0.0.1", port, "0.5"));
-        }
-        ASSERT_TRUE(pumpUntil(
-            [&] { return a().client.isConnectedAndReady() && b().client.isConnectedAndReady(); }));
-        ASSERT_TRUE(a().client.createRoom("Zandor:555", {}));
-        ASSERT_TRUE(pumpUntil([&] { return a().client.inRoom(); }));
-        ASSERT_TRUE(b().client.joinRoom("Zandor:555"));
-        ASSERT_TRUE(pumpUntil([&] { return b().client.inRoom() && a().entered.size() == 1; }));
+// Clients of a relay process, serviced by the test until what it waits for holds.
+class Players {
+public:
+    // A client connecting to the relay on `port`, with `login` as its "loginID" when given.
+    Peer& join(uint16_t port, ClientOptions options = {}, const std::string& login = "") {
+        options.log = [](const std::string&) {};
+        players_.push_back(std::make_unique<Peer>(std::move(options)));
+        Peer& peer = *players_.back();
+        if (!login.empty()) peer.client.setLocalPlayerProperties({{"loginID", login}});
+        peer.client.connect("127.0.0.1", port, "0.5");
+        return peer;
+    }
+    // "a" and "b" join and meet in `room`: a creates it, b joins, and a sees b come in.
+    ::testing::AssertionResult meet(uint16_t port, const std::string& room,
+                                    const ClientOptions& options) {
+        Peer& a = join(port, options, "a");
+        Peer& b = join(port, options, "b");
+        if (!pumpUntil(
+                [&] { return a.client.isConnectedAndReady() && b.client.isConnectedAndReady(); }))
+            return ::testing::AssertionFailure() << "the two did not connect";
+        if (!a.client.createRoom(room, {}) || !pumpUntil([&] { return a.client.inRoom(); }))
+            return ::testing::AssertionFailure() << "a did not create " << room;
+        if (!b.client.joinRoom(room) ||
+            !pumpUntil([&] { return b.client.inRoom() && a.entered.size() == 1; }))
+            return ::testing::AssertionFailure() << "b did not join " << room;
+        return ::testing::AssertionSuccess();
     }
     bool pumpUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 10000 && !done(); ++i) {
@@ -58,14 +64,29 @@ protected:
     }
     Peer& a() { return *players_[0]; }
     Peer& b() { return *players_[1]; }
+    // Every client leaves, as before an orderly stop of the relay.
+    void clear() { players_.clear(); }
 
+private:
     std::vector<std::unique_ptr<Peer>> players_;
+};
+
+// Two players who rejoin a lost seat, in a room of a real relay process.
+class RelayLoss : public ::testing::Test, protected Players {
+protected:
+    ::testing::AssertionResult meet(uint16_t port, double rejoinSeconds = 10) {
+        ClientOptions options;
+        options.heartbeatSeconds = 0.05;
+        options.rejoinSeconds = rejoinSeconds;
+        options.reconnectIntervalSeconds = 0.05;
+        return Players::meet(port, "Zandor:555", options);
+    }
 };
 
 TEST_F(RelayLoss, ABrokenConnectionRejoinsItsSeatAndPlayGoesOn) {
     RelayProcess relay("0.3");
     ASSERT_NE(relay.port(), 0);
-    meet(relay.port());
+    ASSERT_TRUE(meet(relay.port()));
     b().serviced = false;  // silent past the relay's timeout: the relay drops it, keeps its seat
     ASSERT_TRUE(pumpUntil([&] { return relay.logged("keeps the seat") == 1; }));
     ASSERT_TRUE(a().client.raiseEvent(1, {"a", "ball 7"}));
@@ -80,7 +101,7 @@ TEST_F(RelayLoss, ARelayKilledAndRestartedHasLostTheRoomForBoth) {
     auto relay = std::make_unique<RelayProcess>("10");
     const uint16_t port = relay->port();
     ASSERT_NE(port, 0);
-    meet(port);
+    ASSERT_TRUE(meet(port));
     relay->kill();
     ASSERT_TRUE(pumpUntil([&] { return a().client.reconnecting() && b().client.reconnecting(); }));
     relay = std::make_unique<RelayProcess>("10", port);
@@ -93,7 +114,7 @@ TEST_F(RelayLoss, ARelayKilledAndRestartedHasLostTheRoomForBoth) {
 TEST_F(RelayLoss, ARelayThatStaysDownIsReportedOnceTheRejoinWindowCloses) {
     RelayProcess relay("10");
     ASSERT_NE(relay.port(), 0);
-    meet(relay.port(), 0.5);
+    ASSERT_TRUE(meet(relay.port(), 0.5));
     relay.kill();
     ASSERT_TRUE(pumpUntil([&] { return a().disconnected && b().disconnected; }));
     EXPECT_EQ(*a().disconnected, DisconnectCause::RelayLost);
@@ -105,29 +126,12 @@ TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
     RelayProcess relay("1");
     ASSERT_NE(relay.port(), 0);
 
-    std::vector<std::unique_ptr<Peer>> players;
-    for (const char* login : {"a", "b"}) {
-        ClientOptions options;
-        options.heartbeatSeconds = 0.05;
-        options.log = [](const std::string&) {};
-        players.push_back(std::make_unique<Peer>(options));
-        players.back()->client.setLocalPlayerProperties({{"loginID", login}});
-        ASSERT_TRUE(players.back()->client.connect("127.0.0.1", relay.port(), "0.5"));
-    }
-    Peer& a = *players[0];
-    Peer& b = *players[1];
-    auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 10000 && !done(); ++i) {
-            for (auto& p : players) p->client.waitForTraffic(std::chrono::milliseconds(1));
-        }
-        return done();
-    };
-    ASSERT_TRUE(pumpUntil(
-        [&] { return a.client.isConnectedAndReady() && b.client.isConnectedAndReady(); }));
-    ASSERT_TRUE(a.client.createRoom("Zandor:777", {}));
-    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
-    ASSERT_TRUE(b.client.joinRoom("Zandor:777"));
-    ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom(); }));
+    Players players;
+    ClientOptions options;
+    options.heartbeatSeconds = 0.05;
+    ASSERT_TRUE(players.meet(relay.port(), "Zandor:777", options));
+    Peer& a = players.a();
+    Peer& b = players.b();
 
     std::mt19937 random(11);
     Bytes noise(8192);
@@ -141,22 +145,24 @@ TEST(Program, ServesAMatchThroughRandomBytesSilentPeersAndANonReader) {
     RawConnection stuck(relay.port(), 4096);
     stuck.send(msg::Hello{"0.5"});
     stuck.send(msg::JoinRoom{"Zandor:777"});
-    ASSERT_TRUE(pumpUntil([&] { return a.entered.size() == 2; }));
+    ASSERT_TRUE(players.pumpUntil([&] { return a.entered.size() == 2; }));
 
     // Heavy play until the non-reader is cut off; every event still reaches both players.
     const std::string bulk(7000, 's');
     int raised = 0;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(players.pumpUntil([&] {
         stuck.send(msg::Ping{});
         if (a.client.raiseEvent(0, {"a", std::to_string(raised), bulk, bulk, bulk})) ++raised;
         return a.leftPlayers.size() == 1;
     }));
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(players.pumpUntil([&] {
         return garbage.closedByServer() && silent.closedByServer() && halfOpen.closedByServer();
     }));
     ASSERT_TRUE(b.client.raiseEvent(0, {"b", "last"}));
-    ASSERT_TRUE(pumpUntil([&] { return a.events.size() == static_cast<size_t>(raised) + 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return b.events.size() == static_cast<size_t>(raised) + 1; }));
+    ASSERT_TRUE(
+        players.pumpUntil([&] { return a.events.size() == static_cast<size_t>(raised) + 1; }));
+    ASSERT_TRUE(
+        players.pumpUntil([&] { return b.events.size() == static_cast<size_t>(raised) + 1; }));
     for (int i = 0; i < raised; ++i) ASSERT_EQ(b.events[i].payload[1], std::to_string(i));
     EXPECT_EQ(a.events.back().payload[1], "last");
     EXPECT_TRUE(a.client.inRoom() && b.client.inRoom());
@@ -173,41 +179,24 @@ TEST(Program, OutOfDescriptorsItKeepsServingItsConnectionsAndLogsOnce) {
     rlimit few{48, 48};
     ASSERT_EQ(::prlimit(relay.pid(), RLIMIT_NOFILE, &few, nullptr), 0);
 
-    std::vector<std::unique_ptr<Peer>> players;
-    auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 10000 && !done(); ++i) {
-            for (auto& p : players) p->client.waitForTraffic(std::chrono::milliseconds(1));
-        }
-        return done();
-    };
-    auto join = [&]() -> Peer& {
-        ClientOptions options;
-        options.log = [](const std::string&) {};
-        players.push_back(std::make_unique<Peer>(options));
-        players.back()->client.connect("127.0.0.1", relay.port(), "0.5");
-        return *players.back();
-    };
-    Peer& a = join();
-    Peer& b = join();
-    ASSERT_TRUE(pumpUntil(
-        [&] { return a.client.isConnectedAndReady() && b.client.isConnectedAndReady(); }));
-    ASSERT_TRUE(a.client.createRoom("Zandor:321", {}));
-    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
-    ASSERT_TRUE(b.client.joinRoom("Zandor:321"));
-    ASSERT_TRUE(pumpUntil([&] { return b.client.inRoom(); }));
+    Players players;
+    ASSERT_TRUE(players.meet(relay.port(), "Zandor:321", {}));
+    Peer& a = players.a();
+    Peer& b = players.b();
 
     std::vector<std::unique_ptr<RawConnection>> flood;
     for (int i = 0; i < 120; ++i) flood.push_back(std::make_unique<RawConnection>(relay.port()));
-    ASSERT_TRUE(pumpUntil([&] { return relay.logged("accept failed") > 0; }));
+    ASSERT_TRUE(players.pumpUntil([&] { return relay.logged("accept failed") > 0; }));
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(a.client.raiseEvent(0, {"a", std::to_string(i)}));
-        ASSERT_TRUE(pumpUntil([&] { return b.events.size() == static_cast<size_t>(i) + 1; }));
+        ASSERT_TRUE(
+            players.pumpUntil([&] { return b.events.size() == static_cast<size_t>(i) + 1; }));
     }
     EXPECT_LE(relay.logged("accept failed"), 2) << "one line per interval, not per attempt";
 
     flood.clear();
-    Peer& late = join();
-    ASSERT_TRUE(pumpUntil([&] { return late.client.isConnectedAndReady(); }));
+    Peer& late = players.join(relay.port());
+    ASSERT_TRUE(players.pumpUntil([&] { return late.client.isConnectedAndReady(); }));
     players.clear();
     EXPECT_TRUE(relay.stop());
 }
