@@ -32,7 +32,9 @@ public:
     void load(const std::string& scene = "superoverGame") { LaunchedApp::load(scene); }
     void runFor(double seconds);
     void step();
-    const std::vector<superover::BallResult>& results() { return superover::ballLog(app()).results; }
+    const std::vector<superover::BallResult>& results() {
+        return superover::ballLog(app()).results;
+    }
     const shell::LocalizationData& texts();
     // Clicks the play area through the App's input; the click lands two frames later.
     void tap();
