@@ -215,25 +215,34 @@ TEST(TambolaApi, PagesFollowNextPageNumberUntilZero) {
         successData(services.post("getListing", {{"page", "9"}}))["upcoming_games"].empty());
 }
 
-TEST(TambolaApi, TicketLimitHoldsUnderConcurrentPresses) {
-    ServicesFixture services;
-    const int64_t game = services.createGame(3600, 3);
-    constexpr int kUsers = 3, kPressesEach = 10;
-    std::latch ready(kUsers * kPressesEach);
-    std::vector<json> replies(kUsers * kPressesEach);
+// Sends every form to generateTicket at once, each on a connection of its own; the replies
+// in the forms' order (a text where no reply came).
+std::vector<json> pressTogether(ServicesFixture& services, const std::vector<httplib::Params>& forms) {
+    std::latch ready(static_cast<std::ptrdiff_t>(forms.size()));
+    std::vector<json> replies(forms.size());
     std::vector<std::thread> presses;
-    for (int i = 0; i < kUsers * kPressesEach; ++i)
+    for (size_t i = 0; i < forms.size(); ++i)
         presses.emplace_back([&, i] {
             httplib::Client client("127.0.0.1", services.port());
-            const httplib::Params form = gameForm(game, "user-" + std::to_string(i % kUsers));
             ready.arrive_and_wait();
-            auto res = client.Post("/tambola_gamma/api/v1/generateTicket", form);
+            auto res = client.Post("/tambola_gamma/api/v1/generateTicket", forms[i]);
             if (res)
                 replies[i] = json::parse(res->body, nullptr, false);
             else
                 replies[i] = httplib::to_string(res.error());
         });
     for (auto& press : presses) press.join();
+    return replies;
+}
+
+TEST(TambolaApi, TicketLimitHoldsUnderConcurrentPresses) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(3600, 3);
+    constexpr int kUsers = 3, kPressesEach = 10;
+    std::vector<httplib::Params> forms;
+    for (int i = 0; i < kUsers * kPressesEach; ++i)
+        forms.push_back(gameForm(game, "user-" + std::to_string(i % kUsers)));
+    const std::vector<json> replies = pressTogether(services, forms);
 
     std::array<int, kUsers> granted{};
     for (int i = 0; i < kUsers * kPressesEach; ++i) {
@@ -252,6 +261,51 @@ TEST(TambolaApi, TicketLimitHoldsUnderConcurrentPresses) {
     }
     const json listing = successData(services.post("getListing", {{"page", "1"}}));
     EXPECT_EQ(listing["upcoming_games"][0]["total_participant_count"], kUsers);
+}
+
+// Presses that arrive together are committed together: refused ones among them take no
+// other down, and each reply shows the very ticket, ids and all, that the user then holds.
+TEST(TambolaApi, PressesCommittedTogetherAreStoredOnceEachAndRefusedAlone) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(3600, 2);
+    for (int press = 0; press < 2; ++press)
+        successData(services.post("generateTicket", gameForm(game, "full")));
+    struct Press {
+        httplib::Params form;
+        std::string refusal;  // empty: granted
+    };
+    std::vector<Press> presses;
+    for (int user = 0; user < 24; ++user)
+        presses.push_back({gameForm(game, "user-" + std::to_string(user)), ""});
+    presses.insert(presses.begin() + 8, {gameForm(game + 1000, "lost"), "Game not found"});
+    presses.insert(presses.begin() + 16, {gameForm(game, "full"), "Max. ticket limit reached"});
+    presses.insert(presses.begin() + 20, {gameForm(game, ""), "user_code is required"});
+    std::vector<httplib::Params> forms;
+    for (const Press& press : presses) forms.push_back(press.form);
+    const std::vector<json> replies = pressTogether(services, forms);
+
+    std::set<int64_t> ticketIds, cellIds;
+    for (size_t i = 0; i < presses.size(); ++i) {
+        const json& reply = replies[i];
+        ASSERT_TRUE(reply.is_object()) << "press " << i << " got no reply: " << reply;
+        if (!presses[i].refusal.empty()) {
+            EXPECT_EQ(reply["status"], "failure") << reply;
+            EXPECT_EQ(reply["message"], presses[i].refusal);
+            continue;
+        }
+        const json granted = successData(reply);
+        EXPECT_EQ(granted, successData(services.post("getUserTicket", presses[i].form)))
+            << "press " << i;
+        const json& tickets = granted["content"]["tickets"];
+        ASSERT_EQ(tickets.size(), 1u) << "press " << i;
+        EXPECT_TRUE(ticketIds.insert(tickets[0]["id"].get<int64_t>()).second) << tickets[0]["id"];
+        for (const json& cell : tickets[0]["ticket_numbers"])
+            EXPECT_TRUE(cellIds.insert(cell["id"].get<int64_t>()).second) << cell;
+    }
+    EXPECT_EQ(ticketIds.size(), 24u);
+    EXPECT_EQ(cellIds.size(), 24u * kRows * kColumns);
+    const json listing = successData(services.post("getListing", {{"page", "1"}}));
+    EXPECT_EQ(listing["upcoming_games"][0]["total_participant_count"], 25);
 }
 
 TEST(TambolaApi, ACachedListingIsNeverStaleNorAnotherHostsReply) {
