@@ -10,6 +10,12 @@
 
 namespace {
 
+// Out of line, so that a profiler can count the measured frames alone:
+//   valgrind --tool=callgrind --toggle-collect='*playFrames*' cricket_bench --benchmark_filter=zandorFrame
+[[gnu::noinline]] void playFrames(benchmark::State& state, engine::App& app) {
+    for (auto _ : state) app.step();
+}
+
 void botMatchOfTwoOvers(benchmark::State& state, const char* game) {
     double virtualSeconds = 0;
     std::uint64_t seed = 1;
@@ -37,7 +43,7 @@ void matchSceneFrame(benchmark::State& state, const char* scene) {
     field.load(scene);
     engine::App::Scope scope(field.app());
     field.app().runFor(20);  // past the intro and the countdown, into the deliveries
-    for (auto _ : state) field.app().step();
+    playFrames(state, field.app());
     state.counters["balls"] = static_cast<double>(field.results().size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace scenes {
 namespace {
@@ -37,9 +38,33 @@ float ease(float from, float to, float t) {
     return from + (to - from) * (0.5f - 0.5f * std::cos(t * 3.14159265f));
 }
 
-// A limb's joint: degrees forward (towards the figure's +z) and out to its own side.
-void swing(const engine::Ref<Transform>& limb, float forward, float out = 0, float twist = 0) {
-    if (limb) limb->setLocalEulerAngles({-forward, twist, out});
+// Bit for bit: +0 and -0 give rotations that differ in a sign bit, and a skipped write must
+// leave exactly what the write would have.
+bool sameAngles(Vec3 a, Vec3 b) {
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+// Figures in one motion give their joints the same angles in the same frame (every waiting
+// fielder breathes alike), so the last few rotations worked out are kept.
+engine::Quat rotationOf(Vec3 degrees) {
+    struct Known {
+        Vec3 degrees;
+        engine::Quat rotation;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::array<Known, kKept> known = [] {
+        std::array<Known, kKept> none;
+        none.fill({Vec3(0), engine::fromEuler(Vec3(0))});
+        return none;
+    }();
+    thread_local std::size_t oldest = 0;
+    for (const Known& k : known) {
+        if (sameAngles(k.degrees, degrees)) return k.rotation;
+    }
+    Known& made = known[oldest];
+    oldest = (oldest + 1) % kKept;
+    made = {degrees, engine::fromEuler(degrees)};
+    return made.rotation;
 }
 
 }  // namespace
@@ -140,50 +165,50 @@ void FigurePose::pose(Motion motion, float phase, float t, float release) {
     float lean = 0, turn = 0, lift = 0;
     switch (motion) {
         case Motion::Stand:
-            swing(leftArm, breathe, -8);
-            swing(rightArm, -breathe, 8);
-            swing(leftLeg, 0);
-            swing(rightLeg, 0);
+            swing(kLeftArm, breathe, -8);
+            swing(kRightArm, -breathe, 8);
+            swing(kLeftLeg, 0);
+            swing(kRightLeg, 0);
             break;
         case Motion::Ready:
             lean = 28;
-            swing(leftArm, 45 + breathe, -10);
-            swing(rightArm, 45 + breathe, 10);
-            swing(leftLeg, -8, -12);
-            swing(rightLeg, -8, 12);
+            swing(kLeftArm, 45 + breathe, -10);
+            swing(kRightArm, 45 + breathe, 10);
+            swing(kLeftLeg, -8, -12);
+            swing(kRightLeg, -8, 12);
             break;
         case Motion::Crouch:
             lean = 40;
             lift = -0.3f;
-            swing(leftArm, 70, -12);
-            swing(rightArm, 70, 12);
-            swing(leftLeg, 35, -30);
-            swing(rightLeg, 35, 30);
+            swing(kLeftArm, 70, -12);
+            swing(kRightArm, 70, 12);
+            swing(kLeftLeg, 35, -30);
+            swing(kRightLeg, 35, 30);
             break;
         case Motion::BattingStance:
             lean = 12;
-            swing(leftArm, 25 + breathe, 14, 0);
-            swing(rightArm, 25 + breathe, -14, 0);
-            swing(leftLeg, 0, -10);
-            swing(rightLeg, 0, 10);
+            swing(kLeftArm, 25 + breathe, 14, 0);
+            swing(kRightArm, 25 + breathe, -14, 0);
+            swing(kLeftLeg, 0, -10);
+            swing(kRightLeg, 0, 10);
             break;
         case Motion::RunUpAndBowl: {
             const float run = std::max(0.0f, release - 0.35f);
             if (t < run) {
                 const float stride = std::sin(t * kTwoPi * 2.2f);
                 lean = 12;
-                swing(leftLeg, 35 * stride);
-                swing(rightLeg, -35 * stride);
-                swing(leftArm, -30 * stride, -8);
-                swing(rightArm, 30 * stride, 8);
+                swing(kLeftLeg, 35 * stride);
+                swing(kRightLeg, -35 * stride);
+                swing(kLeftArm, -30 * stride, -8);
+                swing(kRightArm, 30 * stride, 8);
             } else {
                 // The bowling arm goes back and over the top, the ball leaving at the release.
                 const float u = (t - run) / 0.55f;
                 lean = ease(-10, 30, u);
-                swing(rightArm, ease(-40, 230, u), 6);
-                swing(leftArm, ease(170, 20, u), -10);
-                swing(leftLeg, ease(30, -10, u));
-                swing(rightLeg, ease(-20, 25, u));
+                swing(kRightArm, ease(-40, 230, u), 6);
+                swing(kLeftArm, ease(170, 20, u), -10);
+                swing(kLeftLeg, ease(30, -10, u));
+                swing(kRightLeg, ease(-20, 25, u));
             }
             break;
         }
@@ -199,34 +224,53 @@ void FigurePose::pose(Motion motion, float phase, float t, float release) {
             const float arms = 25 + 110 * back + (finish - 25) * through;
             turn = (off ? 1 : -1) * (-35 * back + 70 * through);
             lean = 12 - 6 * through;
-            swing(leftArm, arms, 10);
-            swing(rightArm, arms, -10);
-            swing(leftLeg, -10 * through, -10);
-            swing(rightLeg, 15 * through, 10);
+            swing(kLeftArm, arms, 10);
+            swing(kRightArm, arms, -10);
+            swing(kLeftLeg, -10 * through, -10);
+            swing(kRightLeg, 15 * through, 10);
             break;
         }
         case Motion::SignalOut:
-            swing(rightArm, 175);
-            swing(leftArm, 0, -8);
+            swing(kRightArm, 175);
+            swing(kLeftArm, 0, -8);
             break;
         case Motion::SignalFour:
-            swing(rightArm, 90, 0, 40 * std::sin(t * kTwoPi * 1.5f));
-            swing(leftArm, 0, -8);
+            swing(kRightArm, 90, 0, 40 * std::sin(t * kTwoPi * 1.5f));
+            swing(kLeftArm, 0, -8);
             break;
         case Motion::SignalSix:
         case Motion::Cheer:
-            swing(rightArm, 170, 15);
-            swing(leftArm, 170, -15);
+            swing(kRightArm, 170, 15);
+            swing(kLeftArm, 170, -15);
             if (motion == Motion::Cheer) lift = 0.12f * std::abs(std::sin(t * 7));
             break;
     }
+    setAngles(kBody, {lean, turn, 0});
     if (body) {
-        body->setLocalEulerAngles({lean, turn, 0});
         Vec3 at = body->localPosition();
-        at.y = std::max(0.3f, (leftLeg ? leftLeg->localPosition().y : 0.95f) + lift);
-        body->setLocalPosition(at);
+        const float height = std::max(0.3f, (leftLeg ? leftLeg->localPosition().y : 0.95f) + lift);
+        if (height != at.y) {
+            at.y = height;
+            body->setLocalPosition(at);
+        }
     }
-    if (head) head->setLocalEulerAngles({-lean * 0.6f, -turn * 0.5f, 0});
+    setAngles(kHead, {-lean * 0.6f, -turn * 0.5f, 0});
+}
+
+void FigurePose::swing(Joint limb, float forward, float out, float twist) {
+    setAngles(limb, {-forward, twist, out});
+}
+
+void FigurePose::setAngles(Joint joint, Vec3 degrees) {
+    static constexpr engine::Ref<Transform> FigurePose::*kJoints[kJointCount] = {
+        &FigurePose::body,    &FigurePose::head,    &FigurePose::leftArm,
+        &FigurePose::rightArm, &FigurePose::leftLeg, &FigurePose::rightLeg};
+    std::optional<Vec3>& given = given_[joint];
+    if (given && sameAngles(*given, degrees)) return;
+    const engine::Ref<Transform>& transform = this->*kJoints[joint];
+    if (!transform) return;
+    given = degrees;
+    transform->setLocalRotation(rotationOf(degrees));
 }
 
 Color kitColour(const std::string& material) {

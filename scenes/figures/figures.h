@@ -8,7 +8,9 @@
 // A figure stands on its root's origin and faces its root's +z.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,8 @@ struct Move {
     double release = 0;
 };
 
-// Moves a figure's joints by the clip its animator plays.
+// Moves a figure's joints by the clip its animator plays. It alone turns them: a joint is
+// written only when its angles change, so nothing else may turn a posed figure's joints.
 class FigurePose : public engine::Component {
 public:
     engine::Ref<engine::Animator> animator;  // none: the rest motion only
@@ -87,7 +90,16 @@ protected:
     void lateUpdate() override;
 
 private:
+    enum Joint { kBody, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kJointCount };
+
     void pose(Motion motion, float phase, float seconds, float release);
+    // A limb's joint: degrees forward (towards the figure's +z) and out to its own side.
+    void swing(Joint limb, float forward, float out = 0, float twist = 0);
+    void setAngles(Joint joint, engine::Vec3 degrees);
+
+    // The angles each joint was given last. Most joints hold still for seconds (a waiting
+    // fielder's legs, the whole of the keeper's crouch) while a dozen figures pose each frame.
+    std::array<std::optional<engine::Vec3>, kJointCount> given_;
 };
 
 // Puts a FigurePose on the figure's root.
