@@ -1,7 +1,7 @@
 // What the games' scripted players share: each is a component with a `style` and a `seed` that
-// feeds its own random draws, alone on an object of its own that survives scene loads, so one
-// player serves a whole run of an App. Only the core is needed, so a game's scripted player
-// uses this without the runner.
+// feeds its random draws, alone on an object that survives scene loads, so that one player
+// serves a whole run of an App. Only the core is needed: a game's scripted player uses this
+// without linking the runner.
 //
 //   class ScriptedTapper : public sim::ScriptedPlayer<TapperStyle> { ... };
 //   return sim::attachScripted<ScriptedTapper>(app, "scriptedTapper", style, seed);
