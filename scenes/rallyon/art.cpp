@@ -105,22 +105,48 @@ bool emblem(int team, Vec2 p) {
     }
 }
 
-// 5 x 7 digits, rows top to bottom.
-const std::map<int, std::array<const char*, 7>> kDigits = {
-    {0, {"01110", "10001", "10011", "10101", "11001", "10001", "01110"}},
-    {1, {"00100", "01100", "00100", "00100", "00100", "00100", "01110"}},
-    {2, {"01110", "10001", "00001", "00010", "00100", "01000", "11111"}},
-    {3, {"11111", "00010", "00100", "00010", "00001", "10001", "01110"}},
-    {4, {"00010", "00110", "01010", "10010", "11111", "00010", "00010"}},
-    {6, {"00110", "01000", "10000", "11110", "10001", "10001", "01110"}},
-};
+float segment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    return glm::length(p - a - t * ab);
+}
 
-bool digitPixel(int digit, Vec2 p, Vec2 origin, float cell) {
-    const auto found = kDigits.find(digit);
-    if (found == kDigits.end()) return false;
-    const int col = static_cast<int>(std::floor((p.x - origin.x) / cell));
-    const int row = static_cast<int>(std::floor((p.y - origin.y) / cell));
-    return col >= 0 && col < 5 && row >= 0 && row < 7 && found->second[row][col] == '1';
+using Stroke = std::vector<Vec2>;
+
+// Points along an ellipse's arc, angles in degrees (0 right, 90 down: y points down).
+Stroke arc(Vec2 centre, Vec2 radius, float from, float to, Stroke line = {}) {
+    constexpr int kSteps = 16;
+    for (int i = 0; i <= kSteps; ++i) {
+        const float a = (from + (to - from) * static_cast<float>(i) / kSteps) * kPi / 180;
+        line.push_back(centre + radius * Vec2(std::cos(a), std::sin(a)));
+    }
+    return line;
+}
+
+// The run numbers as pen strokes in a 10 x 14 box around 0, y down: round and even at any
+// size, where a grid of squares showed its steps.
+std::vector<Stroke> digitStrokes(int digit) {
+    switch (digit) {
+        case 1: return {{{-3, -4.5f}, {0.5f, -7}, {0.5f, 7}}, {{-3, 7}, {4, 7}}};
+        case 2: {
+            Stroke line = arc({0, -3}, {4.2f, 4}, 200, 380);
+            line.insert(line.end(), {{-4.5f, 7}, {4.5f, 7}});
+            return {line};
+        }
+        case 3: return {arc({0, 3.3f}, {4.3f, 3.5f}, -90, 145, arc({0, -3.6f}, {3.9f, 3.4f}, 215, 450))};
+        case 4: return {{{2.5f, 7}, {2.5f, -7}, {-5, 3}, {5, 3}}};
+        case 6: return {arc({0, 2.6f}, {4.3f, 4.2f}, 0, 360), arc({4.5f, 2.6f}, {8.8f, 9.2f}, 263, 180)};
+        default: return {};
+    }
+}
+
+// Distance from p to the nearest stroke.
+float strokesDistance(const std::vector<Stroke>& strokes, Vec2 p) {
+    float nearest = 1e9f;
+    for (const Stroke& line : strokes)
+        for (std::size_t i = 1; i < line.size(); ++i)
+            nearest = std::min(nearest, segment(p, line[i - 1], line[i]));
+    return nearest;
 }
 
 // One painted picture per name for the whole process: the scenes are rebuilt on every load.
@@ -244,6 +270,7 @@ SpritePtr runToken(int run) {
                            : run == 6 ? Color::fromBytes(120, 40, 170)
                            : run == 4 ? Color::fromBytes(20, 120, 200)
                                       : Color::fromBytes(30, 150, 80);
+        const std::vector<Stroke> strokes = digitStrokes(run);
         return paint("token", 96, 96, [&](int x, int y) {
             const Vec2 p{x + 0.5f, y + 0.5f};
             Color out = over(kClear, Color::fromBytes(0, 0, 0, 90), coverage(circle(p, {49, 51}, 44)));
@@ -253,10 +280,28 @@ SpritePtr runToken(int run) {
                 for (int i = -1; i <= 1; ++i)
                     out = over(out, kWhite, coverage(box(p, {48.0f + 12 * i, 52}, {3.5f, 20}, 2)));
                 out = over(out, kWhite, coverage(box(p, {48, 29}, {17, 3}, 1.5f)));
-            } else if (digitPixel(run, p, {48 - 17.5f, 48 - 24.5f}, 7)) {
-                out = over(out, kWhite, 1);
+            } else {
+                constexpr float kScale = 2.6f;  // texture pixels per unit of the digit's box
+                const float d = strokesDistance(strokes, (p - Vec2(48)) / kScale) * kScale;
+                out = over(out, kWhite, coverage(d - 3.4f));
             }
             return out;
+        });
+    });
+}
+
+SpritePtr wrestlingRing(float matRadius, float apron) {
+    return cached("wrestlingRing", [matRadius, apron] {
+        // Painted at the size it is shown on a phone, so that its long edges stay smooth.
+        constexpr int kSize = 512;
+        const float perUnit = kSize / (2 * (matRadius + apron));
+        const Vec2 centre{kSize / 2.0f};
+        return paint("wrestlingRing", kSize, kSize, [&](int x, int y) {
+            const Vec2 p{x + 0.5f, y + 0.5f};
+            Color out = over(kClear, Color::fromBytes(214, 170, 110), coverage(circle(p, centre, kSize / 2.0f - 1)));
+            out = over(out, Color::fromBytes(236, 204, 150), coverage(circle(p, centre, matRadius * perUnit)));
+            const float line = std::abs(circle(p, centre, 0.95f * matRadius * perUnit)) - 0.09f * perUnit;
+            return over(out, Color::fromBytes(150, 40, 40), coverage(line));
         });
     });
 }

@@ -30,6 +30,8 @@ SpritePtr teamFigure(int teamId);   // a player figure seen from above, in the t
 SpritePtr tapButton(int teamId);    // Mupo's big round tap button
 SpritePtr runToken(int run);        // -1 the wicket, else the run number on a ball
 SpritePtr stumps(bool knockedOver);
+// Mupo's ring from above: the apron around a mat of `matRadius` and its red circle (units).
+SpritePtr wrestlingRing(float matRadius, float apron);
 SpritePtr roundedBox();             // white, for nine-slice panels and buttons
 SpritePtr ring();                   // a white circle outline
 SpritePtr dot();                    // a white filled circle

@@ -196,9 +196,21 @@ void goalTable(App& app, Vec2 half, float goalHalfWidth, float goalDepth, float 
 
 namespace {
 
-// One side's bar: picture, name and score, at the top (the opponent) or the bottom.
-void sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, int side) {
+// Where a bar's parts sit, from the bar's centre. Both scores share one column; the top bar
+// starts right of the exit button and ends with the clock, the bottom one ends with the info
+// button, so that nothing of the HUD lies over the field.
+struct BarLayout {
+    float picture, name, logo, team;
+};
+constexpr BarLayout kTopBar{-320, -235, -207, -170};
+constexpr BarLayout kBottomBar{-430, -345, -317, -280};
+constexpr float kScoreX = 215;
+constexpr float kCornerX = 440;
+
+// One side's bar: picture, name, team and score, at the top (the opponent) or the bottom.
+GameObject& sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, int side) {
     const bool top = side == 1;
+    const BarLayout& at = top ? kTopBar : kBottomBar;
     GameObject& bar = engine::createWidget(app, top ? "oppBar" : "userBar", &canvas);
     auto& rect = *bar.getComponent<engine::RectTransform>();
     rect.anchorMin = {0, top ? 1.0f : 0.0f};
@@ -208,43 +220,45 @@ void sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, int sid
     auto& shade = bar.addComponent<engine::Image>();
     shade.color = Color{0.04f, 0.06f, 0.14f, 0.82f};
     shade.raycastTarget = false;
-    // Children are placed from the bar's centre: at 0 they sit inside it, off the field.
-    const float y = 0;
-    const float x = top ? 120.0f : -120.0f;  // the opponent's side starts right of the exit button
-    GameObject& frameRing = widget(app, "pictureRing", bar.transform(), {x - 300, y}, {136, 136});
+    GameObject& frameRing = widget(app, "pictureRing", bar.transform(), {at.picture, 0}, {136, 136});
     auto& ringImage = frameRing.addComponent<engine::Image>();
     ringImage.sprite = *rallyon_art::dot();
     ringImage.color = kAccent;
     ringImage.raycastTarget = false;
-    GameObject& shown = widget(app, "picture", bar.transform(), {x - 300, y}, {120, 120});
+    GameObject& shown = widget(app, "picture", bar.transform(), {at.picture, 0}, {120, 120});
     auto& raw = shown.addComponent<engine::RawImage>();
     raw.color = Color::fromBytes(60, 70, 120);
     raw.raycastTarget = false;
     auto& loader = shown.addComponent<shell::IMGLoader>();
     loader.icon = raw;
     frame._profileImgs[static_cast<std::size_t>(side)] = loader;
-    engine::Text& name = label(app, "name", bar.transform(), {x - 30, y + 28}, {380, 60}, kNameFont,
-                               side == 0 ? "You" : "");
+    // Names and teams grow rightwards from their left edge, up to the score's column.
+    const float nameWidth = kScoreX - 90 - at.name;
+    engine::Text& name = label(app, "name", bar.transform(), {at.name + nameWidth / 2, 30},
+                               {nameWidth, 60}, kNameFont, side == 0 ? "You" : "");
     name.alignment = engine::TextAnchor::MiddleLeft;
     frame._Names[static_cast<std::size_t>(side)] = name;
     const int team = side == 0 ? frame.yourTeam() : frame.oppTeam();
-    picture(app, "logo", bar.transform(), {x - 190, y - 34}, {56, 56}, rallyon_art::teamLogo(team));
-    engine::Text& city = label(app, "team", bar.transform(), {x - 10, y - 34}, {300, 50}, 34,
+    picture(app, "logo", bar.transform(), {at.logo, -34}, {56, 56}, rallyon_art::teamLogo(team));
+    const float teamWidth = kScoreX - 90 - at.team;
+    engine::Text& city = label(app, "team", bar.transform(), {at.team + teamWidth / 2, -34},
+                               {teamWidth, 50}, 34,
                                rallyon::teamName(shell::game_utility::Inst, team),
                                Color::fromBytes(190, 200, 225));
     city.alignment = engine::TextAnchor::MiddleLeft;
-    engine::Text& score = label(app, "score", bar.transform(), {top ? 380.0f : 330.0f, y}, {200, 110},
-                                kScoreFont, "0", kAccent);
+    engine::Text& score =
+        label(app, "score", bar.transform(), {kScoreX, 0}, {180, 110}, kScoreFont, "0", kAccent);
     score.fontStyle = engine::FontStyle::Bold;
     frame._Scores[static_cast<std::size_t>(side)] = score;
+    return bar;
 }
 
 }  // namespace
 
 Transform& buildHud(App& app, rallyon::MiniGameFrame& frame, const std::string& music) {
     GameObject& canvas = engine::createCanvas(app, "Canvas");
-    sideBar(app, frame, canvas.transform(), 1);
-    sideBar(app, frame, canvas.transform(), 0);
+    Transform& oppBar = sideBar(app, frame, canvas.transform(), 1).transform();
+    Transform& userBar = sideBar(app, frame, canvas.transform(), 0).transform();
     Transform& stage = canvas.transform();
     engine::Ref<rallyon::MiniGameFrame> game(frame);
     auto click = [game](const char* what) {
@@ -252,12 +266,11 @@ Transform& buildHud(App& app, rallyon::MiniGameFrame& frame, const std::string& 
             if (game) game->onUIClick(what);
         };
     };
-    // The exit and info buttons sit in the corners of the opponent's bar.
-    button(app, "exit", stage, {-470, 865}, {110, 110}, Tone::Danger, "\u00d7", click("exit"));
-    button(app, "info", stage, {470, 700}, {96, 96}, Tone::Choice, "?", click("info"));
+    button(app, "exit", oppBar, {-470, 0}, {110, 110}, Tone::Danger, "\u00d7", click("exit"));
+    button(app, "info", userBar, {kCornerX + 20, 0}, {100, 100}, Tone::Choice, "?", click("info"));
     if (frame.showsClock()) {
-        engine::Image& face = panel(app, "clock", stage, {-440, 700}, {180, 80}, kPanel);
-        engine::Text& clock = label(app, "timer", face.transform(), {0, 0}, {170, 70}, 48, "00:30");
+        engine::Image& face = panel(app, "clock", oppBar, {kCornerX, 0}, {180, 84}, kPanel);
+        engine::Text& clock = label(app, "timer", face.transform(), {0, 0}, {164, 70}, 48, "00:30");
         clock.fontStyle = engine::FontStyle::Bold;
         frame.timerTxt = clock;
     }

@@ -70,9 +70,8 @@ void buildRing(App& app) {
     quad(app, nullptr, {0, 0, 1}, {10.8f, 19.2f}, Color::fromBytes(28, 70, 58), 0);
     GameObject& ring = app.createObject("ring");
     ring.transform().setPosition({0, middle, 0});
-    sprite(app, ring, rallyon_art::dot(), 2 * half + 1.2f, 1).color = Color::fromBytes(214, 170, 110);
-    sprite(app, ring, rallyon_art::dot(), 2 * half, 2).color = Color::fromBytes(236, 204, 150);
-    sprite(app, ring, rallyon_art::ring(), 2 * half, 3).color = Color::fromBytes(150, 40, 40);
+    constexpr float kApron = 0.6f;
+    sprite(app, ring, rallyon_art::wrestlingRing(half, kApron), 2 * (half + kApron), 1);
     // The band's edges: a wrestler whose centre crosses one is out.
     for (float y : {Mupo_UI::kBandBottom, Mupo_UI::kBandTop})
         quad(app, nullptr, {0, y, 0.5f}, {6.6f, 0.06f}, Color{1, 1, 1, 0.8f}, 4);

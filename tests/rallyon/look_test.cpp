@@ -30,6 +30,21 @@ TEST_F(Battle, EverySideBarKeepsItsPictureNameTeamAndScoreInsideItself) {
     }
 }
 
+// The field fills the screen between the bars: a clock or button below a bar covers a goal
+// or the field's edge, where the play is.
+TEST_F(Battle, TheExitInfoAndClockSitInTheBars) {
+    for (std::string_view scene : rallyon::kGameScenes) {
+        play(scene);
+        for (std::string_view name : {"exit", "info", "clock"}) {
+            engine::GameObject* part = live(name);
+            if (!part && name == "clock") continue;  // a game without a clock
+            ASSERT_NE(part, nullptr) << scene << " " << name;
+            const std::string bar = part->transform().parent()->gameObject().name();
+            EXPECT_TRUE(bar == "oppBar" || bar == "userBar") << scene << " " << name << " in " << bar;
+        }
+    }
+}
+
 // Captions with no key in the text table are still in the player's language.
 TEST_F(Battle, TheLandingAndTheModeButtonsSpeakHindiInHindi) {
     shell::game_utility::Inst->onLanguageChange("hi");
