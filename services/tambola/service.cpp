@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/text/utf8.h"
@@ -84,30 +86,35 @@ std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_
         .bindAll(gameId, user, now)
         .run();
     const int64_t ticketId = c.lastInsertId();
+    // The ids SQLite would give the cells (one above the highest, in turn), given here so
+    // that the reply needs no reading back.
+    auto highest = c.prepare("SELECT MAX(id) FROM ticket_cells");
+    highest.step();
+    const int64_t firstId = highest.integer(0) + 1;
+    if (firstId > std::numeric_limits<int64_t>::max() - kRows * kColumns)
+        throw std::runtime_error("ticket cell ids are used up");
     // All 27 cells in one statement: a ticket is taken on the single writer, where every
     // statement counts.
     static const std::string insertCells = [] {
-        std::string sql = "INSERT INTO ticket_cells (ticket_id, row, col, value) VALUES ";
+        std::string sql = "INSERT INTO ticket_cells (id, ticket_id, row, col, value) VALUES ";
         for (int cell = 0; cell < kRows * kColumns; ++cell)
-            sql += cell ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
-        // In no particular order, hence row and column with each id.
-        return sql + " RETURNING id, row, col";
+            sql += cell ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
+        return sql;
     }();
     auto insert = c.prepare(insertCells);
-    for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kColumns; ++col) {
-            const int first = (row * kColumns + col) * 4 + 1;
-            insert.bind(first, ticketId).bind(first + 1, row).bind(first + 2, col);
-            if (grid[row][col]) insert.bind(first + 3, grid[row][col]);
-            else insert.bindNull(first + 3);
-        }
-    std::array<std::array<int64_t, kColumns>, kRows> cellIds{};
-    while (insert.step()) cellIds[insert.integer(1)][insert.integer(2)] = insert.integer(0);
     std::vector<TicketRows::Cell> cells;
     cells.reserve(kRows * kColumns);
     for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kColumns; ++col)
-            cells.push_back({cellIds[row][col], ticketId, row, col, grid[row][col]});
+        for (int col = 0; col < kColumns; ++col) {
+            const int64_t id = firstId + static_cast<int64_t>(cells.size());
+            const int first = static_cast<int>(cells.size()) * 5 + 1;
+            insert.bind(first, id).bind(first + 1, ticketId);
+            insert.bind(first + 2, row).bind(first + 3, col);
+            if (grid[row][col]) insert.bind(first + 4, grid[row][col]);
+            else insert.bindNull(first + 4);
+            cells.push_back({id, ticketId, row, col, grid[row][col]});
+        }
+    insert.run();
     return cells;
 }
 

@@ -217,7 +217,8 @@ TEST(TambolaApi, PagesFollowNextPageNumberUntilZero) {
 
 // Sends every form to generateTicket at once, each on a connection of its own; the replies
 // in the forms' order (a text where no reply came).
-std::vector<json> pressTogether(ServicesFixture& services, const std::vector<httplib::Params>& forms) {
+std::vector<json> pressTogether(ServicesFixture& services,
+                                const std::vector<httplib::Params>& forms) {
     std::latch ready(static_cast<std::ptrdiff_t>(forms.size()));
     std::vector<json> replies(forms.size());
     std::vector<std::thread> presses;
