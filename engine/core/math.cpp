@@ -14,13 +14,27 @@ float wrapDegrees(float degrees) {
     return wrapped >= 360.f ? 0.f : wrapped;
 }
 
+// The cosine and sine of half the angle, as glm::angleAxis takes them. Animated limbs mostly
+// turn about one or two axes, and the trigonometry is the cost: for ±0 it gives 1 and ±0.
+struct HalfTurn {
+    float cos;
+    float sin;
+};
+
+HalfTurn halfTurn(float degrees) {
+    const float half = glm::radians(degrees) * 0.5f;
+    if (half == 0) return {1.f, half};
+    return {std::cos(half), std::sin(half)};
+}
+
 }  // namespace
 
+// glm::angleAxis about each axis, multiplied: the same arithmetic to the bit.
 Quat fromEuler(Vec3 degrees) {
-    const Quat x = glm::angleAxis(glm::radians(degrees.x), kRight);
-    const Quat y = glm::angleAxis(glm::radians(degrees.y), kUp);
-    const Quat z = glm::angleAxis(glm::radians(degrees.z), kForward);
-    return y * x * z;
+    const HalfTurn x = halfTurn(degrees.x);
+    const HalfTurn y = halfTurn(degrees.y);
+    const HalfTurn z = halfTurn(degrees.z);
+    return Quat(y.cos, kUp * y.sin) * Quat(x.cos, kRight * x.sin) * Quat(z.cos, kForward * z.sin);
 }
 
 Vec3 toEuler(Quat rotation) {

@@ -35,8 +35,7 @@ bool invertible(const glm::mat4& m) {
 
 // --- Transform
 
-const Transform::World& Transform::world() const {
-    if (!worldDirty_) return world_;
+const Transform::World& Transform::recomputeWorld() const {
     if (parent_) {
         const World& above = parent_->world();
         world_ = {above.matrix * localMatrix(*this), above.rotation * localRotation_,

@@ -116,7 +116,8 @@ private:
         Quat rotation{1, 0, 0, 0};
         Vec3 scale{1};
     };
-    const World& world() const;
+    const World& world() const { return worldDirty_ ? recomputeWorld() : world_; }
+    const World& recomputeWorld() const;
     // Marks this transform and every descendant for recomputation. A dirty transform's
     // descendants are all dirty (a clean one needs a clean parent), so marking stops there.
     void invalidate();

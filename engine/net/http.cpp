@@ -202,6 +202,8 @@ HttpCall HttpClient::probe(std::string_view url, HttpOptions options) {
 
 void HttpClient::poll() {
     PollGuard guard(multi_->polling);
+    // Every frame polls; most frames have nothing in flight, and curl would still do its rounds.
+    if (multi_->open.empty()) return;
     int running = 0;
     curl_multi_perform(multi_->handle, &running);
     int queued = 0;

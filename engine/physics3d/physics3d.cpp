@@ -1,6 +1,7 @@
 #include "engine/physics3d/physics3d.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/common.hpp>
 
@@ -32,20 +33,25 @@ struct Settings {
 struct EnabledParts {
     const RigidBody* rigidBody = nullptr;
     std::vector<const Collider*> colliders;
+    std::vector<std::span<const std::byte>> settings;  // of the rigid body, then the colliders
     bool stale = true;
 
-    void gather(const GameObject& object) {
-        rigidBody = nullptr;
-        colliders.clear();
-        for (const auto& component : object.components()) {
-            if (!component->isActiveAndEnabled()) continue;
-            if (const auto* c = dynamic_cast<const Collider*>(component.get())) {
-                colliders.push_back(c);
-            } else if (const auto* rb = dynamic_cast<const RigidBody*>(component.get())) {
-                if (!rigidBody) rigidBody = rb;
-            }
+    // Whether every part's settings hold the bytes of `given`, as copyTo left them.
+    bool hold(const std::vector<std::byte>& given) const {
+        std::size_t at = 0;
+        for (std::span<const std::byte> part : settings) {
+            if (at + part.size() > given.size() ||
+                std::memcmp(part.data(), given.data() + at, part.size()) != 0)
+                return false;
+            at += part.size();
         }
-        stale = false;
+        return at == given.size();
+    }
+
+    void copyTo(std::vector<std::byte>& given) const {
+        given.clear();
+        for (std::span<const std::byte> part : settings)
+            given.insert(given.end(), part.begin(), part.end());
     }
 };
 
@@ -92,9 +98,31 @@ struct Physics3D::Entry : physics_common::BodyOwner {
     EnabledParts enabled;
     Settings settings;
     std::vector<Shape> shapes;
+    std::vector<std::byte> givenSettings;  // the parts' setting bytes the body last took
     // The object's world pose as the body last took it, and the transform's version then:
     // most bodies stand still, and their poses need not be worked out again.
     std::uint64_t poseVersion = 0;
+    std::uint64_t bodyPoseVersion = 0;  // the world's pose version of the body at writeBack
+
+    void gatherParts() {
+        enabled.rigidBody = nullptr;
+        enabled.colliders.clear();
+        enabled.settings.clear();
+        for (const auto& component : object->components()) {
+            if (!component->isActiveAndEnabled()) continue;
+            if (const auto* c = dynamic_cast<const Collider*>(component.get())) {
+                enabled.colliders.push_back(c);
+            } else if (const auto* rb = dynamic_cast<const RigidBody*>(component.get())) {
+                if (!enabled.rigidBody) enabled.rigidBody = rb;
+            }
+        }
+        const auto keep = [this](const BodyPart3D& part) {
+            enabled.settings.push_back(part.settingBytes());
+        };
+        if (enabled.rigidBody) keep(*enabled.rigidBody);
+        for (const Collider* c : enabled.colliders) keep(*c);
+        enabled.stale = false;
+    }
     Vec3 position{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 scale{1.0f};
@@ -241,25 +269,24 @@ BodyId Physics3D::refresh(GameObject& object) {
 
 void Physics3D::refresh(Entry& entry) {
     const GameObject& object = *entry.object;
-    if (entry.enabled.stale) entry.enabled.gather(object);
-    Settings now = settingsOf(entry.enabled);
-    Settings& was = entry.settings;
-    if (now != was) {
-        if (now.type != was.type) world_.setType(entry.body, now.type);
-        if (now.mass != was.mass) world_.setMass(entry.body, now.mass);
-        if (now.useGravity != was.useGravity) world_.setUseGravity(entry.body, now.useGravity);
-        if (now.canSleep != was.canSleep) world_.setCanSleep(entry.body, now.canSleep);
-        if (now.continuous != was.continuous)
-            world_.setContinuousCollision(entry.body, now.continuous);
-        world_.setDamping(entry.body, now.drag, now.angularDrag);
-        world_.setMaterial(entry.body, now.material.friction, now.material.bounciness);
-        was = now;
+    bool written = entry.enabled.stale;
+    if (written) entry.gatherParts();
+    // Most steps write no setting: the bytes tell, without reading a single value.
+    if (!written && !entry.enabled.hold(entry.givenSettings)) written = true;
+    if (written) {
+        applySettings(entry);
+        entry.enabled.copyTo(entry.givenSettings);
     }
     const Transform& transform = object.transform();
     const std::uint64_t version = transform.poseVersion();
     const bool mayHaveMoved = version != entry.poseVersion;
-    if (mayHaveMoved) entry.scale = transform.lossyScale();
-    if (shapesDiffer(entry.scale, entry.enabled, entry.shapes)) {
+    bool rescaled = false;
+    if (mayHaveMoved) {
+        const Vec3 scale = transform.lossyScale();
+        rescaled = scale != entry.scale;
+        entry.scale = scale;
+    }
+    if ((written || rescaled) && shapesDiffer(entry.scale, entry.enabled, entry.shapes)) {
         shapesOf(entry.scale, entry.enabled, entry.shapes);
         world_.setShapes(entry.body, entry.shapes);
     }
@@ -272,14 +299,31 @@ void Physics3D::refresh(Entry& entry) {
         entry.rotation = rotation;
         entry.poseVersion = version;
     }
-    if (moved || now.type == BodyType::Kinematic)
+    if (moved || entry.settings.type == BodyType::Kinematic)
         world_.setPose(entry.body, {entry.position, entry.rotation});
+}
+
+void Physics3D::applySettings(Entry& entry) {
+    Settings now = settingsOf(entry.enabled);
+    Settings& was = entry.settings;
+    if (now == was) return;
+    if (now.type != was.type) world_.setType(entry.body, now.type);
+    if (now.mass != was.mass) world_.setMass(entry.body, now.mass);
+    if (now.useGravity != was.useGravity) world_.setUseGravity(entry.body, now.useGravity);
+    if (now.canSleep != was.canSleep) world_.setCanSleep(entry.body, now.canSleep);
+    if (now.continuous != was.continuous) world_.setContinuousCollision(entry.body, now.continuous);
+    world_.setDamping(entry.body, now.drag, now.angularDrag);
+    world_.setMaterial(entry.body, now.material.friction, now.material.bounciness);
+    was = now;
 }
 
 void Physics3D::writeBack(Entry& entry) {
     if (entry.settings.type != BodyType::Dynamic) return;
-    physics3d::Pose pose = world_.pose(entry.body);
     Transform& t = entry.object->transform();
+    // A body at rest that no code moved has its pose already: the read would give it again.
+    const std::uint64_t bodyVersion = world_.poseVersion(entry.body);
+    if (bodyVersion == entry.bodyPoseVersion && t.poseVersion() == entry.poseVersion) return;
+    physics3d::Pose pose = world_.pose(entry.body);
     t.setPosition(pose.position);
     t.setRotation(pose.rotation);
     // Read back, so that rounding through a parent's transform does not look like a move.
@@ -287,6 +331,7 @@ void Physics3D::writeBack(Entry& entry) {
     entry.rotation = t.rotation();
     entry.scale = t.lossyScale();
     entry.poseVersion = t.poseVersion();
+    entry.bodyPoseVersion = bodyVersion;
 }
 
 void Physics3D::step(double dt) {

@@ -12,6 +12,9 @@
 // whose object is deactivated or destroyed ends without an exit call.
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/app.h"
@@ -28,8 +31,18 @@ protected:
     void onDisable() override;
     void onDestroy() override;
     Physics3D& physics() const;
+    // The bytes of the public settings, from `first` to the end of the (final) part: a step
+    // that finds them as the body last took them has nothing to read.
+    template <class Part, class Field>
+    static std::span<const std::byte> settingsFrom(const Part& part, const Field& first) {
+        static_assert(std::is_final_v<Part>);
+        const auto* begin = reinterpret_cast<const std::byte*>(&first);
+        return {begin, reinterpret_cast<const std::byte*>(&part) + sizeof(Part)};
+    }
 
 private:
+    friend class Physics3D;
+    virtual std::span<const std::byte> settingBytes() const = 0;
     bool joined_ = false;
 };
 
@@ -40,7 +53,7 @@ enum class ForceMode {
     VelocityChange,  // m/s, at once, whatever the mass
 };
 
-class RigidBody : public BodyPart3D {
+class RigidBody final : public BodyPart3D {
 public:
     float mass = 1.0f;  // kg
     bool useGravity = true;
@@ -62,6 +75,7 @@ public:
 private:
     physics3d::BodyId body() const;
     physics3d::BodyId ready() const;  // body(), with a warning when there is none
+    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, mass); }
 };
 
 struct PhysicsMaterial {
@@ -85,31 +99,43 @@ protected:
     physics3d::Shape baseShape(physics3d::ShapeKind kind, Vec3 scale) const;
 };
 
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
 public:
     float radius = 0.5f;  // scaled by the largest axis
     physics3d::Shape shape(Vec3 scale) const override;
+
+private:
+    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
 };
 
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
 public:
     Vec3 size{1.0f};  // edge lengths
     physics3d::Shape shape(Vec3 scale) const override;
+
+private:
+    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
 };
 
-class CapsuleCollider : public Collider {
+class CapsuleCollider final : public Collider {
 public:
     float radius = 0.5f;
     float height = 2.0f;  // caps included
     int direction = 1;    // axis: 0 x, 1 y, 2 z
     physics3d::Shape shape(Vec3 scale) const override;
+
+private:
+    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
 };
 
 // The infinite ground: through the object's position, solid below its up direction. Objects
 // with a RigidBody cannot use it.
-class PlaneCollider : public Collider {
+class PlaneCollider final : public Collider {
 public:
     physics3d::Shape shape(Vec3 scale) const override;
+
+private:
+    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
 };
 
 // The App's 3D physics: app.extension<Physics3D>().
@@ -135,6 +161,7 @@ private:
     // Brings one body up to date with its object's components and pose.
     physics3d::BodyId refresh(GameObject& object);
     void refresh(Entry& entry);
+    void applySettings(Entry& entry);
     void writeBack(Entry& entry);
 
     App& app_;

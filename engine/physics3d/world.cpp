@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -154,6 +155,8 @@ struct Body {
     btDefaultMotionState motion;  // a kinematic body's target pose; unused by the others
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCollisionObject> sensor;  // the trigger shapes, following `rigid`
+    std::uint64_t poseVersion = 1;
+    btTransform stepStart;  // where a moving body began the step
 
     btTransform transform() const {
         if (type != BodyType::Kinematic) return rigid->getWorldTransform();
@@ -381,6 +384,7 @@ void World::setType(BodyId id, BodyType type) {
     if (!b || b->type == type) return;
     btTransform current = b->transform();
     b->type = type;
+    ++b->poseVersion;
     // A kinematic body starts from where it stands; every body starts its new kind at rest.
     b->motion.setWorldTransform(current);
     b->rigid->setWorldTransform(current);
@@ -438,6 +442,7 @@ void World::setDamping(BodyId id, float linear, float angular) {
 void World::setPose(BodyId id, const Pose& pose) {
     Body* b = impl_->find(id);
     if (!b) return;
+    ++b->poseVersion;
     btTransform t = toBt(pose);
     b->motion.setWorldTransform(t);
     if (b->type == BodyType::Kinematic) return;
@@ -449,6 +454,11 @@ void World::setPose(BodyId id, const Pose& pose) {
         impl_->world.updateSingleAabb(b->sensor.get());
     }
     if (b->type == BodyType::Dynamic) b->rigid->activate(true);
+}
+
+std::uint64_t World::poseVersion(BodyId id) const {
+    Body* b = impl_->find(id);
+    return b ? b->poseVersion : 0;
 }
 
 Pose World::pose(BodyId id) const {
@@ -519,12 +529,20 @@ void World::step(float dt) {
         return;
     }
     // Contacts are found at the poses bodies hold when the step begins; triggers join them there.
+    // A static body stands at rest where it was placed, its sensor with it.
     impl_->velocitiesBefore.assign(impl_->bodies.slotCount(), glm::vec3(0.0f));
     impl_->bodies.forEach([this](std::uint32_t i, Body& b) {
+        if (b.type == BodyType::Static) return;
         impl_->velocitiesBefore[i] = toGlm(b.rigid->getLinearVelocity());
         if (b.sensor) b.sensor->setWorldTransform(b.transform());
+        b.stepStart = b.rigid->getWorldTransform();
     });
     impl_->world.stepSimulation(dt, 0);
+    impl_->bodies.forEach([](std::uint32_t, Body& b) {
+        if (b.type == BodyType::Dynamic &&
+            std::memcmp(&b.stepStart, &b.rigid->getWorldTransform(), sizeof(btTransform)) != 0)
+            ++b.poseVersion;
+    });
     impl_->collectEvents();
 }
 

@@ -93,6 +93,9 @@ public:
     // next step, pushing what lies in its way.
     void setPose(BodyId id, const Pose& pose);
     Pose pose(BodyId id) const;
+    // Changes whenever pose() may give another pose: a setPose, a change of type, a step that
+    // moved the body. Never 0 for a live body.
+    std::uint64_t poseVersion(BodyId id) const;
 
     // Velocities of dynamic bodies (m/s, rad/s); a kinematic body reports the speed of its last
     // move and ignores what is set.

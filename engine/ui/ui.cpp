@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/input/input.h"
 #include "engine/text/utf8.h"
@@ -24,6 +25,14 @@ void forEachAncestor(const GameObject& object, F&& visit) {
 bool isTopCanvas(const Canvas& canvas) {
     const Transform* parent = canvas.transform().parent();
     return !parent || !parent->gameObject().getComponentInParent<Canvas>();
+}
+
+// Sibling indices from the root down: sorted, these give the order of a walk of the scene.
+std::vector<int> scenePlace(const Transform& transform) {
+    std::vector<int> place;
+    for (const Transform* at = &transform; at; at = at->parent()) place.push_back(at->siblingIndex());
+    std::reverse(place.begin(), place.end());
+    return place;
 }
 
 // Depth-first in sibling order, skipping subtrees that do not take raycasts.
@@ -117,7 +126,15 @@ ScreenRect RectTransform::screenRect() const {
     return {glm::min(a, b), glm::max(a, b)};
 }
 
-// --- layout
+// --- canvases and layout
+
+void Canvas::onEnable() {
+    uiEvents(app()).canvases_.push_back(this);
+}
+
+void Canvas::onDisable() {
+    std::erase(uiEvents(app()).canvases_, this);
+}
 
 void VerticalLayoutGroup::layout() {
     float cursor = paddingTop;
@@ -218,13 +235,17 @@ UiEvents::UiEvents(App& app) : app_(app) {
 }
 
 std::vector<GameObject*> UiEvents::raycastAll(Vec2 screenPoint) const {
-    std::vector<Canvas*> canvases = app_.findComponents<Canvas>();
-    std::erase_if(canvases,
-                  [](Canvas* canvas) { return !canvas->enabled() || !isTopCanvas(*canvas); });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Equal sorting orders keep the order of a walk of the scene.
+    std::vector<std::pair<std::vector<int>, Canvas*>> canvases;
+    for (Canvas* canvas : canvases_)
+        if (isTopCanvas(*canvas)) canvases.emplace_back(scenePlace(canvas->transform()), canvas);
+    std::sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.second->sortingOrder, a.first) <
+               std::tie(b.second->sortingOrder, b.first);
+    });
     std::vector<GameObject*> hits;  // drawing order: last is on top
-    for (Canvas* canvas : canvases) collectTargets(canvas->gameObject(), screenPoint, hits);
+    for (const auto& [place, canvas] : canvases)
+        collectTargets(canvas->gameObject(), screenPoint, hits);
     std::reverse(hits.begin(), hits.end());
     return hits;
 }

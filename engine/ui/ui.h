@@ -32,6 +32,10 @@ struct ScreenRect {
 class Canvas : public Component {
 public:
     int sortingOrder = 0;  // canvases with a higher order draw and hit on top
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
 };
 
 class RectTransform : public Component {
@@ -247,6 +251,7 @@ public:
     InputField* focusedField() const { return focused_.get(); }
 
 private:
+    friend class Canvas;
     friend class InputField;
     friend class VerticalLayoutGroup;
     void dispatch();
@@ -268,6 +273,8 @@ private:
     // layout never walks the scene. Their order does not matter: a group places its children
     // from their sizes alone.
     std::vector<VerticalLayoutGroup*> layoutGroups_;
+    // Likewise the enabled canvases of active trees, in the order they were enabled.
+    std::vector<Canvas*> canvases_;
 };
 
 inline UiEvents& uiEvents(App& app) {

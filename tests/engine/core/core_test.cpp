@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/app.h"
@@ -248,6 +249,20 @@ TEST(core, EulerAnglesRoundTripInDegrees) {
         EXPECT_LT(engine::angleBetween(a, b), 0.01f) << angles.x << "," << angles.y;
     }
     EXPECT_NEAR(engine::toEuler(engine::fromEuler({0, -90, 0})).y, 270, 1e-3);
+}
+
+// Recorded matches replay through fromEuler: its short cuts must not move a single bit, signed
+// zeros included.
+TEST(core, EulerRotationIsGlmsProductOfAxisTurnsToTheBit) {
+    const engine::Vec3 cases[] = {{0, 0, 0},    {-0.f, 0, -0.f}, {-35, 0, 8},      {0, -0.f, 12},
+                                  {1e-30f, 0, 0}, {45, 90, -180}, {-720.5f, 33, 0}, {0, 0, -0.f}};
+    for (const engine::Vec3& d : cases) {
+        const engine::Quat expected = glm::angleAxis(glm::radians(d.y), engine::kUp) *
+                                      glm::angleAxis(glm::radians(d.x), engine::kRight) *
+                                      glm::angleAxis(glm::radians(d.z), engine::kForward);
+        const engine::Quat got = engine::fromEuler(d);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof(got)), 0) << d.x << "," << d.y << "," << d.z;
+    }
 }
 
 TEST(core, SiblingOrderCanBeChanged) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,66 @@ TEST(physics3d, ColliderSizeFollowsScaleAndDisabledCollidersVanish) {
     b.getComponent<SphereCollider>()->setEnabled(false);
     app.runFor(1.0);
     EXPECT_LT(b.transform().position().y, -1.0f);
+}
+
+// A body takes what code writes into its parts' fields at the next step, whichever field it is.
+TEST(physics3d, FieldsWrittenAtRunTimeReshapeTheBodyAtTheNextStep) {
+    struct Case {
+        const char* written;
+        std::function<void(BoxCollider& table, SphereCollider& ball)> write;
+        float restsAt;  // the ball's height
+    };
+    const Case cases[] = {
+        {"nothing", [](BoxCollider&, SphereCollider&) {}, 1.1f},
+        {"table size", [](BoxCollider& t, SphereCollider&) { t.size.y = 2.0f; }, 1.6f},
+        {"table centre", [](BoxCollider& t, SphereCollider&) { t.center.y = 1.0f; }, 1.6f},
+        {"table turned trigger", [](BoxCollider& t, SphereCollider&) { t.isTrigger = true; }, 0.1f},
+        {"ball radius", [](BoxCollider&, SphereCollider& b) { b.radius = 1.0f; }, 1.2f},
+        {"ball centre", [](BoxCollider&, SphereCollider& b) { b.center.y = 0.5f; }, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Field f;
+        f.ground();
+        GameObject& table = f.app.createObject("Table");
+        BoxCollider& top = table.addComponent<BoxCollider>();
+        top.size = {4.0f, 1.0f, 4.0f};
+        top.center = {0.0f, 0.5f, 0.0f};
+        GameObject& b = f.ball({0.0f, 2.0f, 0.0f});  // radius 0.1
+        b.getComponent<SphereCollider>()->material.bounciness = 0.0f;
+        f.app.runFor(1.0);
+        ASSERT_NEAR(b.transform().position().y, 1.1f, 0.02f) << c.written;
+        c.write(top, *b.getComponent<SphereCollider>());
+        f.app.runFor(1.5);
+        EXPECT_NEAR(b.transform().position().y, c.restsAt, 0.02f) << c.written;
+    }
+}
+
+// A body asleep on the ground is where its transform is until code moves the transform, or
+// the parent the transform hangs under.
+TEST(physics3d, ASleepingBodyGoesWhereCodeOrItsParentPutsIt) {
+    Field f;
+    App& app = f.app;
+    f.ground();
+    GameObject& set = app.createObject("Stumps");
+    GameObject& stump = app.createObject("Stump", &set.transform());
+    stump.transform().setLocalPosition({0.0f, 0.5f, 0.0f});
+    stump.addComponent<BoxCollider>();
+    stump.addComponent<RigidBody>();
+    app.runFor(4.0);  // long enough to fall asleep
+    const Vec3 rested = stump.transform().position();
+    EXPECT_NEAR(rested.y, 0.5f, 0.02f);
+
+    set.transform().setPosition({5.0f, 0.0f, 0.0f});
+    app.runFor(0.5);
+    EXPECT_NEAR(stump.transform().position().x, rested.x + 5.0f, 0.01f);
+    EXPECT_NEAR(stump.transform().position().y, 0.5f, 0.02f);
+
+    stump.transform().setPosition({5.0f, 3.0f, 0.0f});
+    app.step();
+    EXPECT_NEAR(stump.transform().position().y, 3.0f, 0.05f);  // not back on the ground
+    app.runFor(2.0);
+    EXPECT_NEAR(stump.transform().position().y, 0.5f, 0.02f);  // it fell from there
+    EXPECT_NEAR(stump.transform().position().x, 5.0f, 0.2f);
 }
 
 TEST(physics3d, MovedStaticObjectsAndResetBallsJumpToTheirNewPlace) {

@@ -89,6 +89,33 @@ TEST(ui, ClickGoesToTheTopMostButtonAndHandsOverItsString) {
     EXPECT_THAT(engine::uiEvents(screen.app).raycastAll({500, 500}), ElementsAre(&back, &front));
 }
 
+// Canvases stack by sorting order, ties in scene order; only enabled canvases of active trees
+// take part, and a canvas inside another draws with it.
+TEST(ui, CanvasesStackBySortingOrderThenSceneOrder) {
+    Screen screen;  // its canvas: order 0, the first root
+    App& app = screen.app;
+    GameObject& base = screen.widget("base", {0, 0});
+    GameObject& popupCanvas = engine::createCanvas(app, "popups", 5);
+    GameObject& popup = screen.widget("popup", {0, 0}, &popupCanvas.transform());
+    GameObject& hudCanvas = engine::createCanvas(app, "hud", 0);
+    GameObject& hud = screen.widget("hud", {0, 0}, &hudCanvas.transform());
+    GameObject& inner = engine::createCanvas(app, "inner", 9);
+    inner.transform().setParent(&hudCanvas.transform(), false);
+    GameObject& badge = screen.widget("badge", {0, 0}, &inner.transform());
+    const Vec2 middle{500, 500};
+    EXPECT_THAT(engine::uiEvents(app).raycastAll(middle), ElementsAre(&popup, &badge, &hud, &base));
+
+    hudCanvas.transform().setAsFirstSibling();  // now before the first canvas in the scene
+    EXPECT_THAT(engine::uiEvents(app).raycastAll(middle), ElementsAre(&popup, &base, &badge, &hud));
+    popupCanvas.getComponent<engine::Canvas>()->setEnabled(false);
+    hudCanvas.setActive(false);
+    EXPECT_THAT(engine::uiEvents(app).raycastAll(middle), ElementsAre(&base));
+    popupCanvas.getComponent<engine::Canvas>()->setEnabled(true);
+    app.destroy(*screen.canvas);
+    app.step();
+    EXPECT_THAT(engine::uiEvents(app).raycastAll(middle), ElementsAre(&popup));
+}
+
 TEST(ui, ClicksNeedAnInteractableVisibleTargetAndAReleaseOnIt) {
     Screen screen;
     int clicks = 0;
