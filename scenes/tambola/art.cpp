@@ -54,6 +54,14 @@ engine::Sprite numberDisc() {
     return sprite;
 }
 
+engine::Sprite pictureWell() {
+    static const engine::Sprite sprite = Painter(128, 128)
+                                             .rect({0, 0}, {128, 128}, 12, Color::fromBytes(52, 64, 118),
+                                                   Color::fromBytes(28, 34, 74))
+                                             .sprite("tambola.well");
+    return sprite;
+}
+
 engine::Sprite rounded() {
     static const engine::Sprite sprite =
         Painter(64, 64).rect({0, 0}, {64, 64}, 16, kWhite).sprite("tambola.rounded");

@@ -17,6 +17,9 @@ engine::Sprite bell();
 engine::Sprite share();
 engine::Sprite tick();  // the "draw verified" mark
 engine::Sprite emblem();
-engine::Sprite rounded();  // a plain rounded box, tinted by its image's colour
+engine::Sprite rounded();
+// What a remote picture's place shows until the picture arrives, and if it never does: a dim
+// panel, not the blank white of an empty picture.
+engine::Sprite pictureWell();  // a plain rounded box, tinted by its image's colour
 
 }  // namespace scenes::tambola_art

@@ -175,6 +175,7 @@ GameObject& buildGameCell(App& app) {
 
     GameObject& thumb = kit::widget(app, "thumbnail", at, {-235, 12}, {160, 160});
     auto& picture = thumb.addComponent<engine::RawImage>();
+    picture.texture = art::pictureWell().texture;
     picture.raycastTarget = false;
     auto& loader = thumb.addComponent<shell::IMGLoader>();
     loader.icon = picture;
@@ -376,7 +377,11 @@ void buildLogin(App& app, Transform& stage) {
     login.bgImg = loader;
     bg.setActive(false);  // until the launch record names a background
     const float h = stageHeight(app);
-    kit::TitleArt title{"TAMBOLA", "Housie with live calls", kit::palette::kGold,
+    // The text table has no tag line for Tambola: the Hindi one is written here.
+    const shell::game_utility* launch = shell::game_utility::Inst;
+    const bool english = !launch || launch->gameLanguage == "en";
+    kit::TitleArt title{"TAMBOLA", english ? "Housie with live calls" : "लाइव कॉल वाली हाउज़ी",
+                        kit::palette::kGold,
                         Color::fromBytes(200, 40, 60), art::emblem()};
     kit::titleArt(app, "titleArt", at, {0, h / 2 - 330}, {620, 420}, title);
     const Handler onClick = [&login](const std::string& str) { login.onUIBtnClick(str); };
@@ -398,6 +403,7 @@ void buildMenu(App& app, Transform& stage) {
     menu.gameRect = list.content;
     GameObject& banner = kit::widget(app, "banner", *list.content, {0, 0}, {0, 0});
     auto& picture = banner.addComponent<engine::RawImage>();
+    picture.texture = art::pictureWell().texture;
     auto& loader = banner.addComponent<shell::IMGLoader>();
     loader.icon = picture;
     banner.addComponent<engine::Button>().sendOnClick(onClick, "banner");

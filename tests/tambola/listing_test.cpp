@@ -46,6 +46,18 @@ TEST_F(Listing, ThreePagesShowCompletedLiveThenEveryUpcomingGameInOrder) {
     EXPECT_EQ(cells[0]->joinWinnerTxt->text, "Winner");
 }
 
+// An empty picture is drawn white: a cell whose thumbnail is slow or never comes would show
+// a blank white square.
+TEST_F(Listing, AGameCellShowsADrawnWellWhereItsPictureIsStillToCome) {
+    enterMenu();
+    engine::GameObject* made = app().instantiate(templates::gameCell);
+    ASSERT_NE(made, nullptr);
+    const engine::RawImage* thumbnail =
+        made->getComponent<tambola_game_cell>()->thumbnailBanner->icon.get();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_NE(thumbnail->texture, nullptr);
+}
+
 TEST_F(Listing, ACountdownLosesTheTimeSpentInTheBackground) {
     createGame(2 * 3600);
     createGame(25 * 3600);
