@@ -1,8 +1,5 @@
 #include "sim/quiz/quiz_plugin.h"
 
-#include <chrono>
-
-#include "engine/net/http.h"
 #include "games/quiz/quiz.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "services/http/http.h"
@@ -55,7 +52,7 @@ void waitForQuestions(Client& client) {
     for (int i = 0; i < kQuestionWaitFrames; ++i) {
         const match::quiz_GS* settings = match::quiz_GS::Inst;
         if (settings && settings->loadedQuestions() > 0) return;
-        engine::net::httpClient(app).wait(std::chrono::milliseconds(20));
+        settleHttpCalls(app);
         app.step();
     }
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/input/input.h"
+#include "engine/net/http.h"
 #include "engine/tween/tween.h"
 #include "match/screens/screens.h"
 #include "scenes/launch/launch_screen.h"
@@ -30,7 +31,19 @@ engine::GameObject* findBelow(engine::GameObject& root, std::string_view name) {
     return nullptr;
 }
 
+constexpr auto kHttpSettleLimit = std::chrono::seconds(10);
+
 }  // namespace
+
+void settleHttpCalls(engine::App& app) {
+    engine::net::HttpClient& http = engine::net::httpClient(app);
+    const auto giveUp = std::chrono::steady_clock::now() + kHttpSettleLimit;
+    while (http.openCalls() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        http.wait(std::chrono::milliseconds(20));
+        engine::App::Scope scope(app);
+        http.poll();
+    }
+}
 
 std::string launchMessage(const match::GameProfile& game) {
     if (game.key == "cricket") return "launchCricket";
@@ -132,6 +145,7 @@ void Session::frame() {
         links.push_back(&client->link());
     }
     match::settle(links);
+    for (auto& client : clients_) settleHttpCalls(client->app());
 }
 
 void Session::frames(int count) {

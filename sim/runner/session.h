@@ -66,6 +66,10 @@ private:
     engine::Subscription sceneLoaded_;
 };
 
+// Lets every open HTTP call of the App end (its callbacks run) before the next frame, so a run
+// takes the same frames however fast the network answered; bounded for a server that never does.
+void settleHttpCalls(engine::App& app);
+
 class Session {
 public:
     Session(std::string relayHost, std::uint16_t relayPort, SceneRegistration gameScenes);
@@ -74,7 +78,7 @@ public:
     void removeClient(Client& client);  // as if its process had died
     const std::vector<std::unique_ptr<Client>>& clients() const { return clients_; }
 
-    // One frame on every client, then the network settles.
+    // One frame on every client, then the network settles: relay traffic and HTTP calls.
     void frame();
     void frames(int count);
     // Frames until `done` holds, at most `seconds` of virtual time.
