@@ -173,10 +173,10 @@ GameObject& resultScreen(App& app) {
     Button standings = stringButton(app, "standings", sheet.transform(), {0, -420}, {600, 120},
                                     Tone::Choice, "", screen, "standings");
     screen.titleTxt = standings.caption;
-    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 130},
+    screen.gamesTxt = stringButton(app, "games", root.transform(), {-250, -590}, {420, 150},
                                    Tone::Neutral, "", screen, "games")
                           .caption;
-    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 130},
+    screen.teamsTxt = stringButton(app, "teams", root.transform(), {250, -590}, {420, 150},
                                    Tone::Neutral, "", screen, "teams")
                           .caption;
     screen.playTxt = stringButton(app, "play", root.transform(), {250, -780}, {420, 150}, Tone::Go,
@@ -216,7 +216,11 @@ GameObject& leaderboard(App& app) {
     board.cellTemplate = kLeaderboardCell;
     board.titleTxt = title(app, root.transform());
     board.rankTxt = label(app, "rankHead", root.transform(), {-360, 660}, {200, 70}, 40, "", kInk);
-    board.nameTxt = label(app, "nameHead", root.transform(), {30, 660}, {300, 70}, 40, "", kInk);
+    // Over the cells' names, which start at the left of their box.
+    engine::Text& nameHead =
+        label(app, "nameHead", root.transform(), {30, 660}, {360, 70}, 40, "", kInk);
+    nameHead.alignment = engine::TextAnchor::MiddleLeft;
+    board.nameTxt = nameHead;
     board.pointTxt = label(app, "pointHead", root.transform(), {350, 660}, {200, 70}, 40, "", kInk);
     GameObject& rows = widget(app, "rows", root.transform(), {0, -30}, {880, 1200});
     auto& layout = rows.addComponent<engine::VerticalLayoutGroup>();
@@ -297,6 +301,10 @@ GameObject& spinner(App& app, Transform& parent, Vec2 at) {
 GameObject& battleStart(App& app) {
     GameObject& canvas = popupCanvas(app, "BattleStart", 30);
     auto& start = canvas.addComponent<rallyon::BattleStart>();
+    // On a card of its own: over the dimmed field alone, the white lines showed through the
+    // message and the team names.
+    shell::kit::panel(app, "card", canvas.transform(), {0, -60}, {860, 1560},
+                      shell::kit::Surface::Card);
     const RallyonUtility* state = RallyonUtility::Inst;
     const int teams[2] = {state ? state->yourTeamId : 0, state ? state->oppTeamId : 1};
     for (int side = 0; side < 2; ++side) {
