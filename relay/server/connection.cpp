@@ -191,6 +191,12 @@ void Connection::createRoom(const msg::CreateRoom& request) {
                       followsRedirects_},
                      Operation::CreateRoom);
     }
+    Loop& home = context_.roomLoop(*loop_);
+    if (&home != loop_) {
+        state_ = State::Joining;
+        creating_ = request;
+        return moveTo(home);
+    }
     takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
 }
 
@@ -355,8 +361,21 @@ void Connection::takeSeat(Lobby::Seat seat, Operation operation) {
     joiningBy_ = operation;
     if (&joining_->loop() == loop_) return enterRoom();
     // A room's members live on the room's loop, so that its traffic stays on one thread.
-    // Reading stops here; handleMessages() or the last write hands the socket over.
+    moveTo(joining_->loop());
+}
+
+// Reading stops here; handleMessages() or the last write hands the socket over.
+void Connection::moveTo(Loop& loop) {
+    movingTo_ = &loop;
     moving_ = true;
+}
+
+void Connection::arrived() {
+    if (!creating_) return enterRoom();
+    const msg::CreateRoom request = std::move(*creating_);
+    creating_.reset();
+    state_ = State::Lobby;  // as it was when it asked, for an answer that refuses
+    takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
 }
 
 void Connection::enterRoom() {
@@ -375,7 +394,7 @@ void Connection::handOver() {
     const auto protocol = socket_.local_endpoint(ec).protocol();
     const auto handle = ec ? -1 : socket_.release(ec);
     if (ec) return close("cannot move to the room's loop: " + ec.message());
-    Loop* target = &joining_->loop();
+    Loop* target = std::exchange(movingTo_, nullptr);
     auto self = shared_from_this();
     loop_->connections.erase(this);
     // Nothing else refers to this connection until the room has it, so the move is a plain
@@ -392,7 +411,7 @@ void Connection::handOver() {
         self->socket_.non_blocking(true, ignored);
         self->moving_ = false;
         target->connections.emplace(self.get(), self);
-        self->enterRoom();
+        self->arrived();
         if (self->handleMessages()) self->received();
     });
 }

@@ -77,7 +77,10 @@ private:
     void toRoom(Message message);
     void takeSeat(Lobby::Seat seat, Operation operation);
     void enterRoom();
-    void handOver();       // to the room's loop, once no read or write is under way
+    // Moves to `loop`, reading no further until there; `arrived` goes on there.
+    void moveTo(Loop& loop);
+    void arrived();
+    void handOver();       // to movingTo_, once no read or write is under way
     void handOverIfDue();  // after a write, when a move waits for it
     bool mayJoin(Operation operation);
 
@@ -109,6 +112,10 @@ private:
     std::shared_ptr<Room> joining_;  // holds a seat there until entered
     Operation joiningBy_ = Operation::JoinRoom;
     msg::Rejoin claim_;  // the seat a rejoin asks for
+    // A room to make once moved to the loop chosen for it, so that the creator is in the room
+    // before anyone can join.
+    std::optional<msg::CreateRoom> creating_;
+    Loop* movingTo_ = nullptr;
     bool moving_ = false;
     bool placing_ = false;  // waiting for the shared matchmaking's answer
 

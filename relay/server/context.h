@@ -2,6 +2,7 @@
 #pragma once
 
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -25,8 +26,11 @@ using SharedFrame = std::shared_ptr<const Bytes>;
 // Encodes a message for sending; nullptr (and a log line) when it exceeds the wire bounds.
 SharedFrame makeFrame(const Message& message, const std::function<void(const std::string&)>& log);
 
-// One event loop and what is pinned to it; touched only from its own thread.
+// One event loop and what is pinned to it; touched only from its own thread, but for `rooms`.
 struct Loop {
+    // Rooms pinned here, which new rooms weigh to spread over the loops. Shared with the rooms,
+    // which may outlive the loop in a handler it drops.
+    std::shared_ptr<std::atomic<int>> rooms = std::make_shared<std::atomic<int>>(0);
     asio::io_context io{1};
     asio::steady_timer sweepTimer{io};
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections;
@@ -98,7 +102,14 @@ struct ServerContext {
     // Breaks the room <-> connection ownership cycles once the loops have stopped.
     void dropRooms();
 
+    // The loop for a room a connection on `creators` makes: its own, unless another holds
+    // fewer rooms. Which loop a connection lands on says nothing of whether it will make a
+    // room or join one, so rooms made where they were asked for could crowd on one thread.
+    // Thread-safe.
+    Loop& roomLoop(Loop& creators) const;
+
     ServerOptions options;
+    std::vector<Loop*> loops;  // fixed before the loops start
 
 private:
     struct Source {

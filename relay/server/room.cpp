@@ -29,12 +29,19 @@ Room::Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std
     : context_(context),
       lobby_(std::move(lobby)),
       loop_(loop),
+      roomsOfLoop_(loop.rooms),
       name_(std::move(name)),
       isOpen_(options.isOpen),
       isVisible_(options.isVisible),
       maxPlayers_(options.maxPlayers),
       properties_(options.properties),
-      lobbyKeys_(options.lobbyProperties) {}
+      lobbyKeys_(options.lobbyProperties) {
+    ++*roomsOfLoop_;
+}
+
+Room::~Room() {
+    --*roomsOfLoop_;
+}
 
 Properties Room::listedProperties() const {
     Properties listed;

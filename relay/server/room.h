@@ -15,6 +15,7 @@ class Room : public std::enable_shared_from_this<Room> {
 public:
     Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std::string name,
          const msg::CreateRoom& options);
+    ~Room();
 
     Loop& loop() { return loop_; }
     const std::string& name() const { return name_; }
@@ -71,6 +72,7 @@ private:
     ServerContext& context_;
     std::shared_ptr<Lobby> lobby_;
     Loop& loop_;
+    std::shared_ptr<std::atomic<int>> roomsOfLoop_;  // counts this room while it exists
     const std::string name_;
     bool isOpen_;
     bool isVisible_;

@@ -92,6 +92,14 @@ void ServerContext::forgetIdleSources() {
     }
 }
 
+Loop& ServerContext::roomLoop(Loop& creators) const {
+    Loop* quietest = &creators;
+    for (Loop* loop : loops) {
+        if (loop->rooms->load() < quietest->rooms->load()) quietest = loop;
+    }
+    return *quietest;
+}
+
 void ServerContext::dropRooms() {
     std::vector<std::shared_ptr<Lobby>> all;
     {
@@ -136,7 +144,9 @@ using detail::SharedFrame;
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 struct Server::Impl {
-    explicit Impl(ServerOptions options) : context(withDefaults(std::move(options))) {}
+    explicit Impl(ServerOptions options) : context(withDefaults(std::move(options))) {
+        for (auto& loop : loops) context.loops.push_back(loop.get());
+    }
 
     static std::vector<std::unique_ptr<Loop>> makeLoops(int count) {
         std::vector<std::unique_ptr<Loop>> loops;

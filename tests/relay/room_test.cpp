@@ -232,5 +232,59 @@ TEST_F(InRoom, APayloadClaimingAnotherPlayersLoginIsDropped) {
     EXPECT_FALSE(c.isSenderIdentity(cheat.actor(), "missingKey", ""));
 }
 
+msg::CreateRoom roomNamed(const std::string& name) {
+    msg::CreateRoom request;
+    request.name = name;
+    return request;
+}
+
+// Connections land on the loops in turn, whatever they go on to do; rooms are spread over the
+// loops, so a creator may first move to a quieter one. Either way it is its room's first member
+// and master, a refusal leaves it free to ask again, and what it sent after asking follows.
+TEST_F(InRoom, CreatorsGetTheirRoomsInOrderOnWhicheverLoopTheRoomIsMade) {
+    std::vector<std::unique_ptr<RawConnection>> creators, bystanders;
+    for (int i = 0; i < 6; ++i) {  // every other connection makes a room
+        creators.push_back(std::make_unique<RawConnection>(port_));
+        bystanders.push_back(std::make_unique<RawConnection>(port_));
+    }
+    auto answered = [&](RawConnection& raw, size_t count) {
+        return pumpUntil([&] {
+            raw.closedByServer();
+            return raw.messages().size() >= count;
+        });
+    };
+    creators[0]->send(msg::Hello{"0.5"});
+    creators[0]->send(roomNamed("taken"));
+    ASSERT_TRUE(answered(*creators[0], 2));
+    for (size_t i = 1; i < creators.size(); ++i) {
+        creators[i]->send(msg::Hello{"0.5"});
+        creators[i]->send(roomNamed("taken"));
+        creators[i]->send(roomNamed("room-" + std::to_string(i)));
+    }
+    for (auto& creator : creators) {
+        creator->send(msg::RaiseEvent{0, Receivers::All, true, {"after creating"}});
+    }
+    for (size_t i = 0; i < creators.size(); ++i) {
+        RawConnection& creator = *creators[i];
+        ASSERT_TRUE(answered(creator, i == 0 ? 3 : 4)) << i;
+        std::vector<Message> got = creator.messages();
+        if (i > 0) {
+            auto* refused = std::get_if<msg::OperationFailed>(&got[1]);
+            ASSERT_NE(refused, nullptr) << i;
+            EXPECT_EQ(refused->code, ErrorCode::NameTaken);
+            got.erase(got.begin() + 1);
+        }
+        ASSERT_EQ(got.size(), 3u) << i;
+        EXPECT_TRUE(std::holds_alternative<msg::Welcome>(got[0]));
+        auto* joined = std::get_if<msg::JoinedRoom>(&got[1]);
+        ASSERT_NE(joined, nullptr) << i;
+        EXPECT_TRUE(joined->created);
+        EXPECT_EQ(joined->name, i == 0 ? "taken" : "room-" + std::to_string(i));
+        EXPECT_EQ(joined->localActor, 1);
+        EXPECT_EQ(joined->masterActor, 1);
+        EXPECT_EQ(got[2], Message(msg::EventReceived{1, 0, {"after creating"}})) << i;
+    }
+}
+
 }  // namespace
 }  // namespace relay::testing
