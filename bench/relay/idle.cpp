@@ -167,6 +167,7 @@ void connectClients(Heartbeats& heartbeats, uint16_t port, int count) {
     }
     std::printf("  %zu connected in %.1f s\n", heartbeats.size(),
                 std::chrono::duration<double>(Clock::now() - start).count());
+    std::fflush(stdout);
 }
 
 }  // namespace
