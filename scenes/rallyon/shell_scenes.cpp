@@ -378,9 +378,9 @@ void buildLanding(App& app) {
                 {340 * std::sin(a), 260 + 340 * std::cos(a)}, {170, 170},
                 rallyon_art::teamLogo(team));
     }
-    engine::Text& name =
-        label(app, "title", canvas.transform(), {0, 290}, {440, 130}, 104, "Rallyon", kAccent);
-    name.fontStyle = engine::FontStyle::Bold;
+    // The name as the other games' title art: a ribbon 130 high whose middle is at 290.
+    shell::kit::TitleArt art{"Rallyon", "", shell::kit::palette::kGold, Color::fromBytes(24, 150, 90), {}};
+    shell::kit::titleArt(app, "title", canvas.transform(), {0, 174}, {540, 382}, art);
     captionIn(label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40), "Team Battle",
               "टीम मुकाबला");
     splash.bottomMsgTxt = label(app, "bottom", canvas.transform(), {0, -330}, {900, 170}, 50);
