@@ -104,6 +104,14 @@ struct Physics3D::Entry : physics_common::BodyOwner {
     std::uint64_t poseVersion = 0;
     std::uint64_t bodyPoseVersion = 0;  // the world's pose version of the body at writeBack
 
+    // Nothing to hand the body: no part came or went, no setting was written, the pose stands
+    // and the body is not one that follows its transform through every step.
+    bool untouched() const {
+        return !enabled.stale && enabled.hold(givenSettings) &&
+               object->transform().poseVersion() == poseVersion &&
+               settings.type != BodyType::Kinematic;
+    }
+
     void gatherParts() {
         enabled.rigidBody = nullptr;
         enabled.colliders.clear();
@@ -318,7 +326,6 @@ void Physics3D::applySettings(Entry& entry) {
 }
 
 void Physics3D::writeBack(Entry& entry) {
-    if (entry.settings.type != BodyType::Dynamic) return;
     Transform& t = entry.object->transform();
     // A body at rest that no code moved has its pose already: the read would give it again.
     const std::uint64_t bodyVersion = world_.poseVersion(entry.body);
@@ -335,9 +342,13 @@ void Physics3D::writeBack(Entry& entry) {
 }
 
 void Physics3D::step(double dt) {
-    bodies_.forEach([this](Entry& entry) { refresh(entry); });
+    bodies_.forEach([this](Entry& entry) {
+        if (!entry.untouched()) refresh(entry);
+    });
     world_.step(static_cast<float>(dt));
-    bodies_.forEach([this](Entry& entry) { writeBack(entry); });
+    bodies_.forEach([this](Entry& entry) {
+        if (entry.settings.type == BodyType::Dynamic) writeBack(entry);
+    });
     deliveries_.add(world_.events());
 }
 

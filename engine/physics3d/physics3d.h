@@ -162,7 +162,7 @@ private:
     physics3d::BodyId refresh(GameObject& object);
     void refresh(Entry& entry);
     void applySettings(Entry& entry);
-    void writeBack(Entry& entry);
+    void writeBack(Entry& entry);  // of a dynamic body
 
     App& app_;
     physics3d::World world_;

@@ -168,12 +168,21 @@ struct Body {
 
 using physics_common::BodyPair;
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, allocated
+// and laid out for every world; a scene has tens of pairs, and past its pool Bullet allocates.
+btDefaultCollisionConstructionInfo poolsForAScene() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 constexpr float kMinMass = 1e-4f;
 
 }  // namespace
 
 struct World::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolsForAScene()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -184,6 +193,9 @@ struct World::Impl {
     physics_common::TouchingPairs touching;  // several manifolds of one pair fold into one
     std::vector<ContactEvent> events;
     std::vector<glm::vec3> velocitiesBefore;  // by slot, as the step began
+    // The step's touching pairs and a manifold of each, kept to spare a step its allocations.
+    std::vector<BodyPair> found;
+    std::vector<const btPersistentManifold*> foundIn;
 
     explicit Impl(glm::vec3 g) : gravity(g) {
         gCalculateCombinedFrictionCallback = combineFriction;
@@ -290,8 +302,8 @@ struct World::Impl {
     // Every pair whose manifolds hold a point touches; a resting contact whose points come
     // and go between manifolds therefore stays one contact.
     void collectEvents() {
-        std::vector<BodyPair> found;
-        std::vector<const btPersistentManifold*> manifolds;  // of each found pair
+        found.clear();
+        foundIn.clear();
         for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             if (m->getNumContacts() == 0) continue;
@@ -301,12 +313,12 @@ struct World::Impl {
             found.push_back(BodyPair::of(static_cast<std::uint32_t>(x->getUserIndex()),
                                          static_cast<std::uint32_t>(y->getUserIndex()),
                                          trigger ? ContactType::Trigger : ContactType::Collision));
-            manifolds.push_back(m);
+            foundIn.push_back(m);
         }
         events.clear();
         for (const physics_common::TouchingPairs::Change& change : touching.update(found)) {
             const BodyPair& p = change.pair;
-            events.push_back(change.enter ? enterEvent(p, *manifolds[change.found])
+            events.push_back(change.enter ? enterEvent(p, *foundIn[change.found])
                                           : ContactEvent{p.type, false, userOf(p.a), userOf(p.b)});
         }
     }

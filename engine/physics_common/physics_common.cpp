@@ -9,21 +9,21 @@
 namespace engine::physics_common {
 
 std::vector<TouchingPairs::Change> TouchingPairs::update(std::span<const BodyPair> found) {
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
+    order_.resize(found.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
                      [&](std::size_t l, std::size_t r) { return found[l] < found[r]; });
-    std::vector<BodyPair> now;
+    now_.clear();
     std::vector<Change> changes;
-    for (std::size_t i : order) {
-        if (!now.empty() && now.back() == found[i]) continue;
-        now.push_back(found[i]);
+    for (std::size_t i : order_) {
+        if (!now_.empty() && now_.back() == found[i]) continue;
+        now_.push_back(found[i]);
         if (!std::binary_search(touching_.begin(), touching_.end(), found[i]))
             changes.push_back({found[i], true, i});
     }
     for (const BodyPair& pair : touching_)
-        if (!std::binary_search(now.begin(), now.end(), pair)) changes.push_back({pair, false});
-    touching_ = std::move(now);
+        if (!std::binary_search(now_.begin(), now_.end(), pair)) changes.push_back({pair, false});
+    touching_.swap(now_);
     return changes;
 }
 

@@ -74,6 +74,9 @@ public:
 
 private:
     std::vector<BodyPair> touching_;  // sorted, as of the last update
+    // Kept from step to step, so that a step allocates nothing.
+    std::vector<std::size_t> order_;
+    std::vector<BodyPair> now_;
 };
 
 // --- object side
