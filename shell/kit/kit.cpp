@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/text/utf8.h"
 
@@ -185,13 +188,6 @@ protected:
     void start() override { follow(); }
     void lateUpdate() override { follow(); }
 };
-
-float pointToSegment(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 ab = b - a;
-    const float length = glm::dot(ab, ab);
-    const float t = length > 0 ? std::clamp(glm::dot(p - a, ab) / length, 0.f, 1.f) : 0.f;
-    return glm::length(p - (a + ab * t));
-}
 
 bool isSign(const std::string& caption) {
     return engine::utf8::length(caption) == 1;
@@ -416,17 +412,15 @@ void screenGradient(GameObject& object, Color top, Color bottom) {
     image->color = Color::white();
 }
 
-Painter::Painter(int width, int height)
-    : width_(std::max(1, width)),
-      height_(std::max(1, height)),
-      rgba_(static_cast<std::size_t>(width_) * height_ * 4, 0.f) {}
+namespace {
 
 template <class Coverage>
-void Painter::paint(Vec2 min, Vec2 max, Color top, Color bottom, Coverage coverage) {
+void paint(std::vector<float>& rgba, int width, int height, Vec2 min, Vec2 max, Color top,
+           Color bottom, Coverage coverage) {
     const int x0 = std::max(0, static_cast<int>(std::floor(min.x)) - 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(min.y)) - 1);
-    const int x1 = std::min(width_, static_cast<int>(std::ceil(max.x)) + 1);
-    const int y1 = std::min(height_, static_cast<int>(std::ceil(max.y)) + 1);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(max.x)) + 1);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(max.y)) + 1);
     const float span = std::max(1e-3f, max.y - min.y);
     for (int y = y0; y < y1; ++y) {
         const Color colour =
@@ -434,7 +428,7 @@ void Painter::paint(Vec2 min, Vec2 max, Color top, Color bottom, Coverage covera
         for (int x = x0; x < x1; ++x) {
             const float alpha = colour.a * coverage(Vec2(x + 0.5f, y + 0.5f));
             if (alpha <= 0) continue;
-            float* pixel = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+            float* pixel = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
             const float below = pixel[3] * (1 - alpha);
             const float out = alpha + below;
             pixel[0] = (colour.r * alpha + pixel[0] * below) / out;
@@ -447,79 +441,194 @@ void Painter::paint(Vec2 min, Vec2 max, Color top, Color bottom, Coverage covera
 
 // Coverage of a pixel by a shape at signed distance `d` (negative inside): one pixel of
 // soft edge.
-static float cover(float d) {
+float cover(float d) {
     return std::clamp(0.5f - d, 0.f, 1.f);
 }
 
+float squaredDistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const float length = glm::dot(ab, ab);
+    const float t = length > 0 ? std::clamp(glm::dot(p - a, ab) / length, 0.f, 1.f) : 0.f;
+    const Vec2 off = p - (a + ab * t);
+    return glm::dot(off, off);
+}
+
+template <class T>
+void put(std::string& bytes, const T& value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The finished pictures of this process by recipe, shared by every App: a texture is never
+// changed once made. Past kMaxBytes of pixels it starts afresh (the sprites made keep theirs).
+class FinishedPictures {
+public:
+    std::optional<Sprite> find(const std::string& recipe) {
+        const std::lock_guard lock(mutex_);
+        const auto found = sprites_.find(recipe);
+        if (found == sprites_.end()) return std::nullopt;
+        return found->second;
+    }
+    void keep(std::string recipe, const Sprite& sprite) {
+        const std::size_t bytes = sprite.texture->rgba.size();
+        const std::lock_guard lock(mutex_);
+        if (bytes_ + bytes > kMaxBytes) {
+            sprites_.clear();
+            bytes_ = 0;
+        }
+        if (sprites_.emplace(std::move(recipe), sprite).second) bytes_ += bytes;
+    }
+
+private:
+    static constexpr std::size_t kMaxBytes = 32 << 20;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Sprite> sprites_;
+    std::size_t bytes_ = 0;
+};
+
+FinishedPictures& finishedPictures() {
+    static FinishedPictures pictures;
+    return pictures;
+}
+
+}  // namespace
+
+Painter::Painter(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {}
+
 Painter& Painter::rect(Vec2 min, Vec2 max, float radius, Color top, Color bottom) {
-    const Vec2 centre = (min + max) * 0.5f;
-    const Vec2 half = (max - min) * 0.5f;
-    radius = std::clamp(radius, 0.f, std::min(half.x, half.y));
-    paint(min, max, top, bottom, [&](Vec2 p) {
-        const Vec2 q = glm::abs(p - centre) - (half - Vec2(radius));
-        const float d =
-            glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.f) - radius;
-        return cover(d);
-    });
+    shapes_.push_back({Shape::Kind::Rect, min, max, radius, 0, top, bottom, {}});
     return *this;
 }
 
 Painter& Painter::circle(Vec2 centre, float radius, Color top, Color bottom) {
-    paint(centre - Vec2(radius), centre + Vec2(radius), top, bottom,
-          [&](Vec2 p) { return cover(glm::length(p - centre) - radius); });
+    shapes_.push_back({Shape::Kind::Circle, centre, centre, radius, 0, top, bottom, {}});
     return *this;
 }
 
 Painter& Painter::ring(Vec2 centre, float radius, float width, Color colour) {
-    const Vec2 reach(radius + width);
-    paint(centre - reach, centre + reach, colour, colour,
-          [&](Vec2 p) { return cover(std::fabs(glm::length(p - centre) - radius) - width / 2); });
+    shapes_.push_back({Shape::Kind::Ring, centre, centre, radius, width, colour, colour, {}});
     return *this;
 }
 
 Painter& Painter::line(Vec2 from, Vec2 to, float width, Color colour) {
-    const Vec2 reach(width);
-    paint(glm::min(from, to) - reach, glm::max(from, to) + reach, colour, colour,
-          [&](Vec2 p) { return cover(pointToSegment(p, from, to) - width / 2); });
+    shapes_.push_back({Shape::Kind::Line, from, to, width, 0, colour, colour, {}});
     return *this;
 }
 
 Painter& Painter::polygon(const std::vector<Vec2>& points, Color top, Color bottom) {
-    if (points.size() < 3) return *this;
-    Vec2 min = points[0], max = points[0];
-    for (Vec2 p : points) {
-        min = glm::min(min, p);
-        max = glm::max(max, p);
-    }
-    paint(min, max, top, bottom, [&](Vec2 p) {
-        bool inside = false;
-        float nearest = 1e9f;
-        for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-            const Vec2 a = points[i], b = points[j];
-            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
-                inside = !inside;
-            }
-            nearest = std::min(nearest, pointToSegment(p, a, b));
-        }
-        return cover(inside ? -nearest : nearest);
-    });
+    if (points.size() >= 3) shapes_.push_back({Shape::Kind::Polygon, {}, {}, 0, 0, top, bottom, points});
     return *this;
 }
 
-Sprite Painter::sprite(std::string name) const {
+void Painter::draw(const Shape& shape, std::vector<float>& rgba) const {
+    const auto fill = [&](Vec2 min, Vec2 max, auto coverage) {
+        paint(rgba, width_, height_, min, max, shape.top, shape.bottom, coverage);
+    };
+    switch (shape.kind) {
+        case Shape::Kind::Rect: {
+            const Vec2 centre = (shape.a + shape.b) * 0.5f;
+            const Vec2 half = (shape.b - shape.a) * 0.5f;
+            const float radius = std::clamp(shape.size, 0.f, std::min(half.x, half.y));
+            fill(shape.a, shape.b, [&](Vec2 p) {
+                const Vec2 q = glm::abs(p - centre) - (half - Vec2(radius));
+                const float d =
+                    glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.f) - radius;
+                return cover(d);
+            });
+            break;
+        }
+        case Shape::Kind::Circle:
+            fill(shape.a - Vec2(shape.size), shape.a + Vec2(shape.size),
+                 [&](Vec2 p) { return cover(glm::length(p - shape.a) - shape.size); });
+            break;
+        case Shape::Kind::Ring: {
+            const Vec2 reach(shape.size + shape.width);
+            fill(shape.a - reach, shape.a + reach, [&](Vec2 p) {
+                return cover(std::fabs(glm::length(p - shape.a) - shape.size) - shape.width / 2);
+            });
+            break;
+        }
+        case Shape::Kind::Line: {
+            const Vec2 reach(shape.size);
+            fill(glm::min(shape.a, shape.b) - reach, glm::max(shape.a, shape.b) + reach,
+                 [&](Vec2 p) {
+                     const float d = std::sqrt(squaredDistanceToSegment(p, shape.a, shape.b));
+                     return cover(d - shape.size / 2);
+                 });
+            break;
+        }
+        case Shape::Kind::Polygon: {
+            const std::vector<Vec2>& points = shape.points;
+            Vec2 min = points[0], max = points[0];
+            for (Vec2 p : points) {
+                min = glm::min(min, p);
+                max = glm::max(max, p);
+            }
+            fill(min, max, [&](Vec2 p) {
+                bool inside = false;
+                float nearest = 1e18f;  // squared
+                for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+                    const Vec2 a = points[i], b = points[j];
+                    if ((a.y > p.y) != (b.y > p.y) &&
+                        p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
+                        inside = !inside;
+                    }
+                    nearest = std::min(nearest, squaredDistanceToSegment(p, a, b));
+                }
+                // Half a pixel or more from every edge: wholly in or out, no root needed.
+                if (nearest >= 0.25f) return inside ? 1.f : 0.f;
+                const float d = std::sqrt(nearest);
+                return cover(inside ? -d : d);
+            });
+            break;
+        }
+    }
+}
+
+std::string Painter::recipe(const std::string& name) const {
+    std::string bytes;
+    put(bytes, width_);
+    put(bytes, height_);
+    put(bytes, name.size());
+    bytes += name;
+    for (const Shape& shape : shapes_) {
+        put(bytes, shape.kind);
+        put(bytes, shape.a);
+        put(bytes, shape.b);
+        put(bytes, shape.size);
+        put(bytes, shape.width);
+        put(bytes, shape.top);
+        put(bytes, shape.bottom);
+        put(bytes, shape.points.size());
+        for (Vec2 point : shape.points) put(bytes, point);
+    }
+    return bytes;
+}
+
+Sprite Painter::render(std::string name) const {
+    std::vector<float> rgba(static_cast<std::size_t>(width_) * height_ * 4, 0.f);  // straight alpha
+    for (const Shape& shape : shapes_) draw(shape, rgba);
     auto texture = std::make_shared<engine::Texture>();
     texture->width = width_;
     texture->height = height_;
     texture->name = name;
-    texture->rgba.resize(rgba_.size());
-    for (std::size_t i = 0; i < rgba_.size(); ++i) {
-        texture->rgba[i] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(rgba_[i], 0.f, 1.f) * 255));
+    texture->rgba.resize(rgba.size());
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        // Rounds half away from zero as std::lround does: in double, x + 0.5 is exact here.
+        const double level = std::clamp(rgba[i], 0.f, 1.f) * 255;
+        texture->rgba[i] = static_cast<std::uint8_t>(level + 0.5);
     }
     Sprite made;
     made.texture = std::move(texture);
     made.rect = {0, 0, width_, height_};
     made.name = std::move(name);
+    return made;
+}
+
+Sprite Painter::sprite(std::string name) const {
+    std::string key = recipe(name);
+    if (std::optional<Sprite> known = finishedPictures().find(key)) return *std::move(known);
+    Sprite made = render(std::move(name));
+    finishedPictures().keep(std::move(key), made);
     return made;
 }
 

@@ -13,6 +13,7 @@
 //   kit::button(app, "play", box.transform(), {0, -140}, {240, 84}, kit::Tone::Go, "Play");
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,7 +141,8 @@ void screenGradient(engine::GameObject& object, Color top = palette::kScreenTop,
 
 // Pictures drawn in code: anti-aliased shapes painted over each other, in texture pixels
 // (x right, y down). Shapes are filled with a vertical gradient from `top` to `bottom` over
-// their own height.
+// their own height. The shapes are painted when the sprite is asked for, once per process for
+// each picture: a picture asked for again (a screen built anew) shares the finished texture.
 class Painter {
 public:
     Painter(int width, int height);
@@ -162,15 +164,26 @@ public:
         return polygon(points, colour, colour);
     }
 
-    // The picture as a sprite of a texture of its own.
+    // The picture as a sprite; asked for again, the same picture shares its texture.
     engine::Sprite sprite(std::string name) const;
 
 private:
-    template <class Coverage>
-    void paint(Vec2 min, Vec2 max, Color top, Color bottom, Coverage coverage);
+    struct Shape {
+        enum class Kind : std::uint8_t { Rect, Circle, Ring, Line, Polygon } kind;
+        Vec2 a{0}, b{0};  // rect: corners; circle and ring: centre; line: ends
+        float size = 0;   // rect: corner radius; circle and ring: radius; line: width
+        float width = 0;  // ring: width
+        Color top, bottom;
+        std::vector<Vec2> points;  // polygon
+    };
+
+    // Everything the picture depends on, as bytes: the key of the finished pictures.
+    std::string recipe(const std::string& name) const;
+    void draw(const Shape& shape, std::vector<float>& rgba) const;
+    engine::Sprite render(std::string name) const;
 
     int width_, height_;
-    std::vector<float> rgba_;  // straight alpha, 0..1
+    std::vector<Shape> shapes_;
 };
 
 // Points of a star with `points` tips around `centre` (for emblems and the coin).

@@ -121,4 +121,27 @@ TEST(kit, PaintedShapesAreOpaqueInsideClearOutsideAndSoftAtTheEdge) {
     EXPECT_EQ(pixel(coin, 1, 1)[3], 0);
 }
 
+// Screens are built anew at every scene load: a picture they ask for again is painted once,
+// and anything that changes it (a shape, a colour, a size, the name) makes another.
+TEST(kit, APictureAskedForAgainSharesItsTextureAndAnyChangeMakesANewOne) {
+    const auto badge = [](engine::Color colour, float radius, int size, const char* name) {
+        return kit::Painter(size, size)
+            .circle({16, 16}, radius, colour)
+            .polygon(kit::starPoints({16, 16}, 12, 5), engine::Color::white())
+            .sprite(name);
+    };
+    const engine::Color red = engine::Color::fromBytes(255, 0, 0);
+    const engine::Sprite first = badge(red, 14, 32, "badge");
+    const engine::Sprite again = badge(red, 14, 32, "badge");
+    EXPECT_EQ(first.texture, again.texture);
+    EXPECT_EQ(again.name, "badge");
+    const engine::Sprite others[] = {badge(engine::Color::fromBytes(0, 0, 255), 14, 32, "badge"),
+                                     badge(red, 13, 32, "badge"), badge(red, 14, 33, "badge"),
+                                     badge(red, 14, 32, "other")};
+    for (const engine::Sprite& other : others) EXPECT_NE(other.texture, first.texture);
+    EXPECT_NE(pixel(others[0], 16, 3), pixel(first, 16, 3));  // the rim shows the colour
+    EXPECT_EQ(others[3].name, "other");
+    EXPECT_EQ(others[3].texture->name, "other");
+}
+
 }  // namespace
