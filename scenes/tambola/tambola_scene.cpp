@@ -507,9 +507,12 @@ void buildCategoryBoard(App& app, tambola::CategoryBoard& board, Transform& at, 
                                  Color::fromBytes(70, 90, 200));
         tab.getComponent<engine::Image>()->raycastTarget = true;
         tab.addComponent<engine::Button>().onClick = [&board, i] { board.onSlagClick(i); };
-        // Its three parts in this order: the selection marker, the title, the count.
+        // Its three parts in this order: the selection marker, the title, the count. The
+        // marker is a gold rim around a brighter face: a gold wash under the light captions
+        // left them unreadable.
         GameObject& marker = tinted(app, "marker", tab.transform(), {0, 0}, {215, 90},
-                                    Color::fromBytes(255, 208, 64, 150));
+                                    kit::palette::kGold);
+        tinted(app, "face", marker.transform(), {0, 0}, {203, 78}, Color::fromBytes(58, 80, 205));
         marker.setActive(false);
         textLabel(app, "title", tab.transform(), {0, 14}, {200, 40}, TextStyle::Caption);
         textLabel(app, "count", tab.transform(), {0, -22}, {200, 36}, TextStyle::Value);

@@ -1,5 +1,6 @@
 // Tickets before the start, the live game following the server's calls, and what comes after.
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -211,6 +212,28 @@ TEST_F(Game, AWatchedGameEndsInThePopupAndItsCellShowsTheDrawVerified) {
     EXPECT_TRUE((*cell)->verifiedMark->activeSelf());
 }
 
+// What the eye reads of a colour: its relative luminance, and the contrast ratio of two.
+double luminance(engine::Color c) {
+    auto linear = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+double contrast(engine::Color a, engine::Color b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The colour under a tab's captions: its face with the marker's pictures laid over it.
+engine::Color underCaptions(engine::GameObject& tab) {
+    engine::Color under = tab.getComponent<engine::Image>()->color;
+    engine::Transform* layer = &tab.transform().child(0);
+    while (layer) {
+        const engine::Color c = layer->gameObject().getComponent<engine::Image>()->color;
+        under = {c.r * c.a + under.r * (1 - c.a), c.g * c.a + under.g * (1 - c.a),
+                 c.b * c.a + under.b * (1 - c.a), 1};
+        layer = layer->childCount() > 0 ? &layer->child(0) : nullptr;
+    }
+    return under;
+}
+
 TEST_F(Game, TheLeaderboardSelectsTheDefaultTabAndRefusesAnInvalidOne) {
     const std::int32_t game = completedGame();
     enterMenu();
@@ -226,6 +249,11 @@ TEST_F(Game, TheLeaderboardSelectsTheDefaultTabAndRefusesAnInvalidOne) {
     auto marker = [&](std::size_t i) { return board._slagBtns[i]->transform().child(0).gameObject().activeSelf(); };
     EXPECT_TRUE(marker(index));
     EXPECT_FALSE(marker(0));
+    engine::GameObject& chosen = *board._slagBtns[index];
+    for (const char* caption : {"title", "count"}) {
+        const engine::Color ink = chosen.transform().find(caption)->gameObject().getComponent<engine::Text>()->color;
+        EXPECT_GE(contrast(ink, underCaptions(chosen)), 3.0) << "the chosen tab's " << caption;
+    }
     ASSERT_GT(board.rows->childCount(), 0);
     EXPECT_EQ(board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->_Imgs[0]->color,
               board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->lineBgClrs[1]);
