@@ -156,7 +156,9 @@ struct Body {
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCollisionObject> sensor;  // the trigger shapes, following `rigid`
     std::uint64_t poseVersion = 1;
-    btTransform stepStart;  // where a moving body began the step
+    // As a moving body began the step; a static body's velocity is 0.
+    btTransform stepStart;
+    glm::vec3 velocityBefore{0.0f};
 
     btTransform transform() const {
         if (type != BodyType::Kinematic) return rigid->getWorldTransform();
@@ -192,7 +194,8 @@ struct World::Impl {
     SlotTable<Body, World> bodies;
     physics_common::TouchingPairs touching;  // several manifolds of one pair fold into one
     std::vector<ContactEvent> events;
-    std::vector<glm::vec3> velocitiesBefore;  // by slot, as the step began
+    // The slots of dynamic and kinematic bodies in slot order: a step's own work is theirs.
+    std::vector<std::uint32_t> moving;
     // The step's touching pairs and a manifold of each, kept to spare a step its allocations.
     std::vector<BodyPair> found;
     std::vector<const btPersistentManifold*> foundIn;
@@ -211,6 +214,13 @@ struct World::Impl {
     }
 
     Body* find(BodyId id) const { return bodies.find(id); }
+
+    void track(std::uint32_t index, BodyType type) {
+        auto at = std::lower_bound(moving.begin(), moving.end(), index);
+        const bool listed = at != moving.end() && *at == index;
+        if (type == BodyType::Static && listed) moving.erase(at);
+        if (type != BodyType::Static && !listed) moving.insert(at, index);
+    }
 
     void detach(Body& b) {
         world.removeRigidBody(b.rigid.get());
@@ -331,7 +341,7 @@ struct World::Impl {
             if (m.getContactPoint(i).getDistance() < m.getContactPoint(deepest).getDistance())
                 deepest = i;
         const btManifoldPoint& p = m.getContactPoint(deepest);
-        e.relativeVelocity = velocitiesBefore[key.a] - velocitiesBefore[key.b];
+        e.relativeVelocity = bodies[key.a].velocityBefore - bodies[key.b].velocityBefore;
         // Bullet's normal points from body1 to body0; the event's from B to A.
         bool aIsBody0 = static_cast<std::uint32_t>(m.getBody0()->getUserIndex()) == key.a;
         e.point = toGlm(aIsBody0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
@@ -366,6 +376,7 @@ BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
     // rebuild() starts by taking the body out of the world, so it goes in first.
     impl_->world.addRigidBody(b.rigid.get(), 0, 0);
     impl_->rebuild(b);
+    impl_->track(id.index, b.type);
     return id;
 }
 
@@ -373,6 +384,7 @@ void World::destroyBody(BodyId id) {
     Body* b = impl_->find(id);
     if (!b) return;
     impl_->detach(*b);
+    impl_->track(id.index, BodyType::Static);
     impl_->touching.forget(id.index);
     impl_->bodies.remove(id);
 }
@@ -403,7 +415,9 @@ void World::setType(BodyId id, BodyType type) {
     b->rigid->setInterpolationWorldTransform(current);
     b->rigid->setLinearVelocity(btVector3(0, 0, 0));
     b->rigid->setAngularVelocity(btVector3(0, 0, 0));
+    b->velocityBefore = glm::vec3(0.0f);
     impl_->rebuild(*b);
+    impl_->track(id.index, type);
 }
 
 BodyType World::type(BodyId id) const {
@@ -542,19 +556,19 @@ void World::step(float dt) {
     }
     // Contacts are found at the poses bodies hold when the step begins; triggers join them there.
     // A static body stands at rest where it was placed, its sensor with it.
-    impl_->velocitiesBefore.assign(impl_->bodies.slotCount(), glm::vec3(0.0f));
-    impl_->bodies.forEach([this](std::uint32_t i, Body& b) {
-        if (b.type == BodyType::Static) return;
-        impl_->velocitiesBefore[i] = toGlm(b.rigid->getLinearVelocity());
+    for (std::uint32_t i : impl_->moving) {
+        Body& b = impl_->bodies[i];
+        b.velocityBefore = toGlm(b.rigid->getLinearVelocity());
         if (b.sensor) b.sensor->setWorldTransform(b.transform());
         b.stepStart = b.rigid->getWorldTransform();
-    });
+    }
     impl_->world.stepSimulation(dt, 0);
-    impl_->bodies.forEach([](std::uint32_t, Body& b) {
+    for (std::uint32_t i : impl_->moving) {
+        Body& b = impl_->bodies[i];
         if (b.type == BodyType::Dynamic &&
             std::memcmp(&b.stepStart, &b.rigid->getWorldTransform(), sizeof(btTransform)) != 0)
             ++b.poseVersion;
-    });
+    }
     impl_->collectEvents();
 }
 

@@ -4,10 +4,13 @@
 #include <stb/stb_image_write.h>
 
 #include <climits>
+#include <cstddef>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
+
+#include "engine/core/file_memo.h"
 
 namespace engine::picture {
 
@@ -18,6 +21,10 @@ constexpr int rgbaChannels = 4;
 bool wholePicture(const Texture& texture) {
     return !texture.empty() && texture.width <= maxSide && texture.height <= maxSide &&
            texture.rgba.size() == static_cast<std::size_t>(texture.width) * texture.height * 4;
+}
+
+std::size_t pixelBytes(const Decoded& decoded) {
+    return decoded.texture.rgba.size();
 }
 
 void appendBytes(void* context, void* data, int size) {
@@ -48,11 +55,12 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
 }
 
 Decoded load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, "cannot open " + file.string()};
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    Decoded result = decode(bytes);
+    // The module's pictures decode to a few MiB; downloaded ones come and go.
+    static FileMemo<Decoded, &pixelBytes> decodedFiles(std::size_t{32} << 20);
+    std::optional<std::vector<std::uint8_t>> bytes = readFileBytes(file);
+    if (!bytes) return {{}, "cannot open " + file.string()};
+    Decoded result = decodedFiles.get(file, std::move(*bytes),
+                                      [](const std::vector<std::uint8_t>& b) { return decode(b); });
     if (!result.ok()) result.error += " (" + file.string() + ")";
     return result;
 }

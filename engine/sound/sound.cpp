@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
+
+#include "engine/core/file_memo.h"
 
 namespace engine::sound {
 
 namespace {
+
+std::size_t clipBytes(const Probed& probed) {
+    return probed.clip.bytes.size();
+}
 
 // libsndfile reads through these callbacks straight from the clip's bytes.
 struct MemoryFile {
@@ -88,10 +94,12 @@ Probed probe(std::vector<std::uint8_t> bytes) {
 }
 
 Probed load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, "cannot open " + file.string()};
-    Probed result = probe(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
-                                                    std::istreambuf_iterator<char>()));
+    // A clip keeps its file's bytes: the module's sounds are a few MiB.
+    static FileMemo<Probed, &clipBytes> probedFiles(std::size_t{32} << 20);
+    std::optional<std::vector<std::uint8_t>> bytes = readFileBytes(file);
+    if (!bytes) return {{}, "cannot open " + file.string()};
+    Probed result = probedFiles.get(file, std::move(*bytes),
+                                    [](const std::vector<std::uint8_t>& b) { return probe(b); });
     if (result.ok())
         result.clip.name = file.stem().string();
     else

@@ -53,6 +53,22 @@ TEST(picture, PngRoundTripKeepsEveryPixel) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
+// Loads are remembered for the process, but a file written again, however soon and at the same
+// size, is read as it now is; a file that went away is an error again.
+TEST(picture, LoadSeesAFileRewrittenInPlaceAtOnce) {
+    ScratchFolder folder;
+    const fs::path file = folder.path / "avatar.png";
+    for (unsigned seed : {1u, 2u, 1u}) {
+        const Texture picture = noise(16, 16, seed);
+        ASSERT_EQ(engine::picture::savePng(picture, file), "");
+        auto loaded = engine::picture::load(file);
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        EXPECT_EQ(loaded.texture.rgba, picture.rgba) << seed;
+    }
+    fs::remove(file);
+    EXPECT_FALSE(engine::picture::load(file).ok());
+}
+
 // Files written by another encoder: a baseline JPEG (lossy, so colours within a tolerance) and
 // a grey PNG with alpha, both delivered as RGBA.
 TEST(picture, JpegAndGreyPngDecodeToRgba) {
