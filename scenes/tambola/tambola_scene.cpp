@@ -331,10 +331,7 @@ GameObject& buildGameOver(App& app) {
     popup.msgTxt = &textLabel(app, "msg", box.transform(), {0, 50}, {540, 200}, TextStyle::Body);
     button(app, box.transform(), "winners", {-140, -170}, {240, 84}, Tone::Go, "Winners", onClick);
     button(app, box.transform(), "home", {140, -170}, {240, 84}, Tone::Choice, "Home", onClick);
-    iconButton(app, box.transform(), "close", {260, 220}, 60, art::soundOff(), onClick);
-    box.transform().find("close/icon")->gameObject().setActive(false);
-    textLabel(app, "x", box.transform().find("close")->gameObject().transform(), {0, 0}, {50, 50},
-          TextStyle::Heading, "X");
+    button(app, box.transform(), "close", {250, 210}, {72, 72}, Tone::Danger, "\u00d7", onClick);
     return root;
 }
 
