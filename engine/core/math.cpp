@@ -29,11 +29,22 @@ HalfTurn halfTurn(float degrees) {
 
 }  // namespace
 
-// glm::angleAxis about each axis, multiplied: the same arithmetic to the bit.
+// glm::angleAxis about each axis, multiplied: the same result to the bit. Limbs turn without
+// yaw, and then most terms of the two products are signed zeros that leave the others as they
+// are, or sum to +0: what remains is written out below (the rest, or a product that could
+// round to zero, takes glm's whole product).
 Quat fromEuler(Vec3 degrees) {
     const HalfTurn x = halfTurn(degrees.x);
     const HalfTurn y = halfTurn(degrees.y);
     const HalfTurn z = halfTurn(degrees.z);
+    if (y.sin == 0 && std::isfinite(degrees.x) && std::isfinite(degrees.z)) {
+        if (x.sin == 0) return z.sin == 0 ? Quat(1, 0, 0, 0) : Quat(z.cos, 0, 0, z.sin);
+        if (z.sin == 0) return Quat(x.cos, x.sin, 0, 0);
+        const float xz = x.sin * z.sin;
+        const float xOnly = x.sin * z.cos;
+        const float zOnly = x.cos * z.sin;
+        if (xz != 0 && xOnly != 0 && zOnly != 0) return Quat(x.cos * z.cos, xOnly, -xz, zOnly);
+    }
     return Quat(y.cos, kUp * y.sin) * Quat(x.cos, kRight * x.sin) * Quat(z.cos, kForward * z.sin);
 }
 

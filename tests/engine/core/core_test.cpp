@@ -252,17 +252,18 @@ TEST(core, EulerAnglesRoundTripInDegrees) {
 }
 
 // Recorded matches replay through fromEuler: its short cuts must not move a single bit, signed
-// zeros included.
+// zeros included, whichever angles are zero.
 TEST(core, EulerRotationIsGlmsProductOfAxisTurnsToTheBit) {
-    const engine::Vec3 cases[] = {{0, 0, 0},    {-0.f, 0, -0.f}, {-35, 0, 8},      {0, -0.f, 12},
-                                  {1e-30f, 0, 0}, {45, 90, -180}, {-720.5f, 33, 0}, {0, 0, -0.f}};
-    for (const engine::Vec3& d : cases) {
-        const engine::Quat expected = glm::angleAxis(glm::radians(d.y), engine::kUp) *
-                                      glm::angleAxis(glm::radians(d.x), engine::kRight) *
-                                      glm::angleAxis(glm::radians(d.z), engine::kForward);
-        const engine::Quat got = engine::fromEuler(d);
-        EXPECT_EQ(std::memcmp(&got, &expected, sizeof(got)), 0) << d.x << "," << d.y << "," << d.z;
-    }
+    const float angles[] = {0.f, -0.f, 1e-30f, -1e-42f, -35.f, 8.f, 179.9f, 360.f, -720.5f, 2e-3f};
+    for (float x : angles)
+        for (float y : angles)
+            for (float z : angles) {
+                const engine::Quat expected = glm::angleAxis(glm::radians(y), engine::kUp) *
+                                              glm::angleAxis(glm::radians(x), engine::kRight) *
+                                              glm::angleAxis(glm::radians(z), engine::kForward);
+                const engine::Quat got = engine::fromEuler({x, y, z});
+                EXPECT_EQ(std::memcmp(&got, &expected, sizeof(got)), 0) << x << "," << y << "," << z;
+            }
 }
 
 TEST(core, SiblingOrderCanBeChanged) {
