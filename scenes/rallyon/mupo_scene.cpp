@@ -68,6 +68,10 @@ void buildRing(App& app) {
     const float middle = (Mupo_UI::kBandBottom + Mupo_UI::kBandTop) / 2;
     const float half = (Mupo_UI::kBandTop - Mupo_UI::kBandBottom) / 2;
     quad(app, nullptr, {0, 0, 1}, {10.8f, 19.2f}, Color::fromBytes(28, 70, 58), 0);
+    // A square mat under the ring, bordered, so that the floor around it is a hall, not a void.
+    constexpr float kMat = 9.6f;
+    quad(app, nullptr, {0, middle, 0.9f}, {kMat + 0.16f, kMat + 0.16f}, Color{1, 1, 1, 0.22f}, 0);
+    quad(app, nullptr, {0, middle, 0.8f}, {kMat, kMat}, Color::fromBytes(36, 92, 76), 0);
     GameObject& ring = app.createObject("ring");
     ring.transform().setPosition({0, middle, 0});
     constexpr float kApron = 0.6f;
