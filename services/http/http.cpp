@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -200,6 +201,11 @@ struct HttpServer::Impl {
     std::vector<std::thread> ioThreads;
     // Requests that wait on the database run here, never on a connection's thread.
     std::optional<net::thread_pool> workers;
+    // Tickets handed to the database's writer, whose replies are yet to be posted to a loop:
+    // the loops must outlast them.
+    std::mutex ticketsMutex;
+    std::condition_variable ticketsSettled;
+    int ticketsInFlight = 0;
 
     Impl(const QuestionBank& q, TambolaService& t, HttpOptions o)
         : questions(q), tambola(t), options(std::move(o)), loops(makeLoops(options.ioThreads)) {}
@@ -313,13 +319,11 @@ struct HttpServer::Impl {
                             std::string(name));
         if (isListing(name)) return listing(name, form, req);
         if (name == "getUserTicket" || name == "generateTicket") {
-            const bool generate = name == "generateTicket";
-            return apiReply(withGameAndUser(form,
-                                            [&](int64_t game, const std::string& user) {
-                                                return generate
-                                                           ? tambola.generateTicket(game, user)
-                                                           : tambola.getUserTicket(game, user);
-                                            }),
+            auto ticket = gameAndUser(form);
+            if (!ticket) return apiReply(Result<std::string>(ticket.failure()), std::string(name));
+            return apiReply(name == "generateTicket"
+                                ? tambola.generateTicket(ticket->game, ticket->user)
+                                : tambola.getUserTicket(ticket->game, ticket->user),
                             std::string(name));
         }
         if (name == "leaderBoard") {
@@ -365,15 +369,45 @@ struct HttpServer::Impl {
                              tambola.listingGeneration());
     }
 
-    template <class Body>
-    static Result<std::string> withGameAndUser(const Form& form, Body body) {
+    struct TicketOf {
+        int64_t game;
+        std::string user;
+    };
+
+    static Result<TicketOf> gameAndUser(const Form& form) {
         auto game = form.integer("game_id", 1, kMaxId);
         if (!game) return game.failure();
         // Four bytes a character at most; the service counts the characters.
         auto user = form.text("user_code", 4 * TambolaService::kMaxUserCodeLength);
         if (!user) return user.failure();
         if (user->empty()) return Failure{400, "user_code is required"};
-        return body(*game, *user);
+        return TicketOf{*game, std::move(*user)};
+    }
+
+    // A well-formed generateTicket goes from the connection's thread straight to the
+    // database's writer, and `done` gets its outcome from there: no worker waits for the
+    // commit, and the request passes two threads fewer. False for every other request,
+    // malformed ones included, which the workers answer as ever.
+    bool startTicket(const Request& req, std::function<void(TicketReply)> done) {
+        const auto [path, query] = split(req.target());
+        if (req.method() != http::verb::post || path.substr(0, kApi.size()) != kApi ||
+            path.substr(kApi.size()) != "generateTicket")
+            return false;
+        auto form = Form::parse(query, req[http::field::content_type], req.body());
+        if (!form) return false;
+        auto ticket = gameAndUser(*form);
+        if (!ticket) return false;
+        {
+            std::lock_guard<std::mutex> lock(ticketsMutex);
+            ++ticketsInFlight;
+        }
+        tambola.generateTicketThen(ticket->game, ticket->user,
+                                   [this, done = std::move(done)](TicketReply reply) {
+                                       done(std::move(reply));
+                                       std::lock_guard<std::mutex> lock(ticketsMutex);
+                                       if (--ticketsInFlight == 0) ticketsSettled.notify_all();
+                                   });
+        return true;
     }
 
     std::optional<Reply> media(std::string_view path) {
@@ -429,6 +463,15 @@ private:
         const Request& req = parser_->get();
         if (Text cached = server_.cachedListing(req))
             return answer({http::status::ok, std::move(cached)}, req.version(), req.keep_alive());
+        // The reply is written out back on this connection's thread, not the writer's.
+        const bool taking = server_.startTicket(req, [self = shared_from_this(), &req](
+                                                         TicketReply ticket) {
+            net::post(self->stream_.get_executor(), [self, &req, ticket = std::move(ticket)] {
+                self->answer(apiReply(ticket.text(), "generateTicket"), req.version(),
+                             req.keep_alive());
+            });
+        });
+        if (taking) return;
         // The request stays in the parser until the reply is written.
         net::post(*server_.workers, [self = shared_from_this(), &req] {
             Reply reply = self->run(req);
@@ -564,6 +607,8 @@ void HttpServer::stop() {
     s.ioThreads.clear();
     // Requests being run finish; their replies go nowhere now.
     s.workers->join();
+    std::unique_lock<std::mutex> lock(s.ticketsMutex);
+    s.ticketsSettled.wait(lock, [&] { return s.ticketsInFlight == 0; });
     boost::system::error_code ignored;
     s.acceptor.close(ignored);
 }

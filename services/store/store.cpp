@@ -271,6 +271,17 @@ Result<Done> Database::runWrite(const std::function<void(Connection&)>& body) {
     return mine.outcome;
 }
 
+void Database::enqueue(std::function<void(Connection&)> body,
+                       std::function<void(Result<Done>)> then) {
+    auto* write = new PendingWrite(nullptr);  // the committing thread deletes it
+    write->ownBody = std::move(body);
+    write->body = &write->ownBody;
+    write->then = std::move(then);
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back(write);
+    if (queue_.size() == 1) queued_.notify_one();
+}
+
 // One thread commits every group, so a commit follows the last one at once instead of
 // waiting for a caller to be scheduled, and each caller is woken for its own write only.
 void Database::commitWrites() {
@@ -283,11 +294,19 @@ void Database::commitWrites() {
         lock.unlock();
         commitGroup(group);
         lock.lock();
+        std::vector<std::unique_ptr<PendingWrite>> handedOver;
         // Under the lock: a caller may leave, and its PendingWrite with it, once it sees done.
         for (PendingWrite* write : group) {
+            if (write->then) {
+                handedOver.emplace_back(write);
+                continue;
+            }
             write->done = true;
             write->written.notify_one();
         }
+        lock.unlock();
+        for (const auto& write : handedOver) write->then(std::move(write->outcome));
+        lock.lock();
     }
 }
 

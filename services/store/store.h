@@ -139,6 +139,17 @@ public:
     Result<T> write(const std::function<T(Connection&)>& body) {
         return transact<T>(body, true);
     }
+    // As write(), for a caller that must not wait: `then` gets the outcome once the group is
+    // committed, on the database's committing thread, so it should only pass it on.
+    template <class T>
+    void writeThen(std::function<T(Connection&)> body, std::function<void(Result<T>)> then) {
+        auto value = std::make_shared<std::optional<T>>();
+        enqueue([body = std::move(body), value](Connection& c) { value->emplace(body(c)); },
+                [value, then = std::move(then)](Result<Done> done) {
+                    if (!done) return then(done.failure());
+                    then(std::move(**value));
+                });
+    }
 
     // Once the write-ahead log has grown past kCheckpointPages, copies its pages into the
     // database file without blocking readers or the writer. Writers never do this
@@ -159,9 +170,14 @@ private:
         explicit PendingWrite(const std::function<void(Connection&)>* body) : body(body) {}
         const std::function<void(Connection&)>* body;
         Result<Done> outcome = Done{};
+        // A waiting caller's: set under queueMutex_ once committed.
         bool done = false;
         std::condition_variable written;  // its caller alone waits on it
+        // A caller that did not wait: the body it handed over and what to run once committed.
+        std::function<void(Connection&)> ownBody;
+        std::function<void(Result<Done>)> then;
     };
+    void enqueue(std::function<void(Connection&)> body, std::function<void(Result<Done>)> then);
     void commitWrites();
     void commitGroup(const std::vector<PendingWrite*>& group);
 

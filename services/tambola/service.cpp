@@ -1,7 +1,5 @@
 #include <nlohmann/json.hpp>
 #include <algorithm>
-#include <limits>
-#include <stdexcept>
 #include <system_error>
 
 #include "engine/text/utf8.h"
@@ -86,35 +84,43 @@ std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_
         .bindAll(gameId, user, now)
         .run();
     const int64_t ticketId = c.lastInsertId();
-    // The ids SQLite would give the cells (one above the highest, in turn), given here so
-    // that the reply needs no reading back.
     auto highest = c.prepare("SELECT MAX(id) FROM ticket_cells");
     highest.step();
-    const int64_t firstId = highest.integer(0) + 1;
-    if (firstId > std::numeric_limits<int64_t>::max() - kRows * kColumns)
-        throw std::runtime_error("ticket cell ids are used up");
+    const int64_t highestBefore = highest.integer(0);
     // All 27 cells in one statement: a ticket is taken on the single writer, where every
     // statement counts.
     static const std::string insertCells = [] {
-        std::string sql = "INSERT INTO ticket_cells (id, ticket_id, row, col, value) VALUES ";
+        std::string sql = "INSERT INTO ticket_cells (ticket_id, row, col, value) VALUES ";
         for (int cell = 0; cell < kRows * kColumns; ++cell)
-            sql += cell ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
+            sql += cell ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
         return sql;
     }();
     auto insert = c.prepare(insertCells);
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kColumns; ++col) {
+            const int first = (row * kColumns + col) * 4 + 1;
+            insert.bind(first, ticketId).bind(first + 1, row).bind(first + 2, col);
+            if (grid[row][col]) insert.bind(first + 3, grid[row][col]);
+            else insert.bindNull(first + 3);
+        }
+    insert.run();
+    // SQLite gives each new row the id one above the highest, so the cells normally hold
+    // the 27 ids after the highest before, in turn; only otherwise are they read back.
+    const bool inTurn = c.lastInsertId() - highestBefore == kRows * kColumns;
+    std::array<std::array<int64_t, kColumns>, kRows> ids{};
+    if (!inTurn) {
+        auto given = c.prepare("SELECT id, row, col FROM ticket_cells WHERE ticket_id = ?");
+        given.bindAll(ticketId);
+        while (given.step()) ids[given.integer(1)][given.integer(2)] = given.integer(0);
+    }
     std::vector<TicketRows::Cell> cells;
     cells.reserve(kRows * kColumns);
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col) {
-            const int64_t id = firstId + static_cast<int64_t>(cells.size());
-            const int first = static_cast<int>(cells.size()) * 5 + 1;
-            insert.bind(first, id).bind(first + 1, ticketId);
-            insert.bind(first + 2, row).bind(first + 3, col);
-            if (grid[row][col]) insert.bind(first + 4, grid[row][col]);
-            else insert.bindNull(first + 4);
+            const int64_t id = inTurn ? highestBefore + 1 + static_cast<int64_t>(cells.size())
+                                      : ids[row][col];
             cells.push_back({id, ticketId, row, col, grid[row][col]});
         }
-    insert.run();
     return cells;
 }
 
@@ -141,6 +147,35 @@ void refuseUnlessOpen(const GameState& game, int64_t now) {
     if (game.status == "completed") throw Refusal{{409, "This game is over"}};
     if (game.status != "upcoming" || game.publishedTime <= now)
         throw Refusal{{409, "This game has already started"}};
+}
+
+struct Taken {
+    TicketRows rows;  // the reply's
+    bool newParticipant;
+};
+
+// The write that takes a ticket. One writer at a time (IMMEDIATE transaction): the count
+// and the insert cannot interleave with another request's, so the limit holds under
+// concurrent presses.
+Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode,
+                 const TicketGrid& grid, int64_t now) {
+    checkUserCode(userCode);
+    const GameState game = gameState(c, gameId);
+    refuseUnlessOpen(game, now);
+    const int64_t user = ensureUser(c, userCode, "");
+    const int64_t held = ticketCount(c, gameId, user);
+    if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
+    // The reply's rows are gathered in this turn, where the writer's pages are warm: a
+    // reader would load every page again after the commit. The new ticket's cells are the
+    // ones just written, not read back.
+    TicketRows rows = readTicketGame(c, gameId);
+    if (held) rows.cells = readTicketCells(c, gameId, user);
+    const auto added = addUserTicket(c, gameId, user, held, grid, now);
+    const auto after = std::upper_bound(
+        rows.cells.begin(), rows.cells.end(), added.front().ticketId,
+        [](int64_t ticket, const TicketRows::Cell& cell) { return ticket < cell.ticketId; });
+    rows.cells.insert(after, added.begin(), added.end());
+    return Taken{std::move(rows), held == 0};
 }
 
 }  // namespace
@@ -252,39 +287,33 @@ Result<std::string> TambolaService::getUserTicket(int64_t gameId, const std::str
     });
 }
 
+Result<std::string> TicketReply::text() const {
+    if (!rows_) return failure_;
+    return ticketContent(*rows_);
+}
+
 Result<std::string> TambolaService::generateTicket(int64_t gameId,
                                                    const std::string& userCode) {
     const TicketGrid grid = randomTicket();
-    struct Taken {
-        TicketRows rows;
-        bool newParticipant;
-    };
-    // One writer at a time (IMMEDIATE transaction): the count and the insert cannot
-    // interleave with another request's, so the limit holds under concurrent presses.
-    auto taken = db_->write<Taken>([&](Connection& c) {
-        checkUserCode(userCode);
-        const GameState game = gameState(c, gameId);
-        const int64_t now = options_.clock();
-        refuseUnlessOpen(game, now);
-        const int64_t user = ensureUser(c, userCode, "");
-        const int64_t held = ticketCount(c, gameId, user);
-        if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
-        // The reply's rows are gathered in this turn, where the writer's pages are warm: a
-        // reader would load every page again after the commit. The new ticket's cells are
-        // the ones just written, not read back.
-        TicketRows rows = readTicketGame(c, gameId);
-        if (held) rows.cells = readTicketCells(c, gameId, user);
-        const auto added = addUserTicket(c, gameId, user, held, grid, now);
-        const auto after = std::upper_bound(
-            rows.cells.begin(), rows.cells.end(), added.front().ticketId,
-            [](int64_t ticket, const TicketRows::Cell& cell) { return ticket < cell.ticketId; });
-        rows.cells.insert(after, added.begin(), added.end());
-        return Taken{std::move(rows), held == 0};
-    });
+    auto taken = db_->write<Taken>(
+        [&](Connection& c) { return takeTicket(c, gameId, userCode, grid, options_.clock()); });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();
     return ticketContent(taken->rows);
+}
+
+void TambolaService::generateTicketThen(int64_t gameId, const std::string& userCode,
+                                        std::function<void(TicketReply)> done) {
+    db_->writeThen<Taken>(
+        [this, gameId, userCode, grid = randomTicket()](Connection& c) {
+            return takeTicket(c, gameId, userCode, grid, options_.clock());
+        },
+        [this, done = std::move(done)](Result<Taken> taken) {
+            if (!taken) return done(TicketReply(taken.failure()));
+            if (taken->newParticipant) listingChanged();
+            done(TicketReply(std::make_shared<const TicketRows>(std::move(taken->rows))));
+        });
 }
 
 Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& category) {

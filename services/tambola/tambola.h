@@ -125,6 +125,21 @@ struct GamePlan {
     std::string picture;  // file name under the media folder's pictures/
 };
 
+struct TicketRows;  // services/tambola/records.h
+
+// What a ticket request came to, written out as text only when asked: the thread that learns
+// of it first, the database's writer, has the next tickets to take meanwhile.
+class TicketReply {
+public:
+    explicit TicketReply(Failure failure) : failure_(std::move(failure)) {}
+    explicit TicketReply(std::shared_ptr<const TicketRows> rows) : rows_(std::move(rows)) {}
+    Result<std::string> text() const;
+
+private:
+    std::shared_ptr<const TicketRows> rows_;  // null when refused or failed
+    Failure failure_;
+};
+
 struct Presenter {
     int id = 0;
     std::string name;
@@ -150,6 +165,10 @@ public:
     // tickets are hundreds of values, which cost more as a tree than the database does.
     Result<std::string> getUserTicket(int64_t gameId, const std::string& userCode);
     Result<std::string> generateTicket(int64_t gameId, const std::string& userCode);
+    // As generateTicket, for a caller that must not wait: `done` runs once the ticket is
+    // committed or refused, on the database's writer thread, and should only pass it on.
+    void generateTicketThen(int64_t gameId, const std::string& userCode,
+                            std::function<void(TicketReply)> done);
     // An empty category means the game's default one.
     Result<nlohmann::json> leaderBoard(int64_t gameId, const std::string& category);
 

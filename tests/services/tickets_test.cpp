@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "services/tambola/schema.h"
 #include "tests/services/fixture.h"
 
 namespace arcade::services::test {
@@ -98,6 +101,46 @@ TEST(Tickets, TicketRepliesAreTheTextAJsonDumpWouldGive) {
     const json over = expectCanonical(reply("getUserTicket"), "completed");
     EXPECT_EQ(over["data"]["content"]["game_status"], "completed");
     EXPECT_EQ(over["data"]["content"]["tickets"].size(), 3u);
+}
+
+// A ticket's reply names its cells by the ids the database gave them, which are not read
+// back while SQLite gives them in turn; once the highest id is taken it gives them at
+// random, and the reply must still name them right.
+TEST(Tickets, RepliesNameTheCellIdsTheDatabaseGave) {
+    TempDir dir;
+    TambolaOptions options;
+    options.dataDir = dir.path();
+    options.clock = [] { return kStartTime; };
+    options.seed = 3;
+    auto service = TambolaService::open(options);
+    ASSERT_TRUE(service) << service.failure().message;
+    auto game = (*service)->createGame({"Ids", kStartTime + 3600, 100, 3, 1, "thumb_1.png"});
+    ASSERT_TRUE(game);
+    auto expectRepliesAsStored = [&](const std::string& user) {
+        for (int press = 0; press < 2; ++press) {
+            auto taken = (*service)->generateTicket(*game, user);
+            ASSERT_TRUE(taken) << taken.failure().message;
+            auto held = (*service)->getUserTicket(*game, user);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(*taken, *held) << user << " press " << press;
+        }
+    };
+    expectRepliesAsStored("in-turn");
+
+    auto db = Database::open(dir.path() / "tambola.sqlite", tambolaMigrations());
+    ASSERT_TRUE(db);
+    auto highest = (*db)->write<Done>([&](Connection& c) {
+        c.prepare("INSERT INTO users (user_code, name) VALUES ('filler', 'Filler')").run();
+        c.prepare("INSERT INTO tickets (game_id, user_id, created_time) VALUES (?, ?, 0)")
+            .bindAll(*game, c.lastInsertId())
+            .run();
+        c.prepare("INSERT INTO ticket_cells (id, ticket_id, row, col) VALUES (?, ?, 0, 0)")
+            .bindAll(std::numeric_limits<int64_t>::max(), c.lastInsertId())
+            .run();
+        return Done{};
+    });
+    ASSERT_TRUE(highest) << highest.failure().message;
+    expectRepliesAsStored("at-random");
 }
 
 }  // namespace
