@@ -141,6 +141,12 @@ engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Colo
     return renderer;
 }
 
+void stripedGrass(App& app, Color base, Color stripe) {
+    quad(app, nullptr, {0, 0, 2}, {10.8f, 19.2f}, base, 0);
+    for (int band = -4; band <= 4; band += 2)
+        quad(app, nullptr, {0, 1.6f * static_cast<float>(band), 1.9f}, {10.8f, 1.6f}, stripe, 0);
+}
+
 GameObject& roundBody(App& app, const std::string& name, Vec3 at, float radius, float drag,
                       float density) {
     GameObject& body = app.createObject(name);

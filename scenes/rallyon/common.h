@@ -81,6 +81,9 @@ engine::SpriteRenderer& sprite(App& app, GameObject& owner, const rallyon_art::S
 engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Color color,
                            int order);
 
+// Grass over the whole screen in mown stripes 1.6 units wide, behind everything on it.
+void stripedGrass(App& app, Color base, Color stripe);
+
 // A round 2D body that code moves (figures, strikers, wrestlers): no gravity, no spin.
 GameObject& roundBody(App& app, const std::string& name, Vec3 at, float radius, float drag,
                       float density = 1);

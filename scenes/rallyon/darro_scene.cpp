@@ -53,7 +53,7 @@ engine::GameObject& stumpsAt(App& app, const std::string& name, float y, bool kn
 }
 
 void buildPitch(App& app, rallyon::Darro_UI& ui, rallyon::Darro_AiScript& ai) {
-    quad(app, nullptr, {0, 0, 2}, {10.8f, 19.2f}, Color::fromBytes(40, 128, 62), 0);
+    stripedGrass(app, Color::fromBytes(40, 128, 62), Color::fromBytes(46, 140, 70));
     quad(app, nullptr, {0, 0, 1.5f}, {3.2f, 14.6f}, Color::fromBytes(204, 180, 120), 1);
     for (float y : {-5.4f, 5.4f}) quad(app, nullptr, {0, y, 1}, {3.6f, 0.06f}, Color::white(), 2);
     for (float side : {-1.0f, 1.0f}) {

@@ -74,10 +74,7 @@ void registerTemplates(App& app) {
 
 // Grass in stripes, a white boundary line, and a faint ring on each spot.
 std::vector<engine::Ref<GameObject>> buildField(App& app) {
-    quad(app, nullptr, {0, 0, 2}, {10.8f, 19.2f}, Color::fromBytes(34, 120, 60), 0);
-    for (int stripe = -4; stripe <= 4; stripe += 2)
-        quad(app, nullptr, {0, 1.6f * static_cast<float>(stripe), 1.5f}, {10.8f, 1.6f},
-             Color::fromBytes(40, 134, 68), 1);
+    stripedGrass(app, Color::fromBytes(34, 120, 60), Color::fromBytes(40, 134, 68));
     const Vec2 edge = kTindle.half + Vec2(kTindle.figureRadius + 0.1f);
     for (float y : {-edge.y, edge.y}) quad(app, nullptr, {0, y, 1}, {2 * edge.x, 0.07f}, Color::white(), 2);
     for (float x : {-edge.x, edge.x}) quad(app, nullptr, {x, 0, 1}, {0.07f, 2 * edge.y}, Color::white(), 2);
