@@ -20,14 +20,24 @@
 
 namespace engine {
 
-// The whole file, or nothing when it cannot be opened.
+// The whole file, or nothing when it cannot be opened. A regular file takes one read of its
+// size (and one byte more, to see its end); anything else is read on until its end.
 inline std::optional<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    std::size_t want = error ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1;
     std::vector<std::uint8_t> bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    std::size_t used = 0;
+    while (true) {
+        bytes.resize(used + want);
+        in.read(reinterpret_cast<char*>(bytes.data() + used), static_cast<std::streamsize>(want));
+        used += static_cast<std::size_t>(in.gcount());
+        if (!in) break;
+        want = std::size_t{1} << 16;
+    }
+    bytes.resize(used);
     return bytes;
 }
 
