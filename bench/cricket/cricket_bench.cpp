@@ -10,8 +10,8 @@
 
 namespace {
 
-// Out of line, so that a profiler can count the measured frames alone:
-//   valgrind --tool=callgrind --toggle-collect='*playFrames*' cricket_bench --benchmark_filter=zandorFrame
+// Out of line, so that a profiler can count the measured frames alone (callgrind's
+// --toggle-collect='*playFrames*' with --benchmark_filter=zandorFrame).
 [[gnu::noinline]] void playFrames(benchmark::State& state, engine::App& app) {
     for (auto _ : state) app.step();
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/sound/sound.h"
@@ -33,6 +35,22 @@ constexpr float kPi = 3.14159265f;
 
 // --- the clips, read once per App
 
+// A clip file decoded once per process: the assets never change while it runs, and a process
+// may play match after match, each in an App of its own.
+std::shared_ptr<const engine::AudioClip> decodedClip(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const engine::AudioClip>> decoded;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = decoded.find(path); found != decoded.end()) return found->second;
+    }
+    engine::sound::Probed probed = engine::sound::load(path);
+    if (!probed.ok()) return nullptr;
+    auto clip = std::make_shared<const engine::AudioClip>(std::move(probed.clip));
+    const std::lock_guard lock(mutex);
+    return decoded.emplace(path, std::move(clip)).first->second;
+}
+
 struct FieldClips {
     explicit FieldClips(App& app) : folder(app.config().assetsFolder) {}
     std::shared_ptr<const engine::AudioClip> get(const std::string& name) {
@@ -40,9 +58,7 @@ struct FieldClips {
         for (const auto& [known, clip] : loaded) {
             if (known == name) return clip;
         }
-        engine::sound::Probed probed = engine::sound::load(folder + "/sounds/" + name);
-        auto clip = probed.ok() ? std::make_shared<const engine::AudioClip>(std::move(probed.clip))
-                                : nullptr;
+        auto clip = decodedClip(folder + "/sounds/" + name);
         loaded.emplace_back(name, clip);
         return clip;
     }
@@ -340,28 +356,33 @@ engine::Animator& buildBatter(App& app, const BattingField& f, const Team& team,
     return animator;
 }
 
+// The field's pictures are painted once per process; every scene built shares them.
+
 // A standing spectator, 32 x 64 pixels: round head, shoulders, torso and two legs.
 std::shared_ptr<const engine::Sprite> fanSprite() {
-    return paintedSprite("fan", 32, 64, [](int x, int y) {
+    static const auto sprite = paintedSprite("fan", 32, 64, [](int x, int y) {
         const int dx = x - 16;
         if (y < 18) return dx * dx + (y - 9) * (y - 9) <= 49 ? 255 : 0;
         if (y < 22) return std::abs(dx) <= 6 + (y - 18) * 2 ? 235 : 0;
         if (y < 44) return std::abs(dx) <= 13 ? 235 : 0;
         return std::abs(dx) >= 2 && std::abs(dx) <= 10 ? 200 : 0;
     });
+    return sprite;
 }
 
 // A flag held up over a spectator, 48 x 24 pixels, framed and striped a shade darker.
 std::shared_ptr<const engine::Sprite> bannerSprite() {
-    return paintedSprite("banner", 48, 24, [](int x, int y) {
+    static const auto sprite = paintedSprite("banner", 48, 24, [](int x, int y) {
         const bool frame = x < 2 || y < 2 || x >= 46 || y >= 22;
         return frame || (y >= 10 && y < 14) ? 170 : 255;
     });
+    return sprite;
 }
 
 // A vertical gradient, white at the bottom to a darker grey at the top, for the sky's tint.
 std::shared_ptr<const engine::Sprite> skySprite() {
-    return paintedSprite("sky", 4, 64, [](int, int y) { return 120 + y * 2; });
+    static const auto sprite = paintedSprite("sky", 4, 64, [](int, int y) { return 120 + y * 2; });
+    return sprite;
 }
 
 bool nearAnEnd(float bearing, float halfWidth) {
@@ -492,19 +513,21 @@ Cameras buildCameras(App& app, const BattingField& f, GameObject& ball) {
 
 // An arrow pointing up, 64 x 64 pixels: a head over a stem.
 std::shared_ptr<const engine::Sprite> arrowSprite() {
-    return paintedSprite("arrow", 64, 64, [](int x, int y) {
+    static const auto sprite = paintedSprite("arrow", 64, 64, [](int x, int y) {
         const int dx = std::abs(x - 32);
         if (y < 30) return dx <= y ? 255 : 0;  // rows from the top: the head widens downwards
         return dx <= 9 ? 255 : 0;
     });
+    return sprite;
 }
 
 // A ring, 64 x 64 pixels, to circle a spot on the field.
 std::shared_ptr<const engine::Sprite> ringSprite() {
-    return paintedSprite("ring", 64, 64, [](int x, int y) {
+    static const auto sprite = paintedSprite("ring", 64, 64, [](int x, int y) {
         const int r2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
         return r2 <= 31 * 31 && r2 >= 24 * 24 ? 255 : 0;
     });
+    return sprite;
 }
 
 engine::Image& picture(App& app, const std::string& name, Transform& parent, Vec2 at, Vec2 size,

@@ -263,7 +263,7 @@ void FigurePose::swing(Joint limb, float forward, float out, float twist) {
 
 void FigurePose::setAngles(Joint joint, Vec3 degrees) {
     static constexpr engine::Ref<Transform> FigurePose::*kJoints[kJointCount] = {
-        &FigurePose::body,    &FigurePose::head,    &FigurePose::leftArm,
+        &FigurePose::body,     &FigurePose::head,    &FigurePose::leftArm,
         &FigurePose::rightArm, &FigurePose::leftLeg, &FigurePose::rightLeg};
     std::optional<Vec3>& given = given_[joint];
     if (given && sameAngles(*given, degrees)) return;

@@ -492,7 +492,8 @@ FinishedPictures& finishedPictures() {
 
 }  // namespace
 
-Painter::Painter(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {}
+Painter::Painter(int width, int height)
+    : width_(std::max(1, width)), height_(std::max(1, height)) {}
 
 Painter& Painter::rect(Vec2 min, Vec2 max, float radius, Color top, Color bottom) {
     shapes_.push_back({Shape::Kind::Rect, min, max, radius, 0, top, bottom, {}});
@@ -515,7 +516,8 @@ Painter& Painter::line(Vec2 from, Vec2 to, float width, Color colour) {
 }
 
 Painter& Painter::polygon(const std::vector<Vec2>& points, Color top, Color bottom) {
-    if (points.size() >= 3) shapes_.push_back({Shape::Kind::Polygon, {}, {}, 0, 0, top, bottom, points});
+    if (points.size() >= 3)
+        shapes_.push_back({Shape::Kind::Polygon, {}, {}, 0, 0, top, bottom, points});
     return *this;
 }
 

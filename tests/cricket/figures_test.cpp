@@ -27,16 +27,15 @@ Posed posedFigure(engine::App& app, const std::string& name, Motion act, Motion 
     animator.addTransition("act", "act");
     const scenes::Figure figure =
         scenes::buildFigure(app, "figure", &root.transform(), {0, 0, 0}, {}, scenes::Gear::Bat);
-    scenes::posed(figure, &animator, {{"act", act, 1.5, 1.0}}, rest).cheering =
-        std::move(cheering);
+    scenes::posed(figure, &animator, {{"act", act, 1.5, 1.0}}, rest).cheering = std::move(cheering);
     return {figure, &animator};
 }
 
 // Bit for bit, as the renderer reads them.
 void expectSamePose(const scenes::Figure& a, const scenes::Figure& b) {
-    const engine::Transform* joints[][2] = {{a.body, b.body},         {a.head, b.head},
-                                            {a.leftArm, b.leftArm},   {a.rightArm, b.rightArm},
-                                            {a.leftLeg, b.leftLeg},   {a.rightLeg, b.rightLeg}};
+    const engine::Transform* joints[][2] = {{a.body, b.body},       {a.head, b.head},
+                                            {a.leftArm, b.leftArm}, {a.rightArm, b.rightArm},
+                                            {a.leftLeg, b.leftLeg}, {a.rightLeg, b.rightLeg}};
     for (const auto& [one, other] : joints) {
         const engine::Quat x = one->localRotation(), y = other->localRotation();
         const engine::Vec3 p = one->localPosition(), q = other->localPosition();
@@ -47,9 +46,12 @@ void expectSamePose(const scenes::Figure& a, const scenes::Figure& b) {
 
 TEST(Figures, AFigureBackAtRestShowsThePoseOfOneThatNeverMoved) {
     const std::pair<Motion, Motion> cases[] = {
-        {Motion::RunUpAndBowl, Motion::Stand},      {Motion::SwingOffLoft, Motion::BattingStance},
-        {Motion::SwingLegLow, Motion::BattingStance}, {Motion::SignalOut, Motion::Stand},
-        {Motion::SignalFour, Motion::Stand},        {Motion::Crouch, Motion::Ready},
+        {Motion::RunUpAndBowl, Motion::Stand},
+        {Motion::SwingOffLoft, Motion::BattingStance},
+        {Motion::SwingLegLow, Motion::BattingStance},
+        {Motion::SignalOut, Motion::Stand},
+        {Motion::SignalFour, Motion::Stand},
+        {Motion::Crouch, Motion::Ready},
         {Motion::Cheer, Motion::Crouch},
     };
     for (const auto& [act, rest] : cases) {
