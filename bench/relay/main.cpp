@@ -224,8 +224,8 @@ private:
 using MakePlayer = std::function<std::unique_ptr<Player>(int index, Tally&, Player* host)>;
 
 // Drives every player: setup, a synchronised measured window at a steady rate, then a drain.
-std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& make,
-                                  bool pinned, const std::function<double()>& serverCpu) {
+std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& make, bool pinned,
+                                  const std::function<double()>& serverCpu) {
     const int threads = std::max(1, std::min(settings.clientThreads, settings.rooms));
     std::vector<Tally> tallies(threads);
     std::atomic<int> readyThreads{0};

@@ -19,6 +19,13 @@ std::string describe(const asio::ip::tcp::socket& socket) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+// Every heartbeat is answered with the same frame; encoded once, as there are many.
+const SharedFrame& pong() {
+    static const SharedFrame frame =
+        std::make_shared<const Bytes>(encodeFrame(msg::Pong{}).value());
+    return frame;
+}
+
 std::string readFailure(const asio::error_code& ec) {
     return ec == asio::error::eof ? "closed by peer" : ec.message();
 }
@@ -67,14 +74,14 @@ void Connection::start() {
 // Waits for input in the inbox. The reactor reads as the socket becomes readable, so waiting
 // again costs no system call, where a bare readiness wait re-arms the descriptor every time.
 void Connection::read() {
-    socket_.async_read_some(
-        asio::buffer(inbox_), [self = shared_from_this()](const asio::error_code& ec, size_t bytes) {
-            if (self->state_ == State::Closed) return;
-            if (ec) return self->close(readFailure(ec), true);
-            if (!self->take(std::span<const uint8_t>(self->inbox_.data(), bytes))) return;
-            if (bytes < self->inbox_.size()) return self->read();  // the socket is empty
-            self->received();
-        });
+    socket_.async_read_some(asio::buffer(inbox_), [self = shared_from_this()](
+                                                      const asio::error_code& ec, size_t bytes) {
+        if (self->state_ == State::Closed) return;
+        if (ec) return self->close(readFailure(ec), true);
+        if (!self->take(std::span<const uint8_t>(self->inbox_.data(), bytes))) return;
+        if (bytes < self->inbox_.size()) return self->read();  // the socket is empty
+        self->received();
+    });
 }
 
 // Reads until the socket is empty: the reactor announces only new input, not input left
@@ -126,7 +133,7 @@ void Connection::handle(Message message) {
         return close("expected a hello first");
     }
     std::visit(Overloaded{
-                   [&](const msg::Ping&) { send(msg::Pong{}); },
+                   [&](const msg::Ping&) { enqueue(pong(), false); },
                    [&](const msg::CreateRoom& m) { createRoom(m); },
                    [&](const msg::JoinRoom& m) { joinRoom(m); },
                    [&](const msg::JoinRandomRoom& m) { joinRandomRoom(m); },
@@ -564,13 +571,14 @@ void Connection::flush() {
 // What the socket takes of the outbox, in as few writes as it can; the error that stopped it,
 // a full socket aside.
 asio::error_code Connection::writeQueued() {
+    std::array<asio::const_buffer, kMaxGather> buffers;
     while (!outbox_.empty()) {
-        std::vector<asio::const_buffer> buffers;
+        size_t count = 0;
         for (std::span<const uint8_t> piece : outbox_.pending(kMaxGather)) {
-            buffers.push_back(asio::buffer(piece.data(), piece.size()));
+            buffers[count++] = asio::buffer(piece.data(), piece.size());
         }
         asio::error_code ec;
-        outbox_.consume(socket_.write_some(buffers, ec));
+        outbox_.consume(socket_.write_some(std::span(buffers.data(), count), ec));
         if (ec == asio::error::would_block || ec == asio::error::try_again) break;
         if (ec) return ec;
     }

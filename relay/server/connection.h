@@ -1,7 +1,7 @@
 // One client connection: reads and checks its frames, applies lobby requests, hands room
 // requests to its room and queues outgoing frames. It lives on one loop at a time and moves to
-// its room's loop on entering a room; the functions marked thread-safe may be called from any
-// loop.
+// its room's loop on making or entering a room; the functions marked thread-safe may be called
+// from any loop.
 #pragma once
 
 #include <array>

@@ -1,8 +1,9 @@
 // The relay server: rooms, matchmaking and message fan-out for realtime matches over TCP.
 //
-// Runs one event loop per thread. Each room is pinned to its creator's loop and a joining
-// connection moves to that loop, so a room's traffic stays on one thread and the message path
-// takes no lock. What one loop turn sends a connection leaves in one write. A member whose
+// Runs one event loop per thread. Each room is pinned to the loop that held the fewest rooms
+// when it was made, and its creator and joiners move to that loop, so a room's traffic stays on
+// one thread and the message path takes no lock. What one loop turn sends a connection leaves
+// in one write. A member whose
 // connection breaks keeps its seat for a while, for clients that rejoin (see msg::KeepSeats).
 // Usable in-process (tests, headless runner) or behind the arcade-relay program.
 #pragma once
