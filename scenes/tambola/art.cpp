@@ -15,7 +15,7 @@ Painter ball(Color top, Color bottom) {
     Painter face(128, 128);
     face.circle({64, 68}, 60, kShade);
     face.circle({64, 64}, 60, top, bottom);
-    face.circle({64, 64}, 36, kWhite, Color::fromBytes(226, 230, 240));
+    face.circle({64, 64}, 42, kWhite, Color::fromBytes(226, 230, 240));
     face.circle({44, 34}, 12, Color::fromBytes(255, 255, 255, 90));
     return face;
 }

@@ -108,6 +108,15 @@ Text& textLabel(App& app, std::string name, Transform& parent, Vec2 at, Vec2 siz
     return made;
 }
 
+// A number printed on a light face (ticket, board, ball): dark, without the dark edge of the
+// value style, which thickened small digits into blots.
+Text* numberLabel(App& app, std::string name, Transform& parent, Vec2 size) {
+    Text& made = textLabel(app, std::move(name), parent, {0, 0}, size, TextStyle::Value);
+    made.color = kit::palette::kFieldInk;
+    made.gameObject().getComponent<engine::Outline>()->setEnabled(false);
+    return &made;
+}
+
 // The top bar: back, the title and, where the screen has it, the sound switch.
 Text& header(App& app, GameObject& panel, const std::string& title, const Handler& handler,
              tambola::SoundIcons* sound) {
@@ -240,9 +249,7 @@ GameObject& buildTicket(App& app) {
             outline.effectDistance = {3, -3};
             outline.setEnabled(false);
             cell._tapOutline = outline;
-            cell._ticketNumberTxt =
-                &textLabel(app, "number", cellObject.transform(), {0, 0}, {50, 40}, TextStyle::Value);
-            cell._ticketNumberTxt->color = kit::palette::kFieldInk;
+            cell._ticketNumberTxt = numberLabel(app, "number", cellObject.transform(), {50, 40});
             GameObject& burst = kit::widget(app, "burst", cellObject.transform(), {0, 0}, {10, 10});
             auto& particles = burst.addComponent<engine::ParticleSystem>();
             particles.coneAngle = 180;
@@ -263,8 +270,7 @@ GameObject& buildBall(App& app) {
     auto& ball = root.addComponent<tambola::tambola_ball>();
     ball.ballImg = face;
     ball.balSprites = art::ballFaces();
-    ball.numberTxt = &textLabel(app, "number", root.transform(), {0, 0}, {34, 28}, TextStyle::Value);
-    ball.numberTxt->color = kit::palette::kFieldInk;
+    ball.numberTxt = numberLabel(app, "number", root.transform(), {36, 30});
     ball._ballSfx = root.addComponent<engine::AudioSource>();
     return root;
 }
@@ -280,8 +286,7 @@ GameObject& buildBoardNumber(App& app) {
     outline.effectColor = Color::fromBytes(220, 60, 60);
     outline.effectDistance = {2, -2};
     entry._outline = outline;
-    entry._numberTxt = &textLabel(app, "text", root.transform(), {0, 0}, {52, 48}, TextStyle::Value);
-    entry._numberTxt->color = kit::palette::kFieldInk;
+    entry._numberTxt = numberLabel(app, "text", root.transform(), {44, 38});
     return root;
 }
 
