@@ -5,6 +5,7 @@
 #include "engine/text/utf8.h"
 
 #include "services/tambola/draw.h"
+#include "services/tambola/recent.h"
 #include "services/tambola/records.h"
 #include "services/tambola/schema.h"
 #include "services/tambola/tambola.h"
@@ -151,6 +152,7 @@ void refuseUnlessOpen(const GameState& game, int64_t now) {
 
 struct Taken {
     TicketRows rows;  // the reply's
+    int64_t user;
     bool newParticipant;
 };
 
@@ -158,7 +160,7 @@ struct Taken {
 // and the insert cannot interleave with another request's, so the limit holds under
 // concurrent presses.
 Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode,
-                 const TicketGrid& grid, int64_t now) {
+                 const TicketGrid& grid, int64_t now, const RecentTickets& recent) {
     checkUserCode(userCode);
     const GameState game = gameState(c, gameId);
     refuseUnlessOpen(game, now);
@@ -169,13 +171,16 @@ Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode,
     // reader would load every page again after the commit. The new ticket's cells are the
     // ones just written, not read back.
     TicketRows rows = readTicketGame(c, gameId);
-    if (held) rows.cells = readTicketCells(c, gameId, user);
+    if (held) {
+        auto kept = recent.find(gameId, user, held);
+        rows.cells = kept ? std::move(*kept) : readTicketCells(c, gameId, user);
+    }
     const auto added = addUserTicket(c, gameId, user, held, grid, now);
     const auto after = std::upper_bound(
         rows.cells.begin(), rows.cells.end(), added.front().ticketId,
         [](int64_t ticket, const TicketRows::Cell& cell) { return ticket < cell.ticketId; });
     rows.cells.insert(after, added.begin(), added.end());
-    return Taken{std::move(rows), held == 0};
+    return Taken{std::move(rows), user, held == 0};
 }
 
 }  // namespace
@@ -185,7 +190,9 @@ std::string liveTopic(int64_t gameId) {
 }
 
 TambolaService::TambolaService(TambolaOptions options, std::unique_ptr<Database> db)
-    : options_(std::move(options)), db_(std::move(db)) {
+    : options_(std::move(options)),
+      db_(std::move(db)),
+      recentTickets_(std::make_unique<RecentTickets>()) {
     if (!options_.clock) options_.clock = systemNow;
     random_.seed(options_.seed ? options_.seed : std::random_device{}());
 }
@@ -296,10 +303,13 @@ Result<std::string> TambolaService::generateTicket(int64_t gameId,
                                                    const std::string& userCode) {
     const TicketGrid grid = randomTicket();
     auto taken = db_->write<Taken>(
-        [&](Connection& c) { return takeTicket(c, gameId, userCode, grid, options_.clock()); });
+        [&](Connection& c) {
+            return takeTicket(c, gameId, userCode, grid, options_.clock(), *recentTickets_);
+        });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();
+    recentTickets_->remember(gameId, taken->user, taken->rows.cells);
     return ticketContent(taken->rows);
 }
 
@@ -307,11 +317,12 @@ void TambolaService::generateTicketThen(int64_t gameId, const std::string& userC
                                         std::function<void(TicketReply)> done) {
     db_->writeThen<Taken>(
         [this, gameId, userCode, grid = randomTicket()](Connection& c) {
-            return takeTicket(c, gameId, userCode, grid, options_.clock());
+            return takeTicket(c, gameId, userCode, grid, options_.clock(), *recentTickets_);
         },
-        [this, done = std::move(done)](Result<Taken> taken) {
+        [this, gameId, done = std::move(done)](Result<Taken> taken) {
             if (!taken) return done(TicketReply(taken.failure()));
             if (taken->newParticipant) listingChanged();
+            recentTickets_->remember(gameId, taken->user, taken->rows.cells);
             done(TicketReply(std::make_shared<const TicketRows>(std::move(taken->rows))));
         });
 }

@@ -125,7 +125,8 @@ struct GamePlan {
     std::string picture;  // file name under the media folder's pictures/
 };
 
-struct TicketRows;  // services/tambola/records.h
+struct TicketRows;     // services/tambola/records.h
+class RecentTickets;  // services/tambola/recent.h
 
 // What a ticket request came to, written out as text only when asked: the thread that learns
 // of it first, the database's writer, has the next tickets to take meanwhile.
@@ -222,6 +223,7 @@ private:
     std::mt19937_64 random_;
     std::mutex tickMutex_;
     std::atomic<uint64_t> listingGeneration_{0};
+    std::unique_ptr<RecentTickets> recentTickets_;
 };
 
 // The live-data topic of a game; every message on it is one JSON object with `type`.

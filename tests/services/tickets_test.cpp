@@ -103,6 +103,22 @@ TEST(Tickets, TicketRepliesAreTheTextAJsonDumpWouldGive) {
     EXPECT_EQ(over["data"]["content"]["tickets"].size(), 3u);
 }
 
+// The writer keeps a buyer's tickets for the next press; one taken by another way in
+// between (an operator's) must show in that press's reply all the same.
+TEST(Tickets, APressShowsATicketTakenSinceTheLastOne) {
+    ServicesFixture services;
+    const int64_t game = services.createGame(3600, 5);
+    const httplib::Params form = {{"game_id", std::to_string(game)}, {"user_code", "u-1"}};
+    successData(services.post("generateTicket", form));
+    std::mt19937_64 random(11);
+    auto added = services.tambola().addTicket(game, "u-1", "", makeTicket(random));
+    ASSERT_TRUE(added) << added.failure().message;
+    const json pressed = successData(services.post("generateTicket", form));
+    EXPECT_EQ(pressed["content"]["tickets"].size(), 3u);
+    EXPECT_EQ(pressed["content"]["tickets"][1]["id"], *added);
+    EXPECT_EQ(pressed, successData(services.post("getUserTicket", form)));
+}
+
 // A ticket's reply names its cells by the ids the database gave them, which are not read
 // back while SQLite gives them in turn; once the highest id is taken it gives them at
 // random, and the reply must still name them right.
