@@ -86,7 +86,9 @@ void buildTable(App& app) {
     quad(app, nullptr, {0, 0, 1}, {2 * t.x, 0.06f}, Color::fromBytes(210, 60, 60), 2);
     GameObject& centre = app.createObject("centre");
     sprite(app, centre, rallyon_art::ring(), 3, 2).color = Color::fromBytes(210, 60, 60);
-    goalTable(app, t, gap, 0.5f, kVexa.ballBounce, rim, Color::fromBytes(250, 190, 40));
+    // The goals just short of opaque too, so that they sort above the creases and cut them
+    // off at the table's end.
+    goalTable(app, t, gap, 0.5f, kVexa.ballBounce, rim, Color::fromBytes(250, 190, 40, 254));
     for (float side : {-1.0f, 1.0f}) {
         GameObject& arc = app.createObject("crease");
         arc.transform().setPosition({0, side * t.y, 0});
