@@ -15,7 +15,13 @@ void RecentTickets::remember(int64_t gameId, int64_t userId, std::vector<TicketR
     for (size_t i = 0; i < cells.size(); ++i)
         tickets += i == 0 || cells[i].ticketId != cells[i - 1].ticketId;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (held_.size() >= kMaxBuyers && !held_.count({gameId, userId})) held_.clear();
+    Held& held = held_[{gameId, userId}];
+    cells_ -= held.cells.size();
+    if (cells_ + cells.size() > kMaxCells) {
+        held_.clear();
+        cells_ = 0;
+    }
+    cells_ += cells.size();
     held_[{gameId, userId}] = {tickets, std::move(cells)};
 }
 

@@ -22,7 +22,8 @@ public:
     // Only what is committed: a write rolled back must leave nothing here.
     void remember(int64_t gameId, int64_t userId, std::vector<TicketRows::Cell> cells);
 
-    static constexpr size_t kMaxBuyers = 4096;  // then all are forgotten: about 20 MB at most
+    // Past this many cells (40 bytes each) all are forgotten and the keeping starts over.
+    static constexpr size_t kMaxCells = 500000;
 
 private:
     struct Held {
@@ -31,6 +32,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::map<std::pair<int64_t, int64_t>, Held> held_;  // by game and user
+    size_t cells_ = 0;
 };
 
 }  // namespace arcade::services

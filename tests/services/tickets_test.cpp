@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "services/tambola/recent.h"
 #include "services/tambola/schema.h"
 #include "tests/services/fixture.h"
 
@@ -117,6 +118,27 @@ TEST(Tickets, APressShowsATicketTakenSinceTheLastOne) {
     EXPECT_EQ(pressed["content"]["tickets"].size(), 3u);
     EXPECT_EQ(pressed["content"]["tickets"][1]["id"], *added);
     EXPECT_EQ(pressed, successData(services.post("getUserTicket", form)));
+}
+
+TEST(Tickets, RecentBuyersAreForgottenPastTheirBoundAndOnACountThatDiffers) {
+    RecentTickets recent;
+    auto cellsOf = [](int64_t firstTicket, int64_t tickets) {
+        std::vector<TicketRows::Cell> cells;
+        for (int64_t t = firstTicket; t < firstTicket + tickets; ++t)
+            for (int64_t cell = 0; cell < kRows * kColumns; ++cell)
+                cells.push_back({t * 100 + cell, t, cell / kColumns, cell % kColumns, 0});
+        return cells;
+    };
+    recent.remember(1, 7, cellsOf(1, 2));
+    ASSERT_TRUE(recent.find(1, 7, 2));
+    EXPECT_EQ(recent.find(1, 7, 2)->size(), 2u * kRows * kColumns);
+    EXPECT_FALSE(recent.find(1, 7, 3)) << "a ticket taken elsewhere";
+    EXPECT_FALSE(recent.find(2, 7, 2)) << "another game";
+    const int64_t buyersToFill = RecentTickets::kMaxCells / (kRows * kColumns);
+    for (int64_t user = 100; user < 100 + buyersToFill; ++user)
+        recent.remember(1, user, cellsOf(user * 10, 1));
+    EXPECT_FALSE(recent.find(1, 7, 2)) << "kept past the bound";
+    EXPECT_TRUE(recent.find(1, 100 + buyersToFill - 1, 1));
 }
 
 // A ticket's reply names its cells by the ids the database gave them, which are not read
