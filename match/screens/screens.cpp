@@ -228,7 +228,7 @@ protected:
     }
 };
 
-void spinner(App& app, Transform& parent, Vec2 position, float size) {
+GameObject& spinner(App& app, Transform& parent, Vec2 position, float size) {
     static const engine::Sprite dots = [] {
         kit::Painter face(96, 96);
         for (int i = 0; i < 8; ++i) {
@@ -238,8 +238,37 @@ void spinner(App& app, Transform& parent, Vec2 position, float size) {
         }
         return face.sprite("screens.spinner");
     }();
-    kit::image(app, "spinner", parent, position, {size, size}, dots).addComponent<SpinMotion>();
+    GameObject& object = kit::image(app, "spinner", parent, position, {size, size}, dots);
+    object.addComponent<SpinMotion>();
+    return object;
 }
+
+// Without a message the loading card closes round its spinner, so no empty box ever shows; it
+// then sits where the waiting screen's search radar turns, inside its rings.
+class LoaderCard : public engine::Component {
+public:
+    static constexpr Vec2 kSize{600, 200}, kBareSize{150, 150};
+    static constexpr float kY = -490, kBareY = -360, kSpinnerY = 40;
+    Ref<Text> message;
+    Ref<Transform> spinner;
+
+protected:
+    // After every update, so a message put in this frame is laid out before it is drawn.
+    void lateUpdate() override {
+        const bool bare = !message || message->text.empty();
+        if (laidOut_ && bare == bare_) return;
+        laidOut_ = true;
+        bare_ = bare;
+        auto* rect = gameObject().getComponent<engine::RectTransform>();
+        rect->setSize(bare ? kBareSize : kSize);
+        rect->setAnchoredPosition({0, bare ? kBareY : kY});
+        if (spinner) spinner->setLocalPosition({0, bare ? 0 : kSpinnerY, 0});
+    }
+
+private:
+    bool laidOut_ = false;
+    bool bare_ = false;
+};
 
 // "VS" on a fiery round badge between the two players.
 void versusBadge(App& app, Transform& parent, Vec2 position) {
@@ -653,11 +682,14 @@ preloader<G>& buildPreloader(App& app) {
     // Light enough that what waits behind it (the stake coins flying to "VS") stays in sight.
     overlay.addComponent<engine::Image>().color = Color::fromBytes(4, 6, 20, 130);
     auto& loader = overlay.addComponent<preloader<G>>();
+    // Low on the screen: above it stay the players, "VS" and the waiting screen's search line.
     GameObject& card =
-        kit::panel(app, "card", overlay.transform(), {0, -300}, {600, 230}, Surface::Card);
-    spinner(app, card.transform(), {0, 45}, 100);
+        kit::panel(app, "card", overlay.transform(), {0, -490}, LoaderCard::kSize, Surface::Card);
+    auto& layout = card.addComponent<LoaderCard>();
+    layout.spinner = spinner(app, card.transform(), {0, LoaderCard::kSpinnerY}, 84).transform();
     loader.loadTxt =
-        &kit::label(app, "text", card.transform(), {0, -62}, {560, 80}, TextStyle::Heading);
+        &kit::label(app, "text", card.transform(), {0, -52}, {560, 72}, TextStyle::Heading);
+    layout.message = *loader.loadTxt;
     return loader;
 }
 
