@@ -453,6 +453,34 @@ float squaredDistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
     return glm::dot(off, off);
 }
 
+// A polygon's side, from a point to the one before it, and the line it lies on.
+struct Edge {
+    Vec2 a, b;
+    Vec2 normal{0};  // unit; zero for a side of no length
+    float offset = 0;
+
+    // Whether the side may come within half a pixel of `p`: a side is never nearer than its
+    // line, and the margin over half a pixel is far beyond the rounding of either distance.
+    bool mayReach(Vec2 p) const {
+        return normal == Vec2(0) || std::fabs(glm::dot(p, normal) - offset) < 0.6f;
+    }
+};
+
+std::vector<Edge> edgesOf(const std::vector<Vec2>& points) {
+    std::vector<Edge> edges;
+    edges.reserve(points.size());
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        Edge edge{points[i], points[j]};
+        const Vec2 along = edge.b - edge.a;
+        if (glm::dot(along, along) > 0) {
+            edge.normal = glm::normalize(Vec2(-along.y, along.x));
+            edge.offset = glm::dot(edge.a, edge.normal);
+        }
+        edges.push_back(edge);
+    }
+    return edges;
+}
+
 template <class T>
 void put(std::string& bytes, const T& value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -559,21 +587,22 @@ void Painter::draw(const Shape& shape, std::vector<float>& rgba) const {
             break;
         }
         case Shape::Kind::Polygon: {
-            const std::vector<Vec2>& points = shape.points;
-            Vec2 min = points[0], max = points[0];
-            for (Vec2 p : points) {
+            const std::vector<Edge> edges = edgesOf(shape.points);
+            Vec2 min = shape.points[0], max = shape.points[0];
+            for (Vec2 p : shape.points) {
                 min = glm::min(min, p);
                 max = glm::max(max, p);
             }
             fill(min, max, [&](Vec2 p) {
                 bool inside = false;
                 float nearest = 1e18f;  // squared
-                for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-                    const Vec2 a = points[i], b = points[j];
+                for (const Edge& edge : edges) {
+                    const Vec2 a = edge.a, b = edge.b;
                     if ((a.y > p.y) != (b.y > p.y) &&
                         p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
                         inside = !inside;
                     }
+                    if (!edge.mayReach(p)) continue;
                     nearest = std::min(nearest, squaredDistanceToSegment(p, a, b));
                 }
                 // Half a pixel or more from every edge: wholly in or out, no root needed.
