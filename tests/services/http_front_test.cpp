@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "services/form/form.h"
@@ -122,6 +125,53 @@ TEST(HttpFront, FormsAreReadAsTheyAreSentAndMalformedOnesRefused) {
         ASSERT_TRUE(form) << c.type << " " << c.body;
         EXPECT_EQ(form->fields(), c.fields) << c.type << " " << c.body;
     }
+}
+
+// Tickets are taken on the database's writer and answered from there: a server stopped
+// while some are on their way waits for them, and every ticket it granted is stored.
+TEST(HttpFront, StoppingWhileTicketsAreTakenLosesNoneItGranted) {
+    TempDir dir;
+    TambolaOptions options;
+    options.dataDir = dir.path();
+    options.clock = [] { return kStartTime; };
+    options.seed = 5;
+    auto tambola = TambolaService::open(options);
+    auto bank = QuestionBank::load(ARCADE_TEST_QUESTIONS);
+    ASSERT_TRUE(tambola && bank);
+    auto game = (*tambola)->createGame({"Stop", kStartTime + 3600, 100, 1, 1, "thumb_1.png"});
+    ASSERT_TRUE(game);
+    auto server = std::make_unique<HttpServer>(*bank, **tambola, HttpOptions{});
+    auto port = server->start();
+    ASSERT_TRUE(port);
+
+    constexpr int kPressers = 16;
+    std::vector<std::vector<std::string>> granted(kPressers);  // users, each one ticket
+    std::latch firstGranted(kPressers);
+    std::vector<std::thread> pressers;
+    for (int p = 0; p < kPressers; ++p)
+        pressers.emplace_back([&, p] {
+            httplib::Client client("127.0.0.1", *port);
+            for (int press = 0;; ++press) {
+                const std::string user = "presser-" + std::to_string(p) + "-" +
+                                         std::to_string(press);
+                const httplib::Params form = {{"game_id", std::to_string(*game)},
+                                              {"user_code", user}};
+                auto res = client.Post("/tambola_gamma/api/v1/generateTicket", form);
+                if (!res || res->body.find("\"status\":\"success\"") == std::string::npos) break;
+                granted[p].push_back(user);
+                if (press == 0) firstGranted.count_down();
+            }
+        });
+    firstGranted.wait();
+    server->stop();
+    server.reset();  // closes the connections whose replies went nowhere
+    for (auto& presser : pressers) presser.join();
+    for (const auto& users : granted)
+        for (const std::string& user : users) {
+            auto held = (*tambola)->getUserTicket(*game, user);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(json::parse(*held)["content"]["tickets"].size(), 1u) << user;
+        }
 }
 
 }  // namespace
