@@ -1,7 +1,9 @@
 #include "scenes/figures/figures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace scenes {
@@ -45,26 +47,26 @@ bool sameAngles(Vec3 a, Vec3 b) {
 }
 
 // Figures in one motion give their joints the same angles in the same frame (every waiting
-// fielder breathes alike), so the last few rotations worked out are kept.
+// fielder breathes alike), so the rotations worked out lately are kept, each in the slot its
+// angles' bits pick.
 engine::Quat rotationOf(Vec3 degrees) {
     struct Known {
         Vec3 degrees;
         engine::Quat rotation;
     };
-    constexpr std::size_t kKept = 8;
-    thread_local std::array<Known, kKept> known = [] {
-        std::array<Known, kKept> none;
+    constexpr int kSlotBits = 4;
+    constexpr std::size_t kSlots = 1 << kSlotBits;
+    thread_local std::array<Known, kSlots> known = [] {
+        std::array<Known, kSlots> none;
         none.fill({Vec3(0), engine::fromEuler(Vec3(0))});
         return none;
     }();
-    thread_local std::size_t oldest = 0;
-    for (const Known& k : known) {
-        if (sameAngles(k.degrees, degrees)) return k.rotation;
-    }
-    Known& made = known[oldest];
-    oldest = (oldest + 1) % kKept;
-    made = {degrees, engine::fromEuler(degrees)};
-    return made.rotation;
+    const auto bits = std::bit_cast<std::array<std::uint32_t, 3>>(degrees);
+    const std::uint32_t hash =
+        bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
+    Known& slot = known[hash >> (32 - kSlotBits)];
+    if (!sameAngles(slot.degrees, degrees)) slot = {degrees, engine::fromEuler(degrees)};
+    return slot.rotation;
 }
 
 }  // namespace
