@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -181,11 +182,43 @@ btDefaultCollisionConstructionInfo poolsForAScene() {
 
 constexpr float kMinMass = 1e-4f;
 
+// Trigger shapes ride on their own collision objects, marked so.
+bool isSensor(const btCollisionObject* o) {
+    return o->getUserIndex2() == 1;
+}
+
+// Debian's Bullet sends sphere-box pairs through GJK, and once the sphere's centre is inside
+// the box through EPA too: a ball crossing a zone trigger paid for a penetration search every
+// step. Bullet's own sphere-box algorithm measures the same rounded box in closed form and keeps
+// its points alike, so a trigger begins and ends at the same steps. Solid pairs stay with GJK:
+// the solver's answers, and with them the games' outcomes, follow its contact points.
+class SensorSphereBox : public btCollisionAlgorithmCreateFunc {
+public:
+    SensorSphereBox(btCollisionConfiguration& config, int sphere, int box, bool swapped)
+        : solid_(config.getCollisionAlgorithmCreateFunc(sphere, box)) {
+        sensor_.m_swapped = swapped;
+    }
+
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        bool sensor = isSensor(a->getCollisionObject()) || isSensor(b->getCollisionObject());
+        btCollisionAlgorithmCreateFunc& chosen = sensor ? sensor_ : *solid_;
+        return chosen.CreateCollisionAlgorithm(info, a, b);
+    }
+
+private:
+    btCollisionAlgorithmCreateFunc* solid_;
+    btSphereBoxCollisionAlgorithm::CreateFunc sensor_;
+};
+
 }  // namespace
 
 struct World::Impl {
     btDefaultCollisionConfiguration config{poolsForAScene()};
     btCollisionDispatcher dispatcher{&config};
+    SensorSphereBox sphereBox{config, SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, false};
+    SensorSphereBox boxSphere{config, BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, true};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -203,6 +236,10 @@ struct World::Impl {
     explicit Impl(glm::vec3 g) : gravity(g) {
         gCalculateCombinedFrictionCallback = combineFriction;
         gCalculateCombinedRestitutionCallback = combineRestitution;
+        dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                               &sphereBox);
+        dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                               &boxSphere);
         world.setGravity(toBt(g));
         // Only moving bodies need their bounds brought up to date each step; a static body's
         // bounds change only when it is placed (setPose does it then).
@@ -319,7 +356,7 @@ struct World::Impl {
             if (m->getNumContacts() == 0) continue;
             const btCollisionObject* x = m->getBody0();
             const btCollisionObject* y = m->getBody1();
-            bool trigger = x->getUserIndex2() == 1 || y->getUserIndex2() == 1;
+            bool trigger = isSensor(x) || isSensor(y);
             found.push_back(BodyPair::of(static_cast<std::uint32_t>(x->getUserIndex()),
                                          static_cast<std::uint32_t>(y->getUserIndex()),
                                          trigger ? ContactType::Trigger : ContactType::Collision));
