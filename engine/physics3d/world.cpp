@@ -260,13 +260,18 @@ struct World::Impl {
     }
 
     void detach(Body& b) {
-        world.removeRigidBody(b.rigid.get());
+        if (inWorld(b)) world.removeRigidBody(b.rigid.get());
         if (b.sensor) world.removeCollisionObject(b.sensor.get());
     }
 
+    static bool inWorld(const Body& b) { return b.rigid->getBroadphaseHandle() != nullptr; }
+
+    // A static body without solid shapes only carries its pose for its sensor; in the world it
+    // would add one more object to every loop of every step.
     void attach(Body& b) {
         Filter solid = b.solid->root ? solidFilter(b.type) : Filter{0, 0};
-        world.addRigidBody(b.rigid.get(), solid.group, solid.mask);
+        if (b.solid->root || b.type != BodyType::Static)
+            world.addRigidBody(b.rigid.get(), solid.group, solid.mask);
         if (b.sensor) {
             Filter f = triggerFilter(b.type);
             world.addCollisionObject(b.sensor.get(), f.group, f.mask);
@@ -410,8 +415,6 @@ BodyId World::createBody(const BodyDesc& desc, std::span<const Shape> shapes) {
     b.rigid->setFlags(BT_DISABLE_WORLD_GRAVITY);
     b.rigid->setUserIndex(static_cast<int>(id.index));
     b.rigid->setUserIndex2(0);
-    // rebuild() starts by taking the body out of the world, so it goes in first.
-    impl_->world.addRigidBody(b.rigid.get(), 0, 0);
     impl_->rebuild(b);
     impl_->track(id.index, b.type);
     return id;
@@ -511,7 +514,7 @@ void World::setPose(BodyId id, const Pose& pose) {
     if (b->type == BodyType::Kinematic) return;
     b->rigid->setWorldTransform(t);
     b->rigid->setInterpolationWorldTransform(t);
-    impl_->world.updateSingleAabb(b->rigid.get());
+    if (Impl::inWorld(*b)) impl_->world.updateSingleAabb(b->rigid.get());
     if (b->sensor) {
         b->sensor->setWorldTransform(t);
         impl_->world.updateSingleAabb(b->sensor.get());

@@ -183,6 +183,32 @@ TEST(physics3d, MovingTriggerFindsStaticAndRestingBodies) {
     EXPECT_EQ(run(again, 5, ContactType::Trigger, kZone, kGround).enters, 1);
 }
 
+TEST(physics3d, TriggerOnlyStaticBodyFollowsItsPoseAndCanBecomeDynamic) {
+    // A fielder's catch zone: no solid shape, placed by setPose, later given a rigid body.
+    World world;
+    addGround(world);
+    BodyDesc lying;
+    lying.type = BodyType::Dynamic;
+    lying.position = {0.0f, 0.1f, 0.0f};
+    lying.userData = kBall;
+    Shape s = sphere(0.1f);
+    world.createBody(lying, std::span(&s, 1));
+    BodyId zone = addZone(world, {-5.0f, 0.5f, 0.0f});
+    EXPECT_EQ(run(world, 3, ContactType::Trigger, kZone, kBall).enters, 0);
+    world.setPose(zone, {{0.0f, 0.5f, 0.0f}});
+    Tally placed = run(world, 3, ContactType::Trigger, kZone, kBall);
+    EXPECT_EQ(placed.enters, 1);
+    EXPECT_EQ(placed.exits, 0);
+
+    world.setType(zone, BodyType::Dynamic);
+    run(world, 10, ContactType::Trigger, kZone, kBall);
+    EXPECT_LT(world.pose(zone).position.y, 0.4f);  // falls: no solid shape to stand on
+    world.setType(zone, BodyType::Static);
+    world.setPose(zone, {{-5.0f, 0.5f, 0.0f}});
+    EXPECT_EQ(run(world, 3, ContactType::Trigger, kZone, kBall).exits, 1);
+    EXPECT_EQ(world.pose(zone).position.x, -5.0f);
+}
+
 TEST(physics3d, GravityCanBeSwitchedPerBodyAtRunTime) {
     World world;
     BodyId ball = addBall(world, {0.0f, 10.0f, 0.0f});
