@@ -58,6 +58,16 @@ BodyId addZone(World& world, glm::vec3 at, BodyType type = BodyType::Static) {
     return world.createBody(desc, std::span(&s, 1));
 }
 
+// A ball at rest on the ground at the origin, free to fall asleep.
+void addLyingBall(World& world) {
+    BodyDesc lying;
+    lying.type = BodyType::Dynamic;
+    lying.position = {0.0f, 0.1f, 0.0f};
+    lying.userData = kBall;
+    Shape s = sphere(0.1f);
+    world.createBody(lying, std::span(&s, 1));
+}
+
 TEST(physics3d, ThrownBallBouncesOffGroundWithOneEnterPerBounce) {
     World world;
     addGround(world);
@@ -163,12 +173,7 @@ TEST(physics3d, MovingTriggerFindsStaticAndRestingBodies) {
     // A fielder's catch zone carried by a kinematic body sweeps over a ball lying still.
     World world;
     addGround(world);
-    BodyDesc lying;
-    lying.type = BodyType::Dynamic;
-    lying.position = {0.0f, 0.1f, 0.0f};
-    lying.userData = kBall;
-    Shape s = sphere(0.1f);
-    world.createBody(lying, std::span(&s, 1));
+    addLyingBall(world);
     BodyId zone = addZone(world, {-4.0f, 0.5f, 0.0f}, BodyType::Kinematic);
 
     Tally ball = run(world, 100, ContactType::Trigger, kZone, kBall, [&](int i) {
@@ -187,12 +192,7 @@ TEST(physics3d, TriggerOnlyStaticBodyFollowsItsPoseAndCanBecomeDynamic) {
     // A fielder's catch zone: no solid shape, placed by setPose, later given a rigid body.
     World world;
     addGround(world);
-    BodyDesc lying;
-    lying.type = BodyType::Dynamic;
-    lying.position = {0.0f, 0.1f, 0.0f};
-    lying.userData = kBall;
-    Shape s = sphere(0.1f);
-    world.createBody(lying, std::span(&s, 1));
+    addLyingBall(world);
     BodyId zone = addZone(world, {-5.0f, 0.5f, 0.0f});
     EXPECT_EQ(run(world, 3, ContactType::Trigger, kZone, kBall).enters, 0);
     world.setPose(zone, {{0.0f, 0.5f, 0.0f}});
