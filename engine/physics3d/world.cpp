@@ -272,10 +272,24 @@ struct World::Impl {
         Filter solid = b.solid->root ? solidFilter(b.type) : Filter{0, 0};
         if (b.solid->root || b.type != BodyType::Static)
             world.addRigidBody(b.rigid.get(), solid.group, solid.mask);
-        if (b.sensor) {
-            Filter f = triggerFilter(b.type);
+        if (!b.sensor) return;
+        Filter f = triggerFilter(b.type);
+        if (b.type == BodyType::Static)
+            addToBroadphase(*b.sensor, f);
+        else
             world.addCollisionObject(b.sensor.get(), f.group, f.mask);
-        }
+    }
+
+    // A static sensor only waits for bodies to come to it: the broadphase pairs it with them
+    // and the dispatcher tests those pairs, so it needs no place in the world's list of
+    // objects, which several loops of every step walk. Bullet's removeCollisionObject takes it
+    // out again (it looks for it in that list and finds nothing to drop).
+    void addToBroadphase(btCollisionObject& sensor, Filter f) {
+        const btCollisionShape& shape = *sensor.getCollisionShape();
+        btVector3 lo, hi;
+        shape.getAabb(sensor.getWorldTransform(), lo, hi);
+        sensor.setBroadphaseHandle(broadphase.createProxy(lo, hi, shape.getShapeType(), &sensor,
+                                                          f.group, f.mask, &dispatcher));
     }
 
     void applyGravity(Body& b) {

@@ -207,6 +207,11 @@ TEST(physics3d, TriggerOnlyStaticBodyFollowsItsPoseAndCanBecomeDynamic) {
     world.setPose(zone, {{-5.0f, 0.5f, 0.0f}});
     EXPECT_EQ(run(world, 3, ContactType::Trigger, kZone, kBall).exits, 1);
     EXPECT_EQ(world.pose(zone).position.x, -5.0f);
+    world.setPose(zone, {{0.0f, 0.5f, 0.0f}});
+    EXPECT_EQ(run(world, 3, ContactType::Trigger, kZone, kBall).enters, 1);
+    world.destroyBody(zone);
+    Tally gone = run(world, 3, ContactType::Trigger, kZone, kBall);
+    EXPECT_EQ(gone.enters + gone.exits, 0);
 }
 
 TEST(physics3d, GravityCanBeSwitchedPerBodyAtRunTime) {
