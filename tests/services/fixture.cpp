@@ -19,6 +19,16 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::unique_ptr<TambolaService> openTambola(const TempDir& dir, uint64_t seed) {
+    TambolaOptions options;
+    options.dataDir = dir.path();
+    options.clock = [] { return kStartTime; };
+    options.seed = seed;
+    auto opened = TambolaService::open(options);
+    if (!opened) throw std::runtime_error(opened.failure().message);
+    return std::move(*opened);
+}
+
 ServicesFixture::ServicesFixture(ServerOptions options)
     : clock_(std::make_shared<std::atomic<int64_t>>(kStartTime)) {
     TambolaOptions tambola;

@@ -32,6 +32,10 @@ private:
 // 2026-03-01 12:00:00 UTC: a fixed start so every run sees the same windows.
 constexpr int64_t kStartTime = 1772366400;
 
+// A Tambola service alone (no HTTP front) with its data in `dir` and its clock standing at
+// kStartTime; throws when it cannot open.
+std::unique_ptr<TambolaService> openTambola(const TempDir& dir, uint64_t seed);
+
 struct ServerOptions {
     NumberDraw draw;
     LiveSink* live = nullptr;

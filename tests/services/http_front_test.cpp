@@ -24,7 +24,8 @@ class RawClient {
 public:
     RawClient(const char* from, int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in local{AF_INET, 0, {inet_addr(from)}, {}};
-        sockaddr_in server{AF_INET, htons(static_cast<uint16_t>(port)), {inet_addr("127.0.0.1")}, {}};
+        sockaddr_in server{
+            AF_INET, htons(static_cast<uint16_t>(port)), {inet_addr("127.0.0.1")}, {}};
         timeval patience{10, 0};  // only a safety net: a test that passes never waits this long
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         connected_ = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
@@ -104,9 +105,13 @@ TEST(HttpFront, FormsAreReadAsTheyAreSentAndMalformedOnesRefused) {
     };
     const std::string part = "--b\r\nContent-Disposition: form-data; name=\"page\"\r\n\r\n2\r\n";
     const Case cases[] = {
-        {"", "application/x-www-form-urlencoded", "a=1&b=x+y%21&c&=&d=%zz&e=%4",
+        {"",
+         "application/x-www-form-urlencoded",
+         "a=1&b=x+y%21&c&=&d=%zz&e=%4",
          {{"a", "1"}, {"b", "x y!"}, {"c", ""}, {"", ""}, {"d", "%zz"}, {"e", "%4"}}},
-        {"page=1", "Application/X-WWW-Form-Urlencoded; charset=UTF-8", "page=2",
+        {"page=1",
+         "Application/X-WWW-Form-Urlencoded; charset=UTF-8",
+         "page=2",
          {{"page", "1"}, {"page", "2"}}},
         {"page=1", "text/plain", "page=2", {{"page", "1"}}},
         {"", "multipart/form-data; boundary=\"b\"", part + "--b--\r\n", {{"page", "2"}}},
@@ -131,16 +136,12 @@ TEST(HttpFront, FormsAreReadAsTheyAreSentAndMalformedOnesRefused) {
 // while some are on their way waits for them, and every ticket it granted is stored.
 TEST(HttpFront, StoppingWhileTicketsAreTakenLosesNoneItGranted) {
     TempDir dir;
-    TambolaOptions options;
-    options.dataDir = dir.path();
-    options.clock = [] { return kStartTime; };
-    options.seed = 5;
-    auto tambola = TambolaService::open(options);
+    std::unique_ptr<TambolaService> tambola = openTambola(dir, 5);
     auto bank = QuestionBank::load(ARCADE_TEST_QUESTIONS);
-    ASSERT_TRUE(tambola && bank);
-    auto game = (*tambola)->createGame({"Stop", kStartTime + 3600, 100, 1, 1, "thumb_1.png"});
+    ASSERT_TRUE(bank);
+    auto game = tambola->createGame({"Stop", kStartTime + 3600, 100, 1, 1, "thumb_1.png"});
     ASSERT_TRUE(game);
-    auto server = std::make_unique<HttpServer>(*bank, **tambola, HttpOptions{});
+    auto server = std::make_unique<HttpServer>(*bank, *tambola, HttpOptions{});
     auto port = server->start();
     ASSERT_TRUE(port);
 
@@ -152,8 +153,8 @@ TEST(HttpFront, StoppingWhileTicketsAreTakenLosesNoneItGranted) {
         pressers.emplace_back([&, p] {
             httplib::Client client("127.0.0.1", *port);
             for (int press = 0;; ++press) {
-                const std::string user = "presser-" + std::to_string(p) + "-" +
-                                         std::to_string(press);
+                const std::string user =
+                    "presser-" + std::to_string(p) + "-" + std::to_string(press);
                 const httplib::Params form = {{"game_id", std::to_string(*game)},
                                               {"user_code", user}};
                 auto res = client.Post("/tambola_gamma/api/v1/generateTicket", form);
@@ -168,7 +169,7 @@ TEST(HttpFront, StoppingWhileTicketsAreTakenLosesNoneItGranted) {
     for (auto& presser : pressers) presser.join();
     for (const auto& users : granted)
         for (const std::string& user : users) {
-            auto held = (*tambola)->getUserTicket(*game, user);
+            auto held = tambola->getUserTicket(*game, user);
             ASSERT_TRUE(held);
             EXPECT_EQ(json::parse(*held)["content"]["tickets"].size(), 1u) << user;
         }

@@ -146,19 +146,14 @@ TEST(Tickets, RecentBuyersAreForgottenPastTheirBoundAndOnACountThatDiffers) {
 // random, and the reply must still name them right.
 TEST(Tickets, RepliesNameTheCellIdsTheDatabaseGave) {
     TempDir dir;
-    TambolaOptions options;
-    options.dataDir = dir.path();
-    options.clock = [] { return kStartTime; };
-    options.seed = 3;
-    auto service = TambolaService::open(options);
-    ASSERT_TRUE(service) << service.failure().message;
-    auto game = (*service)->createGame({"Ids", kStartTime + 3600, 100, 3, 1, "thumb_1.png"});
+    std::unique_ptr<TambolaService> service = openTambola(dir, 3);
+    auto game = service->createGame({"Ids", kStartTime + 3600, 100, 3, 1, "thumb_1.png"});
     ASSERT_TRUE(game);
     auto expectRepliesAsStored = [&](const std::string& user) {
         for (int press = 0; press < 2; ++press) {
-            auto taken = (*service)->generateTicket(*game, user);
+            auto taken = service->generateTicket(*game, user);
             ASSERT_TRUE(taken) << taken.failure().message;
-            auto held = (*service)->getUserTicket(*game, user);
+            auto held = service->getUserTicket(*game, user);
             ASSERT_TRUE(held);
             EXPECT_EQ(*taken, *held) << user << " press " << press;
         }
