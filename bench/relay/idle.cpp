@@ -1,6 +1,6 @@
 // arcade-relay-idle-bench: N clients that connect, say hello, set their player properties as
-// a menu does and then only heartbeat once a second; measures what they cost the relay: its
-// resident memory per connection and its CPU while they idle.
+// a menu does and then only heartbeat, as often as the relay client does; measures what they
+// cost the relay: its resident memory per connection and its CPU while they idle.
 //
 // The relay (the arcade-relay program, one loop thread) is pinned to --relay-core when the
 // machine has more, the clients to the rest.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/relay/process.h"
+#include "relay/client/client.h"
 #include "relay/protocol/protocol.h"
 
 namespace {
@@ -104,9 +105,9 @@ struct Result {
     double cpuPercent = 0;
 };
 
-// Keeps every client heartbeating once a second, from the moment it connects, and reads what
-// comes back. Connecting many sockets from one address takes long once the ephemeral ports run
-// short; clients left silent all that while would outlast the relay's idle timeout.
+// Keeps every client heartbeating as the relay client does, from the moment it connects, and
+// reads what comes back. Connecting many sockets from one address takes long once the ephemeral
+// ports run short; clients left silent all that while would outlast the relay's idle timeout.
 class Heartbeats {
 public:
     void add(std::unique_ptr<IdleClient> client) {
@@ -116,15 +117,17 @@ public:
     size_t size() const { return clients_.size(); }
     int dropped() const { return dropped_; }
 
-    // Pings the clients due since the last step, spread evenly over each second, and waits up
-    // to `wait` for answers.
+    // Pings the clients due since the last step, spread evenly over each heartbeat interval,
+    // and waits up to `wait` for answers.
     void step(std::chrono::milliseconds wait) {
         const auto now = Clock::now();
-        const double elapsed = std::chrono::duration<double>(now - last_).count();
+        owed_ += std::chrono::duration<double>(now - last_).count() / beatSeconds_ *
+                 static_cast<double>(clients_.size());
         last_ = now;
         if (clients_.empty()) return;
-        size_t due = static_cast<size_t>(elapsed * static_cast<double>(clients_.size())) + 1;
-        for (; due > 0; --due, next_ = (next_ + 1) % clients_.size()) clients_[next_]->send(ping_);
+        for (; owed_ >= 1; owed_ -= 1, next_ = (next_ + 1) % clients_.size()) {
+            clients_[next_]->send(ping_);
+        }
         if (::poll(fds_.data(), fds_.size(), static_cast<int>(wait.count())) <= 0) return;
         for (size_t i = 0; i < fds_.size(); ++i) {
             if (fds_[i].fd < 0 || fds_[i].revents == 0) continue;
@@ -141,6 +144,8 @@ public:
 
 private:
     const relay::Bytes ping_ = frame(relay::msg::Ping{});
+    const double beatSeconds_ = relay::ClientOptions{}.heartbeatSeconds;
+    double owed_ = 0;  // pings due but not yet sent, a fraction carried between steps
     std::vector<std::unique_ptr<IdleClient>> clients_;
     std::vector<pollfd> fds_;
     size_t next_ = 0;
