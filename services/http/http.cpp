@@ -467,8 +467,9 @@ private:
         const bool taking = server_.startTicket(req, [self = shared_from_this(), &req](
                                                          TicketReply ticket) {
             net::post(self->stream_.get_executor(), [self, &req, ticket = std::move(ticket)] {
-                self->answer(apiReply(ticket.text(), "generateTicket"), req.version(),
-                             req.keep_alive());
+                Reply reply =
+                    guarded(req, [&] { return apiReply(ticket.text(), "generateTicket"); });
+                self->answer(std::move(reply), req.version(), req.keep_alive());
             });
         });
         if (taking) return;
@@ -483,8 +484,15 @@ private:
     }
 
     Reply run(const Request& req) {
+        return guarded(req, [&] { return server_.handle(req); });
+    }
+
+    // A request that fails inside gets an error reply; the connection's thread and everyone
+    // else's requests go on.
+    template <class MakeReply>
+    static Reply guarded(const Request& req, MakeReply&& makeReply) {
         try {
-            return server_.handle(req);
+            return makeReply();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "arcade-services: %s threw: %s\n",
                          std::string(req.target()).c_str(), e.what());
