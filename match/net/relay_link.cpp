@@ -356,6 +356,9 @@ void settle(std::span<RelayLink* const> links, std::chrono::milliseconds limit) 
             break;
         }
     }
+    // The answers are in; what the server fanned out to the others may still be on its way.
+    // A lone link has no others, and what came with its answers arrived in the same writes.
+    if (links.size() < 2) return;
     for (RelayLink* link : links) link->waitForTraffic(std::chrono::milliseconds(1));
 }
 

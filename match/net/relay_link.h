@@ -164,8 +164,8 @@ private:
     std::vector<std::pair<std::string, CallHandler>> handlers_;
 };
 
-// Services every link until none awaits an answer, then once more so that what the server
-// fanned out to the others has landed too. Gives up when nothing has moved for `limit` of wall
+// Services every link until none awaits an answer, then, with several links, once more so
+// that what the server fanned out to the others has landed too. Gives up when nothing has moved for `limit` of wall
 // time (a refused request gets no answer, or the relay is gone); the frame loop then goes on
 // as it would on a phone.
 void settle(std::span<RelayLink* const> links,
