@@ -42,31 +42,42 @@ float ease(float from, float to, float t) {
 
 // Bit for bit: +0 and -0 give rotations that differ in a sign bit, and a skipped write must
 // leave exactly what the write would have.
-bool sameAngles(Vec3 a, Vec3 b) {
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// Figures in one motion give their joints the same angles in the same frame (every waiting
-// fielder breathes alike), so the rotations worked out lately are kept, each in the slot its
-// angles' bits pick.
-engine::Quat rotationOf(Vec3 degrees) {
-    struct Known {
-        Vec3 degrees;
-        engine::Quat rotation;
+// The values worked out lately, each in the slot its key's bits pick. Figures in one motion
+// pose alike in the same frame (every waiting fielder breathes alike), so a dozen figures
+// share a few poses and rotations.
+template <class Key, class Value, int kSlotBits>
+class Recent {
+public:
+    template <class Work>
+    const Value& get(const Key& key, Work work) {
+        Slot& slot = slots_[slotOf(key)];
+        if (!slot.key || !sameBits(*slot.key, key)) slot = {key, work(key)};
+        return slot.value;
+    }
+
+private:
+    struct Slot {
+        std::optional<Key> key;
+        Value value;
     };
-    constexpr int kSlotBits = 4;
-    constexpr std::size_t kSlots = 1 << kSlotBits;
-    thread_local std::array<Known, kSlots> known = [] {
-        std::array<Known, kSlots> none;
-        none.fill({Vec3(0), engine::fromEuler(Vec3(0))});
-        return none;
-    }();
-    const auto bits = std::bit_cast<std::array<std::uint32_t, 3>>(degrees);
-    const std::uint32_t hash =
-        bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
-    Known& slot = known[hash >> (32 - kSlotBits)];
-    if (!sameAngles(slot.degrees, degrees)) slot = {degrees, engine::fromEuler(degrees)};
-    return slot.rotation;
+    static std::size_t slotOf(const Key& key) {
+        constexpr std::uint32_t kMix[] = {0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu};
+        const auto bits = std::bit_cast<std::array<std::uint32_t, sizeof(Key) / 4>>(key);
+        std::uint32_t hash = 0;
+        for (std::size_t i = 0; i < bits.size(); ++i) hash ^= bits[i] * kMix[i];
+        return hash >> (32 - kSlotBits);
+    }
+    std::array<Slot, 1 << kSlotBits> slots_{};
+};
+
+engine::Quat rotationOf(Vec3 degrees) {
+    thread_local Recent<Vec3, engine::Quat, 4> rotations;
+    return rotations.get(degrees, [](Vec3 key) { return engine::fromEuler(key); });
 }
 
 }  // namespace
@@ -141,7 +152,7 @@ const Move* FigurePose::current() const {
     if (!animator) return nullptr;
     const std::string& clip = animator->currentClip();
     for (const Move& move : moves) {
-        if (clip.rfind(move.clip, 0) == 0) return &move;
+        if (clip.starts_with(move.clip)) return &move;
     }
     return nullptr;
 }
@@ -154,63 +165,113 @@ void FigurePose::lateUpdate() {
         }
     }
     const auto now = static_cast<float>(app().time().time());
-    if (cheering && cheering()) return pose(Motion::Cheer, 0, now, 0);
+    if (cheering && cheering()) return show({Motion::Cheer, 0, now, 0});
     const Move* move = current();
-    if (!move) return pose(rest, 0, now, 0);
+    if (!move) return show({rest, 0, now, 0});
     const auto seconds = static_cast<float>(animator->clipTime());
-    pose(move->motion, std::min(1.0f, seconds / static_cast<float>(move->length)), seconds,
-         static_cast<float>(move->release));
+    show({move->motion, std::min(1.0f, seconds / static_cast<float>(move->length)), seconds,
+          static_cast<float>(move->release)});
 }
 
-void FigurePose::pose(Motion motion, float phase, float t, float release) {
-    const float breathe = 2 * std::sin(t * 2.0f);
-    float lean = 0, turn = 0, lift = 0;
+FigurePose::Moment::Moment(Motion motion, float phase, float seconds, float release)
+    : motion(motion) {
     switch (motion) {
+        case Motion::Crouch:
+        case Motion::SignalOut:
+        case Motion::SignalSix:
+            break;
+        case Motion::SwingOffLoft:
+        case Motion::SwingOffLow:
+        case Motion::SwingLegLoft:
+        case Motion::SwingLegLow:
+            this->phase = phase;
+            break;
+        case Motion::RunUpAndBowl:
+            this->release = release;
+            this->seconds = seconds;
+            break;
         case Motion::Stand:
-            swing(kLeftArm, breathe, -8);
-            swing(kRightArm, -breathe, 8);
-            swing(kLeftLeg, 0);
-            swing(kRightLeg, 0);
+        case Motion::Ready:
+        case Motion::BattingStance:
+        case Motion::SignalFour:
+        case Motion::Cheer:
+            this->seconds = seconds;
+            break;
+    }
+}
+
+// The joints' angles at one moment of a motion.
+struct FigurePose::Pose {
+    std::array<Vec3, kJointCount> angles{};
+    unsigned turned = 0;  // a bit for each joint the motion turns; the others keep their angles
+    float lift = 0;       // of the hips
+
+    void set(Joint joint, Vec3 degrees) {
+        angles[joint] = degrees;
+        turned |= 1u << joint;
+    }
+    // A limb's joint: degrees forward (towards the figure's +z) and out to its own side.
+    void swing(Joint limb, float forward, float out = 0, float twist = 0) {
+        set(limb, {-forward, twist, out});
+    }
+};
+
+const FigurePose::Pose& FigurePose::poseAt(const Moment& moment) {
+    thread_local Recent<Moment, Pose, 3> poses;
+    return poses.get(moment, workedOut);
+}
+
+FigurePose::Pose FigurePose::workedOut(const Moment& moment) {
+    const float phase = moment.phase, t = moment.seconds, release = moment.release;
+    const float breathe = 2 * std::sin(t * 2.0f);
+    float lean = 0, turn = 0;
+    Pose pose;
+    switch (moment.motion) {
+        case Motion::Stand:
+            pose.swing(kLeftArm, breathe, -8);
+            pose.swing(kRightArm, -breathe, 8);
+            pose.swing(kLeftLeg, 0);
+            pose.swing(kRightLeg, 0);
             break;
         case Motion::Ready:
             lean = 28;
-            swing(kLeftArm, 45 + breathe, -10);
-            swing(kRightArm, 45 + breathe, 10);
-            swing(kLeftLeg, -8, -12);
-            swing(kRightLeg, -8, 12);
+            pose.swing(kLeftArm, 45 + breathe, -10);
+            pose.swing(kRightArm, 45 + breathe, 10);
+            pose.swing(kLeftLeg, -8, -12);
+            pose.swing(kRightLeg, -8, 12);
             break;
         case Motion::Crouch:
             lean = 40;
-            lift = -0.3f;
-            swing(kLeftArm, 70, -12);
-            swing(kRightArm, 70, 12);
-            swing(kLeftLeg, 35, -30);
-            swing(kRightLeg, 35, 30);
+            pose.lift = -0.3f;
+            pose.swing(kLeftArm, 70, -12);
+            pose.swing(kRightArm, 70, 12);
+            pose.swing(kLeftLeg, 35, -30);
+            pose.swing(kRightLeg, 35, 30);
             break;
         case Motion::BattingStance:
             lean = 12;
-            swing(kLeftArm, 25 + breathe, 14, 0);
-            swing(kRightArm, 25 + breathe, -14, 0);
-            swing(kLeftLeg, 0, -10);
-            swing(kRightLeg, 0, 10);
+            pose.swing(kLeftArm, 25 + breathe, 14, 0);
+            pose.swing(kRightArm, 25 + breathe, -14, 0);
+            pose.swing(kLeftLeg, 0, -10);
+            pose.swing(kRightLeg, 0, 10);
             break;
         case Motion::RunUpAndBowl: {
             const float run = std::max(0.0f, release - 0.35f);
             if (t < run) {
                 const float stride = std::sin(t * kTwoPi * 2.2f);
                 lean = 12;
-                swing(kLeftLeg, 35 * stride);
-                swing(kRightLeg, -35 * stride);
-                swing(kLeftArm, -30 * stride, -8);
-                swing(kRightArm, 30 * stride, 8);
+                pose.swing(kLeftLeg, 35 * stride);
+                pose.swing(kRightLeg, -35 * stride);
+                pose.swing(kLeftArm, -30 * stride, -8);
+                pose.swing(kRightArm, 30 * stride, 8);
             } else {
                 // The bowling arm goes back and over the top, the ball leaving at the release.
                 const float u = (t - run) / 0.55f;
                 lean = ease(-10, 30, u);
-                swing(kRightArm, ease(-40, 230, u), 6);
-                swing(kLeftArm, ease(170, 20, u), -10);
-                swing(kLeftLeg, ease(30, -10, u));
-                swing(kRightLeg, ease(-20, 25, u));
+                pose.swing(kRightArm, ease(-40, 230, u), 6);
+                pose.swing(kLeftArm, ease(170, 20, u), -10);
+                pose.swing(kLeftLeg, ease(30, -10, u));
+                pose.swing(kRightLeg, ease(-20, 25, u));
             }
             break;
         }
@@ -218,6 +279,7 @@ void FigurePose::pose(Motion motion, float phase, float t, float release) {
         case Motion::SwingOffLow:
         case Motion::SwingLegLoft:
         case Motion::SwingLegLow: {
+            const Motion motion = moment.motion;
             const bool off = motion == Motion::SwingOffLoft || motion == Motion::SwingOffLow;
             const bool loft = motion == Motion::SwingOffLoft || motion == Motion::SwingLegLoft;
             const float through = ease(0, 1, (phase - 0.25f) / 0.45f);
@@ -226,41 +288,48 @@ void FigurePose::pose(Motion motion, float phase, float t, float release) {
             const float arms = 25 + 110 * back + (finish - 25) * through;
             turn = (off ? 1 : -1) * (-35 * back + 70 * through);
             lean = 12 - 6 * through;
-            swing(kLeftArm, arms, 10);
-            swing(kRightArm, arms, -10);
-            swing(kLeftLeg, -10 * through, -10);
-            swing(kRightLeg, 15 * through, 10);
+            pose.swing(kLeftArm, arms, 10);
+            pose.swing(kRightArm, arms, -10);
+            pose.swing(kLeftLeg, -10 * through, -10);
+            pose.swing(kRightLeg, 15 * through, 10);
             break;
         }
         case Motion::SignalOut:
-            swing(kRightArm, 175);
-            swing(kLeftArm, 0, -8);
+            pose.swing(kRightArm, 175);
+            pose.swing(kLeftArm, 0, -8);
             break;
         case Motion::SignalFour:
-            swing(kRightArm, 90, 0, 40 * std::sin(t * kTwoPi * 1.5f));
-            swing(kLeftArm, 0, -8);
+            pose.swing(kRightArm, 90, 0, 40 * std::sin(t * kTwoPi * 1.5f));
+            pose.swing(kLeftArm, 0, -8);
             break;
         case Motion::SignalSix:
         case Motion::Cheer:
-            swing(kRightArm, 170, 15);
-            swing(kLeftArm, 170, -15);
-            if (motion == Motion::Cheer) lift = 0.12f * std::abs(std::sin(t * 7));
+            pose.swing(kRightArm, 170, 15);
+            pose.swing(kLeftArm, 170, -15);
+            if (moment.motion == Motion::Cheer) pose.lift = 0.12f * std::abs(std::sin(t * 7));
             break;
     }
-    setAngles(kBody, {lean, turn, 0});
+    pose.set(kBody, {lean, turn, 0});
+    pose.set(kHead, {-lean * 0.6f, -turn * 0.5f, 0});
+    return pose;
+}
+
+void FigurePose::show(const Moment& moment) {
+    if (shown_ && sameBits(*shown_, moment)) return;
+    shown_ = moment;
+    const Pose& pose = poseAt(moment);
+    for (int joint = 0; joint < kJointCount; ++joint) {
+        if (pose.turned & (1u << joint)) setAngles(static_cast<Joint>(joint), pose.angles[joint]);
+    }
     if (body) {
         Vec3 at = body->localPosition();
-        const float height = std::max(0.3f, (leftLeg ? leftLeg->localPosition().y : 0.95f) + lift);
+        const float height =
+            std::max(0.3f, (leftLeg ? leftLeg->localPosition().y : 0.95f) + pose.lift);
         if (height != at.y) {
             at.y = height;
             body->setLocalPosition(at);
         }
     }
-    setAngles(kHead, {-lean * 0.6f, -turn * 0.5f, 0});
-}
-
-void FigurePose::swing(Joint limb, float forward, float out, float twist) {
-    setAngles(limb, {-forward, twist, out});
 }
 
 void FigurePose::setAngles(Joint joint, Vec3 degrees) {
@@ -268,7 +337,7 @@ void FigurePose::setAngles(Joint joint, Vec3 degrees) {
         &FigurePose::body,     &FigurePose::head,    &FigurePose::leftArm,
         &FigurePose::rightArm, &FigurePose::leftLeg, &FigurePose::rightLeg};
     std::optional<Vec3>& given = given_[joint];
-    if (given && sameAngles(*given, degrees)) return;
+    if (given && sameBits(*given, degrees)) return;
     const engine::Ref<Transform>& transform = this->*kJoints[joint];
     if (!transform) return;
     given = degrees;

@@ -68,8 +68,9 @@ struct Move {
     double release = 0;
 };
 
-// Moves a figure's joints by the clip its animator plays. It alone turns them: a joint is
-// written only when its angles change, so nothing else may turn a posed figure's joints.
+// Moves a figure's joints by the clip its animator plays. It alone turns them, and sets the
+// hips' height: a joint is written only when its angles change, so nothing else may move a
+// posed figure's joints.
 class FigurePose : public engine::Component {
 public:
     engine::Ref<engine::Animator> animator;  // none: the rest motion only
@@ -91,14 +92,25 @@ protected:
 
 private:
     enum Joint { kBody, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kJointCount };
+    struct Pose;
 
-    void pose(Motion motion, float phase, float seconds, float release);
-    // A limb's joint: degrees forward (towards the figure's +z) and out to its own side.
-    void swing(Joint limb, float forward, float out = 0, float twist = 0);
+    // What a pose is worked out from. The inputs its motion does not read are kept 0, so a
+    // figure holding a still pose (the keeper's crouch, a raised finger) finds it unchanged.
+    struct Moment {
+        Moment(Motion motion, float phase, float seconds, float release);
+        Motion motion;
+        float phase = 0, seconds = 0, release = 0;
+    };
+
+    static const Pose& poseAt(const Moment& moment);  // shared by the figures at that moment
+    static Pose workedOut(const Moment& moment);
+    void show(const Moment& moment);
     void setAngles(Joint joint, engine::Vec3 degrees);
 
-    // The angles each joint was given last. Most joints hold still for seconds (a waiting
-    // fielder's legs, the whole of the keeper's crouch) while a dozen figures pose each frame.
+    // The moment the joints show, and the angles each joint was given last. Most joints hold
+    // still for seconds (a waiting fielder's legs, the whole of the keeper's crouch) while a
+    // dozen figures pose each frame.
+    std::optional<Moment> shown_;
     std::array<std::optional<engine::Vec3>, kJointCount> given_;
 };
 
