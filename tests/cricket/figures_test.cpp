@@ -70,6 +70,33 @@ TEST(Figures, AFigureBackAtRestShowsThePoseOfOneThatNeverMoved) {
     }
 }
 
+// A figure leaves its joints alone while nothing its motion reads has changed: one that
+// breathes or jumps must still move from frame to frame.
+TEST(Figures, AFigureThatBreathesOrJumpsKeepsMoving) {
+    const std::pair<Motion, bool> cases[] = {
+        {Motion::Stand, false},
+        {Motion::Ready, false},
+        {Motion::BattingStance, false},
+        {Motion::Crouch, true},  // cheering
+    };
+    for (const auto& [rest, cheers] : cases) {
+        SCOPED_TRACE(static_cast<int>(rest));
+        engine::App app;
+        engine::App::Scope scope(app);
+        const Posed figure =
+            posedFigure(app, "figure", Motion::SignalOut, rest, [cheers] { return cheers; });
+        const auto pose = [&figure] {
+            return std::pair{figure.figure.rightArm->localRotation(),
+                             figure.figure.body->localPosition()};
+        };
+        app.runFor(0.5);
+        const auto before = pose();
+        app.runFor(0.2);
+        const auto after = pose();
+        EXPECT_NE(std::memcmp(&before, &after, sizeof before), 0);
+    }
+}
+
 // Many figures share the rotations they work out: a fielder's two hands, alike but mirrored,
 // must each get their own.
 TEST(Figures, AWaitingFielderHoldsBothHandsAlike) {
