@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/sound/sound.h"
 #include "match/screens/screens.h"
@@ -139,6 +141,35 @@ cricket::stumpsController& buildStumps(App& app, const BattingField& f) {
     return controller;
 }
 
+// Dresses the fielding side in the bowler's kit of the over: the shirts are tinted again only
+// when the kit changes, not each frame.
+class FieldingShirts : public engine::Component {
+public:
+    Ref<cricket::SkinnedMeshRenderer> kit;  // the bowler's kit mesh, once he is built
+    std::vector<Ref<engine::MeshRenderer>> shirts;
+
+    void dress(const scenes::Figure& figure) {
+        for (engine::MeshRenderer* shirt : figure.shirt) shirts.emplace_back(shirt);
+    }
+
+protected:
+    void lateUpdate() override {
+        static const std::string kNoKit;
+        const cricket::SkinnedMeshRenderer* mesh = kit.get();
+        const std::string& material =
+            mesh && !mesh->materials.empty() ? mesh->materials[0] : kNoKit;
+        if (worn_ == material) return;
+        worn_ = material;
+        const Color colour = scenes::kitColour(material);
+        for (const auto& shirt : shirts) {
+            if (shirt) shirt->color = colour;
+        }
+    }
+
+private:
+    std::optional<std::string> worn_;  // the kit the shirts show
+};
+
 // The people on the field: the fielding side wears the bowler's kit of the over, the batter and
 // the umpire their own.
 struct Team {
@@ -147,19 +178,14 @@ struct Team {
                        Color::fromBytes(170, 120, 85), Color::fromBytes(30, 50, 120)};
     scenes::Kit umpire{Color::fromBytes(245, 245, 245), Color::fromBytes(30, 30, 35),
                        Color::fromBytes(190, 140, 100), Color::fromBytes(245, 245, 245)};
-    // The bowler's kit mesh, once he is built; the shirts of his side follow it.
-    std::shared_ptr<Ref<cricket::SkinnedMeshRenderer>> kit =
-        std::make_shared<Ref<cricket::SkinnedMeshRenderer>>();
-    std::function<Color()> fieldingShirt = [kit = kit] {
-        const cricket::SkinnedMeshRenderer* mesh = kit->get();
-        return scenes::kitColour(mesh && !mesh->materials.empty() ? mesh->materials[0] : "");
-    };
+    FieldingShirts* fieldingShirts = nullptr;  // on the fielders, once they are built
 };
 
 scenes::Figure fieldingFigure(App& app, const Team& team, Transform& parent, scenes::Gear gear,
                               scenes::Motion rest) {
     const scenes::Figure figure = buildFigure(app, "figure", &parent, Vec3(0), team.fielder, gear);
-    posed(figure, nullptr, {}, rest).shirtColour = team.fieldingShirt;
+    posed(figure, nullptr, {}, rest);
+    team.fieldingShirts->dress(figure);
     return figure;
 }
 
@@ -183,9 +209,10 @@ GameObject& buildFielder(App& app, const BattingField& f, const Team& team, cons
     return root;
 }
 
-cricket::cricket_groundFielder& buildFielders(App& app, const BattingField& f, const Team& kits) {
+cricket::cricket_groundFielder& buildFielders(App& app, const BattingField& f, Team& kits) {
     GameObject& side = thing(app, "fielders", nullptr, Vec3(0));
     auto& fielders = side.addComponent<cricket::cricket_groundFielder>();
+    kits.fieldingShirts = &side.addComponent<FieldingShirts>();
     fielders._fielderPos.resize(f.layouts.size() + 1);
     const auto& first = f.layouts.front();
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -264,9 +291,9 @@ Bowler buildBowler(App& app, const BattingField& f, const Team& team) {
          {std::pair{"spin", f.spinReleaseSeconds}, {"fast", f.fastReleaseSeconds}}) {
         moves.push_back({type, scenes::Motion::RunUpAndBowl, at + 0.6, at});
     }
-    posed(figure, &animator, std::move(moves), scenes::Motion::Stand).shirtColour =
-        team.fieldingShirt;
-    *team.kit = mesh;
+    posed(figure, &animator, std::move(moves), scenes::Motion::Stand);
+    team.fieldingShirts->dress(figure);
+    team.fieldingShirts->kit = mesh;
     GameObject& reach = thing(app, "bowlerCatch", &bowler.transform(), Vec3(0));
     auto& zone = collider<engine::BoxCollider>(reach, "Fielder", true);
     zone.size = f.bowlerReach;
@@ -716,7 +743,7 @@ void BattingScene<G>::build(App& app, bool challenge) {
     cricket::BattingMatchController<G>& game = addController(controllerObject);
     const Ref<cricket::BattingMatchController<G>> gameRef(game);
 
-    const Team team;
+    Team team;
     buildSounds(app);
     buildGround(app, f);
     buildStumps(app, f);

@@ -144,7 +144,6 @@ FigurePose& posed(const Figure& figure, engine::Animator* animator, std::vector<
     pose.leftLeg = figure.leftLeg;
     pose.rightLeg = figure.rightLeg;
     pose.gear = figure.gear;
-    for (engine::MeshRenderer* shirt : figure.shirt) pose.shirt.emplace_back(shirt);
     return pose;
 }
 
@@ -158,12 +157,6 @@ const Move* FigurePose::current() const {
 }
 
 void FigurePose::lateUpdate() {
-    if (shirtColour) {
-        const Color colour = shirtColour();
-        for (const auto& part : shirt) {
-            if (part) part->color = colour;
-        }
-    }
     const auto now = static_cast<float>(app().time().time());
     if (cheering && cheering()) return show({Motion::Cheer, 0, now, 0});
     const Move* move = current();

@@ -78,9 +78,6 @@ public:
     Motion rest = Motion::Stand;
     // Cheers instead of its motion while this holds (a team celebrating a boundary).
     std::function<bool()> cheering;
-    // The shirt's colour, read every frame (a kit changed between overs); unset: as built.
-    std::function<engine::Color()> shirtColour;
-    std::vector<engine::Ref<engine::MeshRenderer>> shirt;
 
     engine::Ref<engine::Transform> body, head, leftArm, rightArm, leftLeg, rightLeg, gear;
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "engine/render/render.h"
 #include "games/cricket/sim/scripted_batter.h"
+#include "scenes/figures/figures.h"
 #include "tests/cricket/fixture.h"
 
 namespace crickettest {
@@ -70,6 +72,29 @@ TEST(Field, TheCrowdIsDrawn) {
 
 namespace crickettest {
 namespace {
+
+// The shirts are tinted only when the bowler's kit changes: every kit of the over, and the
+// first again, must reach the fielders and the bowler.
+TEST(Field, TheFieldingSideWearsTheBowlersKitOfTheOver) {
+    FieldApp field;
+    field.load("swipecricketGame");
+    engine::App::Scope scope(field.app());
+    cricket::SkinnedMeshRenderer& kit = *cricket::bowlerReleaseBall::Inst->_skinMeshes.at(0);
+    const auto shirtOf = [&](const char* path) {
+        const engine::Transform* hips = field.app().find(path)->transform().find("figure/hips");
+        return hips->child(0).gameObject().getComponent<engine::MeshRenderer>()->color;
+    };
+    for (const char* material : {"kit_green", "kit_maroon", "kit_blue", "kit_green"}) {
+        SCOPED_TRACE(material);
+        kit.materials.front() = material;
+        field.app().step();
+        const engine::Color worn = scenes::kitColour(material);
+        for (const char* wearer : {"fielder0", "keeper", "bowler"}) {
+            const engine::Color shirt = shirtOf(wearer);
+            EXPECT_EQ(std::memcmp(&shirt, &worn, sizeof shirt), 0) << wearer;
+        }
+    }
+}
 
 TEST(Field, TheFollowCameraStaysUprightWhileHitBallsRollAndSpin) {
     FieldOptions options;
