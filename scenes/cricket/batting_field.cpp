@@ -421,6 +421,8 @@ bool nearAnEnd(float bearing, float halfWidth) {
 void buildCrowd(App& app, const BattingField& f, const std::function<bool()>& cheering,
                 float screenGap) {
     GameObject& stand = thing(app, "crowd", nullptr, {0, 0, f.fieldCentreZ});
+    auto& crowd = stand.addComponent<shell::CheeringCrowd>();
+    crowd.isCheering = cheering;
     // 40 pixels a unit: a fan 1.6 units tall whose feet touch the tier, a banner above.
     constexpr float kPixelsPerUnit = 40;
     const auto fan = fanSprite();
@@ -451,7 +453,7 @@ void buildCrowd(App& app, const BattingField& f, const std::function<bool()>& ch
             flag.color = flags[made % 3];
             // The fans face the field.
             figure.transform().setLocalEulerAngles({0, a * 180 / kPi, 0});
-            figure.addComponent<shell::pingPongCHeer>().isCheering = cheering;
+            crowd.fans.emplace_back(figure.addComponent<shell::pingPongCHeer>());
             ++made;
         }
     }

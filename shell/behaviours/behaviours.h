@@ -1,5 +1,5 @@
 // Small components and records that many scenes put on their objects: a random range, a
-// component base with cached lookups, a spinner, two follow cameras, a bobbing crowd figure, the
+// component base with cached lookups, a spinner, two follow cameras, a bobbing crowd with its figures, the
 // world's curvature, the batting games' sound player and the team battle's splash screen.
 #pragma once
 
@@ -122,24 +122,39 @@ protected:
     void update() override;
 };
 
-// A crowd figure that bobs up and down, its banner shown, exactly while the crowd cheers.
+// A crowd figure that bobs up and down, its banner shown, exactly while its crowd cheers.
 class pingPongCHeer : public engine::Component {
 public:
     // The second sprite renderer among the figure and its children, found when it wakes.
     engine::Ref<engine::GameObject> playerBanner;
-    // The match controller's crowd-cheer flag, set with the scene.
-    std::function<bool()> isCheering;
 
     static constexpr float kBobHeight = 0.4f;
+
+    // Bobs and shows the banner, or stops; false while the figure cannot yet (not started).
+    bool cheer(bool cheering);
 
 protected:
     void awake() override;
     void start() override;
-    void update() override;
 
 private:
     int tween_ = -1;
-    std::optional<bool> cheering_;  // what update last applied; unset: nothing yet
+    std::optional<bool> cheering_;  // what cheer last applied; unset: nothing yet
+};
+
+// The fans of a stand: the whole crowd cheers together, so the flag is read once a frame for
+// all of them, and the fans are told only when it changes.
+class CheeringCrowd : public engine::Component {
+public:
+    // The match controller's crowd-cheer flag, set with the scene.
+    std::function<bool()> isCheering;
+    std::vector<engine::Ref<pingPongCHeer>> fans;  // set with the scene
+
+protected:
+    void update() override;
+
+private:
+    std::optional<bool> cheering_;  // what every fan shows; unset: not all of them yet
 };
 
 // The batting games' sound player.

@@ -66,18 +66,28 @@ void pingPongCHeer::start() {
                  .id();
 }
 
-void pingPongCHeer::update() {
-    const bool cheering = isCheering && isCheering();
-    // Dozens of fans: the tween and banner are touched only when the cheer starts or stops.
-    if (cheering == cheering_) return;
+bool pingPongCHeer::cheer(bool cheering) {
+    if (cheering == cheering_) return true;
     engine::Tweener& tweener = engine::tweens(app());
-    if (!tweener.isTweening(tween_)) return;
+    if (!isActiveAndEnabled() || !tweener.isTweening(tween_)) return false;
     cheering_ = cheering;
     if (engine::GameObject* banner = playerBanner.get()) banner->setActive(cheering);
     if (cheering)
         tweener.resume(tween_);
     else
         tweener.pause(tween_);
+    return true;
+}
+
+void CheeringCrowd::update() {
+    const bool cheering = isCheering && isCheering();
+    // Dozens of fans: they are told only when the cheer starts or stops.
+    if (cheering == cheering_) return;
+    bool all = true;
+    for (const auto& fan : fans) {
+        if (fan && !fan->cheer(cheering)) all = false;
+    }
+    if (all) cheering_ = cheering;
 }
 
 }  // namespace shell

@@ -110,6 +110,7 @@ TEST(WorldCurver, SetsTheGlobalCurvatureEveryFrame) {
 
 TEST(PingPongCheer, BobsWithItsBannerOnlyWhileTheCrowdCheers) {
     engine::App app;
+    auto& crowd = app.createObject("crowd").addComponent<CheeringCrowd>();
     auto& figure = app.createObject("fan");
     auto& banner = app.createObject("banner");
     banner.transform().setParent(&figure.transform());
@@ -122,7 +123,8 @@ TEST(PingPongCheer, BobsWithItsBannerOnlyWhileTheCrowdCheers) {
     pingPongCHeer& cheer = *made;
     EXPECT_EQ(cheer.playerBanner.get(), &banner) << "the second sprite renderer is the banner";
     bool cheering = false;
-    cheer.isCheering = [&] { return cheering; };
+    crowd.isCheering = [&] { return cheering; };
+    crowd.fans = {cheer};
     app.runFor(3);
     EXPECT_FALSE(banner.activeSelf());
     EXPECT_FLOAT_EQ(figure.transform().position().y, 0) << "still while nobody cheers";
