@@ -80,6 +80,15 @@ engine::Quat rotationOf(Vec3 degrees) {
     return rotations.get(degrees, [](Vec3 key) { return engine::fromEuler(key); });
 }
 
+// Writes a joint only when its angles changed; `given` holds the angles it was given last.
+void turn(const engine::Ref<Transform>& joint, std::optional<Vec3>& given, const Vec3& degrees) {
+    if (given && sameBits(*given, degrees)) return;
+    Transform* transform = joint.get();
+    if (!transform) return;
+    given = degrees;
+    transform->setLocalRotation(rotationOf(degrees));
+}
+
 }  // namespace
 
 Figure buildFigure(App& app, const std::string& name, Transform* parent, Vec3 at, const Kit& kit,
@@ -308,11 +317,15 @@ FigurePose::Pose FigurePose::workedOut(const Moment& moment) {
 }
 
 void FigurePose::show(const Moment& moment) {
+    static constexpr engine::Ref<Transform> FigurePose::*kJoints[kJointCount] = {
+        &FigurePose::body,     &FigurePose::head,    &FigurePose::leftArm,
+        &FigurePose::rightArm, &FigurePose::leftLeg, &FigurePose::rightLeg};
     if (shown_ && sameBits(*shown_, moment)) return;
     shown_ = moment;
     const Pose& pose = poseAt(moment);
     for (int joint = 0; joint < kJointCount; ++joint) {
-        if (pose.turned & (1u << joint)) setAngles(static_cast<Joint>(joint), pose.angles[joint]);
+        if (pose.turned & (1u << joint))
+            turn(this->*kJoints[joint], given_[joint], pose.angles[joint]);
     }
     if (body) {
         Vec3 at = body->localPosition();
@@ -323,18 +336,6 @@ void FigurePose::show(const Moment& moment) {
             body->setLocalPosition(at);
         }
     }
-}
-
-void FigurePose::setAngles(Joint joint, Vec3 degrees) {
-    static constexpr engine::Ref<Transform> FigurePose::*kJoints[kJointCount] = {
-        &FigurePose::body,     &FigurePose::head,    &FigurePose::leftArm,
-        &FigurePose::rightArm, &FigurePose::leftLeg, &FigurePose::rightLeg};
-    std::optional<Vec3>& given = given_[joint];
-    if (given && sameBits(*given, degrees)) return;
-    const engine::Ref<Transform>& transform = this->*kJoints[joint];
-    if (!transform) return;
-    given = degrees;
-    transform->setLocalRotation(rotationOf(degrees));
 }
 
 Color kitColour(const std::string& material) {

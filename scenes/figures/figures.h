@@ -102,7 +102,6 @@ private:
     static const Pose& poseAt(const Moment& moment);  // shared by the figures at that moment
     static Pose workedOut(const Moment& moment);
     void show(const Moment& moment);
-    void setAngles(Joint joint, engine::Vec3 degrees);
 
     // The moment the joints show, and the angles each joint was given last. Most joints hold
     // still for seconds (a waiting fielder's legs, the whole of the keeper's crouch) while a

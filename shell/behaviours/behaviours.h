@@ -1,5 +1,5 @@
 // Small components and records that many scenes put on their objects: a random range, a
-// component base with cached lookups, a spinner, two follow cameras, a bobbing crowd with its figures, the
+// component base with cached lookups, a spinner, two follow cameras, a crowd of bobbing fans, the
 // world's curvature, the batting games' sound player and the team battle's splash screen.
 #pragma once
 
