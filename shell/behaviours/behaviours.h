@@ -130,7 +130,8 @@ public:
 
     static constexpr float kBobHeight = 0.4f;
 
-    // Bobs and shows the banner, or stops; false while the figure cannot yet (not started).
+    // Bobs and shows the banner, or stops; false while it cannot (not started, inactive or
+    // disabled), and its crowd tells it again next frame.
     bool cheer(bool cheering);
 
 protected:
