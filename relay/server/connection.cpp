@@ -596,8 +596,12 @@ void Connection::waitToWrite() {
                        });
 }
 
+bool Connection::isIdle(Clock::time_point now) const {
+    return now - lastHeard_ > context_.options.idleTimeout;
+}
+
 void Connection::closeIfIdle(Clock::time_point now) {
-    if (now - lastHeard_ > context_.options.idleTimeout) close("silent for too long", true);
+    if (isIdle(now)) close("silent for too long", true);
 }
 
 void Connection::close(const std::string& reason, bool broken) {

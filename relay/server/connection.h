@@ -27,7 +27,9 @@ public:
     // answering, the connection failed), so a room keeps its seat when it can rejoin. Own loop
     // only.
     void close(const std::string& reason, bool broken = false);
-    // Closes when nothing complete has arrived for the idle timeout. Own loop only.
+    // Whether nothing complete has arrived for the idle timeout, and closes then. Own loop
+    // only.
+    bool isIdle(Clock::time_point now) const;
     void closeIfIdle(Clock::time_point now);
     // Closes the socket and forgets the room; only once the loops have stopped.
     void abandon();

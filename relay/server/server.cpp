@@ -225,9 +225,13 @@ struct Server::Impl {
         loop.sweepTimer.async_wait([this, &loop](const asio::error_code& ec) {
             if (ec) return;
             const Clock::time_point now = context.now();
-            std::vector<std::shared_ptr<Connection>> all;
-            for (auto& [raw, connection] : loop.connections) all.push_back(connection);
-            for (auto& connection : all) connection->closeIfIdle(now);
+            // Closing takes a connection out of the table, so the idle ones are gathered first;
+            // only they are held, as a sweep passes every connection of the loop.
+            std::vector<std::shared_ptr<Connection>> idle;
+            for (auto& [raw, connection] : loop.connections) {
+                if (connection->isIdle(now)) idle.push_back(connection);
+            }
+            for (auto& connection : idle) connection->closeIfIdle(now);
             std::vector<std::shared_ptr<detail::Room>> keeping = std::move(loop.keepingSeats);
             loop.keepingSeats.clear();
             for (auto& room : keeping) {
