@@ -47,6 +47,17 @@ const Transform::World& Transform::recomputeWorld() const {
     return world_;
 }
 
+const glm::mat4* Transform::inverseWorld() const {
+    world();
+    World& w = world_;  // the cache, kept with the clean matrix it inverts
+    if (!w.inverseKnown) {
+        w.hasInverse = invertible(w.matrix);
+        if (w.hasInverse) w.inverse = glm::inverse(w.matrix);
+        w.inverseKnown = true;
+    }
+    return w.hasInverse ? &w.inverse : nullptr;
+}
+
 void Transform::invalidate() {
     if (worldDirty_) return;
     worldDirty_ = true;
@@ -64,10 +75,8 @@ void Transform::setPosition(Vec3 position) {
         return;
     }
     // Under a parent scaled to zero every world point is the parent's: keep the local one.
-    const glm::mat4& parentWorld = parent_->world().matrix;
-    if (invertible(parentWorld)) {
-        setLocalPosition(Vec3(glm::inverse(parentWorld) * glm::vec4(position, 1)));
-    }
+    if (const glm::mat4* toParent = parent_->inverseWorld())
+        setLocalPosition(Vec3(*toParent * glm::vec4(position, 1)));
 }
 
 Quat Transform::rotation() const {
@@ -87,9 +96,8 @@ Vec3 Transform::transformPoint(Vec3 localPoint) const {
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 worldPoint) const {
-    const glm::mat4& matrix = world().matrix;
-    if (!invertible(matrix)) return Vec3(0);
-    return Vec3(glm::inverse(matrix) * glm::vec4(worldPoint, 1));
+    const glm::mat4* toLocal = inverseWorld();
+    return toLocal ? Vec3(*toLocal * glm::vec4(worldPoint, 1)) : Vec3(0);
 }
 
 void Transform::lookAt(Vec3 worldPoint, Vec3 up) {

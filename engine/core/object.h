@@ -115,9 +115,16 @@ private:
         glm::mat4 matrix{1};
         Quat rotation{1, 0, 0, 0};
         Vec3 scale{1};
+        // glm's inverse of `matrix`, worked out on first use: children placed in world space
+        // (tweens, physics) ask for their parent's every frame, and most parents stand still.
+        glm::mat4 inverse{1};
+        bool inverseKnown = false;
+        bool hasInverse = false;
     };
     const World& world() const { return worldDirty_ ? recomputeWorld() : world_; }
     const World& recomputeWorld() const;
+    // The inverse of the world matrix; null when it has none (an axis scaled to zero).
+    const glm::mat4* inverseWorld() const;
     // Marks this transform and every descendant for recomputation. A dirty transform's
     // descendants are all dirty (a clean one needs a clean parent), so marking stops there.
     void invalidate();

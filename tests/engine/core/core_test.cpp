@@ -240,6 +240,37 @@ TEST(core, TransformComposesParentPoseAndKeepsWorldPoseOnReparent) {
     EXPECT_NEAR(child.transform().eulerAngles().y, 90, 1e-3);
 }
 
+// A transform keeps the inverse of its world matrix until it or an ancestor changes: a child
+// placed in world space after any of those changes still lands where it was placed.
+TEST(core, WorldPlacementFollowsEveryChangeOfAnAncestor) {
+    App app;
+    GameObject& top = app.createObject("top");
+    GameObject& parent = app.createObject("parent", &top.transform());
+    engine::Transform& child = app.createObject("child", &parent.transform()).transform();
+    const engine::Vec3 target{1, 2, 3};
+    const auto expectPlaced = [&](const char* after) {
+        child.setPosition(target);
+        const engine::Vec3 at = child.position();
+        EXPECT_NEAR(glm::distance(at, target), 0, 1e-4) << after;
+        EXPECT_NEAR(glm::length(parent.transform().inverseTransformPoint(at) -
+                                child.localPosition()),
+                    0, 1e-4)
+            << after;
+    };
+    expectPlaced("first placement");
+    top.transform().setLocalPosition({5, 0, 0});
+    expectPlaced("the grandparent moved");
+    top.transform().setLocalEulerAngles({0, 90, 0});
+    expectPlaced("the grandparent turned");
+    parent.transform().setLocalScale(engine::Vec3(0));
+    const engine::Vec3 kept = child.localPosition();
+    child.setPosition({9, 9, 9});
+    EXPECT_EQ(child.localPosition(), kept);  // every world point is the parent's
+    EXPECT_EQ(parent.transform().inverseTransformPoint(target), engine::Vec3(0));
+    parent.transform().setLocalScale(engine::Vec3(2));
+    expectPlaced("the parent grew back");
+}
+
 TEST(core, EulerAnglesRoundTripInDegrees) {
     const engine::Vec3 cases[] = {{0, 0, 0}, {30, 45, 60}, {10, 200, 350}, {300, 10, 90}};
     for (const engine::Vec3& angles : cases) {
