@@ -11,8 +11,11 @@ namespace engine::physics_common {
 std::vector<TouchingPairs::Change> TouchingPairs::update(std::span<const BodyPair> found) {
     order_.resize(found.size());
     std::iota(order_.begin(), order_.end(), std::size_t{0});
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](std::size_t l, std::size_t r) { return found[l] < found[r]; });
+    // The first place of each pair must come first: a stable order, without the buffer that
+    // std::stable_sort allocates on every call.
+    std::sort(order_.begin(), order_.end(), [&](std::size_t l, std::size_t r) {
+        return found[l] < found[r] || (found[l] == found[r] && l < r);
+    });
     now_.clear();
     std::vector<Change> changes;
     for (std::size_t i : order_) {
