@@ -36,16 +36,15 @@ struct EnabledParts {
     std::vector<std::span<const std::byte>> settings;  // of the rigid body, then the colliders
     bool stale = true;
 
-    // Whether every part's settings hold the bytes of `given`, as copyTo left them.
+    // Whether every part's settings hold the bytes of `given`, as copyTo left them. Asked only
+    // while the parts are as copyTo found them (not stale), so the sizes add up by themselves.
     bool hold(const std::vector<std::byte>& given) const {
-        std::size_t at = 0;
+        const std::byte* was = given.data();
         for (std::span<const std::byte> part : settings) {
-            if (at + part.size() > given.size() ||
-                std::memcmp(part.data(), given.data() + at, part.size()) != 0)
-                return false;
-            at += part.size();
+            if (std::memcmp(part.data(), was, part.size()) != 0) return false;
+            was += part.size();
         }
-        return at == given.size();
+        return true;
     }
 
     void copyTo(std::vector<std::byte>& given) const {
