@@ -154,7 +154,7 @@ struct Body {
     std::vector<Shape> shapes;
     std::unique_ptr<ShapeSet> solid;
     std::unique_ptr<ShapeSet> triggers;
-    btDefaultMotionState motion;  // a kinematic body's target pose; unused by the others
+    btDefaultMotionState motion;  // a kinematic body's target pose; only it is given one
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCollisionObject> sensor;  // the trigger shapes, following `rigid`
     bool sensorWaits = false;  // `sensor` stands among the static sensors, not in the world
@@ -423,6 +423,11 @@ struct World::Impl {
         int flags = r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         if (b.type == BodyType::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         r.setCollisionFlags(flags);
+        // Only a kinematic body is driven through its motion state; into any other's, Bullet
+        // would write an interpolated pose after every step for nobody to read. (Handing a body
+        // its motion state moves it there: setType has put both at the same pose.)
+        btMotionState* driver = b.type == BodyType::Kinematic ? &b.motion : nullptr;
+        if (r.getMotionState() != driver) r.setMotionState(driver);
         if (b.type == BodyType::Dynamic) {
             btVector3 inertia(0, 0, 0);
             if (b.solid->root) b.solid->root->calculateLocalInertia(b.mass, inertia);
