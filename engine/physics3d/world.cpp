@@ -216,15 +216,19 @@ private:
     btSphereBoxCollisionAlgorithm::CreateFunc sensor_;
 };
 
+// Bullet's world, spared two kinds of work whose results nobody reads.
+//
 // Zone and catch triggers stand still and only wait for moving bodies, yet in Bullet's one
 // broadphase the ball's continuous sweep walked past all of them every step. They live in a
 // broadphase of their own, which each moving body with solid shapes visits through a proxy of
 // its bounds; their pairs go through the same dispatcher right after the world's, so trigger
 // events still come from its manifolds.
-class SensorWorld : public btDiscreteDynamicsWorld {
+//
+// Sleeping bodies (stumps between deliveries) are not damped and predicted every step.
+class SceneWorld : public btDiscreteDynamicsWorld {
 public:
-    SensorWorld(btCollisionDispatcher& dispatcher, btBroadphaseInterface& broadphase,
-                btConstraintSolver& solver, btCollisionConfiguration& config)
+    SceneWorld(btCollisionDispatcher& dispatcher, btBroadphaseInterface& broadphase,
+               btConstraintSolver& solver, btCollisionConfiguration& config)
         : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config),
           dispatcher_(dispatcher) {}
 
@@ -280,6 +284,20 @@ public:
                                               &dispatcher_);
     }
 
+protected:
+    // Bullet's loop, less the sleeping bodies: each step that keeps a body asleep leaves its
+    // velocities at exactly zero, so damping would change no bit, and its predicted pose is
+    // read by nothing before the step that wakes it works out a new one.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& body = *m_nonStaticRigidBodies[i];
+            if (body.isStaticOrKinematicObject() || body.getActivationState() == ISLAND_SLEEPING)
+                continue;
+            body.applyDamping(timeStep);
+            body.predictIntegratedTransform(timeStep, body.getInterpolationWorldTransform());
+        }
+    }
+
 private:
     void drop(btBroadphaseProxy* proxy) {
         sensors_.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher_);
@@ -300,7 +318,7 @@ struct World::Impl {
     SensorSphereBox boxSphere{config, BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, true};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    SensorWorld world{dispatcher, broadphase, solver, config};
+    SceneWorld world{dispatcher, broadphase, solver, config};
     btEmptyShape emptyShape;  // stands in for a body without solid shapes
     glm::vec3 gravity;
     SlotTable<Body, World> bodies;
