@@ -9,6 +9,9 @@
 namespace engine::physics_common {
 
 std::vector<TouchingPairs::Change> TouchingPairs::update(std::span<const BodyPair> found) {
+    if (lastFoundValid_ && std::ranges::equal(found, lastFound_)) return {};
+    lastFound_.assign(found.begin(), found.end());
+    lastFoundValid_ = true;
     order_.resize(found.size());
     std::iota(order_.begin(), order_.end(), std::size_t{0});
     // The first place of each pair must come first: a stable order, without the buffer that
@@ -32,6 +35,7 @@ std::vector<TouchingPairs::Change> TouchingPairs::update(std::span<const BodyPai
 
 void TouchingPairs::forget(std::uint32_t index) {
     std::erase_if(touching_, [index](const BodyPair& p) { return p.a == index || p.b == index; });
+    lastFoundValid_ = false;
 }
 
 namespace {

@@ -74,6 +74,10 @@ public:
 
 private:
     std::vector<BodyPair> touching_;  // sorted, as of the last update
+    // The last update's pairs as found: most steps find the same in the same order, and then
+    // nothing began or ended. Not valid once a body was forgotten.
+    std::vector<BodyPair> lastFound_;
+    bool lastFoundValid_ = false;
     // Kept from step to step, so that a step allocates nothing.
     std::vector<std::size_t> order_;
     std::vector<BodyPair> now_;

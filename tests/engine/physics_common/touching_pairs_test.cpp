@@ -51,6 +51,13 @@ TEST(physics_common, TouchingPairsTurnEachStepIntoEntersThenExits) {
         {"a body in that slot again starts afresh",
          {BodyPair::of(0, 4, kHit), BodyPair::of(1, 3, kZone)},
          {"enter 1-3 zone #1"}},
+        {"the same pairs in the same order: nothing changes",
+         {BodyPair::of(0, 4, kHit), BodyPair::of(1, 3, kZone)},
+         {}},
+        {"a slot's body replaced between two steps that find the same: the new one begins",
+         {BodyPair::of(0, 4, kHit), BodyPair::of(1, 3, kZone)},
+         {"enter 1-3 zone #1"},
+         1},
         {"nothing touches", {}, {"exit 0-4", "exit 1-3 zone"}},
     };
     TouchingPairs pairs;
