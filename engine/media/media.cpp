@@ -157,6 +157,7 @@ void Animator::addClip(AnimationClip clip) {
 
 void Animator::addTransition(std::string trigger, std::string clip) {
     transitions_.emplace_back(std::move(trigger), std::move(clip));
+    transitionsSettled_ = false;
 }
 
 const AnimationClip* Animator::findClip(std::string_view name) const {
@@ -177,7 +178,9 @@ void Animator::play(std::string_view clip) {
 }
 
 void Animator::setTrigger(std::string_view name) {
-    if (!isTriggerSet(name)) triggers_.emplace_back(name);
+    if (isTriggerSet(name)) return;
+    triggers_.emplace_back(name);
+    transitionsSettled_ = false;
 }
 
 void Animator::resetTrigger(std::string_view name) {
@@ -225,11 +228,15 @@ int Animator::getInteger(std::string_view name) const {
 }
 
 void Animator::advance(double dt) {
-    for (const auto& [trigger, clip] : transitions_) {
-        if (!isTriggerSet(trigger)) continue;
-        resetTrigger(trigger);
-        play(clip);
-        break;
+    if (!transitionsSettled_) {
+        transitionsSettled_ = true;
+        for (const auto& [trigger, clip] : transitions_) {
+            if (!isTriggerSet(trigger)) continue;
+            resetTrigger(trigger);
+            play(clip);
+            transitionsSettled_ = false;  // another set trigger may take the next one
+            break;
+        }
     }
     const AnimationClip* clip = findClip(current_);
     if (!clip) return;

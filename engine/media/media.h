@@ -162,6 +162,9 @@ private:
     std::vector<AnimationClip> clips_;
     std::vector<std::pair<std::string, std::string>> transitions_;
     std::vector<std::string> triggers_;
+    // Set triggers that no transition names stay set: the transitions are looked through
+    // again only after a trigger or transition was added or one of them fired.
+    bool transitionsSettled_ = false;
     std::vector<std::pair<std::string, float>> values_;  // bools as 0/1, ints and floats
     std::string current_;
     double clipTime_ = 0;

@@ -77,6 +77,30 @@ TEST(media, AnimatorTriggersClipsAndFiresTimedEventsInScaledOrRealTime) {
     EXPECT_TRUE(animator.getBool("out"));
 }
 
+// A trigger no transition names stays set; the transitions take set triggers one a frame,
+// whenever a trigger or a transition appears.
+TEST(media, AnimatorTransitionsTakeSetTriggersOneAFrameWheneverTheyAppear) {
+    App app;
+    auto& animator = app.createObject("umpire").addComponent<engine::Animator>();
+    for (const char* clip : {"idle", "four", "six"}) animator.addClip({clip, 1, true, {}, ""});
+    animator.setTrigger("six");
+    app.runFrames(3);
+    EXPECT_EQ(animator.currentClip(), "idle");
+    EXPECT_TRUE(animator.isTriggerSet("six"));
+    animator.addTransition("six", "six");
+    app.runFrames(1);
+    EXPECT_EQ(animator.currentClip(), "six");
+    animator.addTransition("four", "four");
+    animator.play("idle");
+    animator.setTrigger("four");
+    animator.setTrigger("six");
+    app.runFrames(1);
+    EXPECT_EQ(animator.currentClip(), "six");  // the first transition whose trigger is set
+    app.runFrames(1);
+    EXPECT_EQ(animator.currentClip(), "four");
+    EXPECT_FALSE(animator.isTriggerSet("four") || animator.isTriggerSet("six"));
+}
+
 TEST(media, ParticlesTrailsAndLinesKeepTheirState) {
     App app;
     GameObject& ball = app.createObject("ball");
