@@ -334,7 +334,10 @@ Color TrailRenderer::colorAt(float along) const {
 
 void TrailRenderer::lateUpdate() {
     const double now = app().time().time();
-    std::erase_if(points_, [&](const Point& point) { return now - point.born > time; });
+    // Points are added in time order, so the expired ones lead the list.
+    const auto kept = std::find_if(points_.begin(), points_.end(),
+                                   [&](const Point& point) { return !(now - point.born > time); });
+    points_.erase(points_.begin(), kept);
     if (emitting) points_.push_back({transform().position(), now});
 }
 
