@@ -236,8 +236,9 @@ public:
     void addSensor(btCollisionObject& sensor, int group, int mask) {
         btVector3 lo, hi;
         sensor.getCollisionShape()->getAabb(sensor.getWorldTransform(), lo, hi);
-        sensor.setBroadphaseHandle(sensors_.createProxy(
-            lo, hi, sensor.getCollisionShape()->getShapeType(), &sensor, group, mask, &dispatcher_));
+        sensor.setBroadphaseHandle(sensors_.createProxy(lo, hi,
+                                                        sensor.getCollisionShape()->getShapeType(),
+                                                        &sensor, group, mask, &dispatcher_));
     }
     void placeSensor(btCollisionObject& sensor) {
         btVector3 lo, hi;
@@ -257,11 +258,9 @@ public:
     // only: the world pairs the body with everything else.
     btBroadphaseProxy* addVisitor(btCollisionObject& body) {
         const btBroadphaseProxy& own = *body.getBroadphaseHandle();
-        visitors_.push_back(sensors_.createProxy(own.m_aabbMin, own.m_aabbMax,
-                                                 body.getCollisionShape()->getShapeType(), &body,
-                                                 own.m_collisionFilterGroup,
-                                                 own.m_collisionFilterMask & kStaticTrigger,
-                                                 &dispatcher_));
+        visitors_.push_back(sensors_.createProxy(
+            own.m_aabbMin, own.m_aabbMax, body.getCollisionShape()->getShapeType(), &body,
+            own.m_collisionFilterGroup, own.m_collisionFilterMask & kStaticTrigger, &dispatcher_));
         return visitors_.back();
     }
     void removeVisitor(btBroadphaseProxy* visitor) {

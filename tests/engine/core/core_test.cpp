@@ -252,9 +252,9 @@ TEST(core, WorldPlacementFollowsEveryChangeOfAnAncestor) {
         child.setPosition(target);
         const engine::Vec3 at = child.position();
         EXPECT_NEAR(glm::distance(at, target), 0, 1e-4) << after;
-        EXPECT_NEAR(glm::length(parent.transform().inverseTransformPoint(at) -
-                                child.localPosition()),
-                    0, 1e-4)
+        EXPECT_NEAR(
+            glm::length(parent.transform().inverseTransformPoint(at) - child.localPosition()), 0,
+            1e-4)
             << after;
     };
     expectPlaced("first placement");
