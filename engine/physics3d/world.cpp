@@ -224,7 +224,7 @@ private:
 // its bounds; their pairs go through the same dispatcher right after the world's, so trigger
 // events still come from its manifolds.
 //
-// Sleeping bodies (stumps between deliveries) are not damped and predicted every step.
+// Sleeping bodies (a knocked-over stump come to rest) are not damped and predicted each step.
 class SceneWorld : public btDiscreteDynamicsWorld {
 public:
     SceneWorld(btCollisionDispatcher& dispatcher, btBroadphaseInterface& broadphase,
