@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -157,9 +156,6 @@ struct Body {
     btDefaultMotionState motion;  // a kinematic body's target pose; only it is given one
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCollisionObject> sensor;  // the trigger shapes, following `rigid`
-    bool sensorWaits = false;  // `sensor` stands among the static sensors, not in the world
-    // A moving body's stand-in among the static sensors, with the bounds of `rigid`.
-    btBroadphaseProxy* visitor = nullptr;
     std::uint64_t poseVersion = 1;
     // As a moving body began the step; a static body's velocity is 0.
     btTransform stepStart;
@@ -216,72 +212,13 @@ private:
     btSphereBoxCollisionAlgorithm::CreateFunc sensor_;
 };
 
-// Bullet's world, spared two kinds of work whose results nobody reads.
-//
-// Zone and catch triggers stand still and only wait for moving bodies, yet in Bullet's one
-// broadphase the ball's continuous sweep walked past all of them every step. They live in a
-// broadphase of their own, which each moving body with solid shapes visits through a proxy of
-// its bounds; their pairs go through the same dispatcher right after the world's, so trigger
-// events still come from its manifolds.
-//
-// Sleeping bodies (a knocked-over stump come to rest) are not damped and predicted each step.
+// Bullet's world, spared work whose results nobody reads: sleeping bodies (a knocked-over
+// stump come to rest) are not damped and predicted each step.
 class SceneWorld : public btDiscreteDynamicsWorld {
 public:
     SceneWorld(btCollisionDispatcher& dispatcher, btBroadphaseInterface& broadphase,
                btConstraintSolver& solver, btCollisionConfiguration& config)
-        : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config),
-          dispatcher_(dispatcher) {}
-
-    // A static sensor; placed again, it takes the bounds Bullet's updateSingleAabb gives.
-    void addSensor(btCollisionObject& sensor, int group, int mask) {
-        btVector3 lo, hi;
-        sensor.getCollisionShape()->getAabb(sensor.getWorldTransform(), lo, hi);
-        sensor.setBroadphaseHandle(sensors_.createProxy(lo, hi,
-                                                        sensor.getCollisionShape()->getShapeType(),
-                                                        &sensor, group, mask, &dispatcher_));
-    }
-    void placeSensor(btCollisionObject& sensor) {
-        btVector3 lo, hi;
-        sensor.getCollisionShape()->getAabb(sensor.getWorldTransform(), lo, hi);
-        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                                  gContactBreakingThreshold);
-        lo -= threshold;
-        hi += threshold;
-        sensors_.setAabb(sensor.getBroadphaseHandle(), lo, hi, &dispatcher_);
-    }
-    void removeSensor(btCollisionObject& sensor) {
-        drop(sensor.getBroadphaseHandle());
-        sensor.setBroadphaseHandle(nullptr);
-    }
-
-    // A body in the world, from then on followed by its visitor, which meets static sensors
-    // only: the world pairs the body with everything else.
-    btBroadphaseProxy* addVisitor(btCollisionObject& body) {
-        const btBroadphaseProxy& own = *body.getBroadphaseHandle();
-        visitors_.push_back(sensors_.createProxy(
-            own.m_aabbMin, own.m_aabbMax, body.getCollisionShape()->getShapeType(), &body,
-            own.m_collisionFilterGroup, own.m_collisionFilterMask & kStaticTrigger, &dispatcher_));
-        return visitors_.back();
-    }
-    void removeVisitor(btBroadphaseProxy* visitor) {
-        std::erase(visitors_, visitor);
-        drop(visitor);
-    }
-
-    void performDiscreteCollisionDetection() override {
-        btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
-        // A resting body's bounds stay put; told them again, the broadphase would move its
-        // visitor among the moving proxies and search its pairs anew.
-        for (btBroadphaseProxy* visitor : visitors_) {
-            const auto& body = *static_cast<const btCollisionObject*>(visitor->m_clientObject);
-            const btBroadphaseProxy& own = *body.getBroadphaseHandle();
-            if (visitor->m_aabbMin != own.m_aabbMin || visitor->m_aabbMax != own.m_aabbMax)
-                sensors_.setAabb(visitor, own.m_aabbMin, own.m_aabbMax, &dispatcher_);
-        }
-        sensors_.calculateOverlappingPairs(&dispatcher_);
-        dispatcher_.dispatchAllCollisionPairs(sensors_.getOverlappingPairCache(), getDispatchInfo(),
-                                              &dispatcher_);
-    }
+        : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config) {}
 
 protected:
     // Bullet's loop, less the sleeping bodies: each step that keeps a body asleep leaves its
@@ -296,16 +233,6 @@ protected:
             body.predictIntegratedTransform(timeStep, body.getInterpolationWorldTransform());
         }
     }
-
-private:
-    void drop(btBroadphaseProxy* proxy) {
-        sensors_.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher_);
-        sensors_.destroyProxy(proxy, &dispatcher_);
-    }
-
-    btCollisionDispatcher& dispatcher_;
-    btDbvtBroadphase sensors_;
-    std::vector<btBroadphaseProxy*> visitors_;
 };
 
 }  // namespace
@@ -356,32 +283,36 @@ struct World::Impl {
     }
 
     void detach(Body& b) {
-        if (b.visitor) world.removeVisitor(std::exchange(b.visitor, nullptr));
         if (inWorld(b)) world.removeRigidBody(b.rigid.get());
-        if (!b.sensor || !b.sensor->getBroadphaseHandle()) return;
-        if (b.sensorWaits)
-            world.removeSensor(*b.sensor);
-        else
-            world.removeCollisionObject(b.sensor.get());
+        if (b.sensor) world.removeCollisionObject(b.sensor.get());
     }
 
     static bool inWorld(const Body& b) { return b.rigid->getBroadphaseHandle() != nullptr; }
 
     // A static body without solid shapes only carries its pose for its sensor; in the world it
-    // would add one more object to every loop of every step. A static sensor only waits for
-    // bodies to come to it, so it needs no place in the world's list of objects either.
+    // would add one more object to every loop of every step.
     void attach(Body& b) {
         Filter solid = b.solid->root ? solidFilter(b.type) : Filter{0, 0};
         if (b.solid->root || b.type != BodyType::Static)
             world.addRigidBody(b.rigid.get(), solid.group, solid.mask);
-        if (b.solid->root && b.type != BodyType::Static) b.visitor = world.addVisitor(*b.rigid);
         if (!b.sensor) return;
         Filter f = triggerFilter(b.type);
-        b.sensorWaits = b.type == BodyType::Static;
-        if (b.sensorWaits)
-            world.addSensor(*b.sensor, f.group, f.mask);
+        if (b.type == BodyType::Static)
+            addToBroadphase(*b.sensor, f);
         else
             world.addCollisionObject(b.sensor.get(), f.group, f.mask);
+    }
+
+    // A static sensor only waits for bodies to come to it: the broadphase pairs it with them
+    // and the dispatcher tests those pairs, so it needs no place in the world's list of
+    // objects, which several loops of every step walk. Bullet's removeCollisionObject takes it
+    // out again (it looks for it in that list and finds nothing to drop).
+    void addToBroadphase(btCollisionObject& sensor, Filter f) {
+        const btCollisionShape& shape = *sensor.getCollisionShape();
+        btVector3 lo, hi;
+        shape.getAabb(sensor.getWorldTransform(), lo, hi);
+        sensor.setBroadphaseHandle(broadphase.createProxy(lo, hi, shape.getShapeType(), &sensor,
+                                                          f.group, f.mask, &dispatcher));
     }
 
     void applyGravity(Body& b) {
@@ -628,10 +559,7 @@ void World::setPose(BodyId id, const Pose& pose) {
     if (Impl::inWorld(*b)) impl_->world.updateSingleAabb(b->rigid.get());
     if (b->sensor) {
         b->sensor->setWorldTransform(t);
-        if (b->sensorWaits)
-            impl_->world.placeSensor(*b->sensor);
-        else
-            impl_->world.updateSingleAabb(b->sensor.get());
+        impl_->world.updateSingleAabb(b->sensor.get());
     }
     if (b->type == BodyType::Dynamic) b->rigid->activate(true);
 }
