@@ -157,10 +157,11 @@ struct ClientOptions {
     std::function<double()> clock;
     // The connection is given up when nothing arrives from the server for this long.
     double timeoutSeconds = 10;
-    // A quiet connection pings this often, three times inside the timeout: often enough that
-    // one late answer does not end it, rare enough that an idle phone sends little and a
-    // relay carries many idle players cheaply.
-    double heartbeatSeconds = 3;
+    // A quiet connection pings this often: at least twice inside the timeout, so that one
+    // late answer does not end it, and rarely enough that an idle phone sends little and one
+    // relay core carries tens of thousands of idle players (each ping and its answer cost the
+    // relay about 15 us of kernel time).
+    double heartbeatSeconds = 4;
     // After the connection breaks in a room, how long to keep trying to rejoin the seat (the
     // relay keeps it 10 s by default), and how long to wait between connection attempts.
     // 0 seconds: no rejoin, the loss is final and the relay gives the seat away at once.
