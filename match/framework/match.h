@@ -370,11 +370,14 @@ protected:
 
 private:
     void seatBot();
+    // The match scene loaded: the match's identity and seats are fixed from the room now.
+    void beginMatch();
     bool resultDeclared() const;
     // The room holds another client logged in as this player: out, and (public) a room of
     // his own instead.
     void leaveOwnLogin(MyGameType type);
     bool searchAgain_ = false;
+    engine::Subscription sceneReady_;
     engine::Subscription sceneLoaded_;
     engine::RoutineHandle start_;
     engine::RoutineHandle bot_;
@@ -403,6 +406,8 @@ private:
     void onPrepareStart(const relay::RemoteCall& call);
     void act(MatchEvent event, const relay::Strings& payload, bool mine);
     void finishGame(bool mine);
+    // Paid as for a departure, and told why.
+    void opponentForfeits(const std::string& rule);
 };
 
 // One player's score row on the match screen.

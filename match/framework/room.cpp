@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "match/framework/common.h"
+#include "match/framework/online_match.h"
 #include "shell/utilities/utilities.h"
 
 namespace match {
@@ -67,6 +68,40 @@ bool hasBot() {
     return GS<G>::Inst && !GS<G>::Inst->opponentInfo._id.empty();
 }
 
+template <class G>
+bool resultShown() {
+    const winUI<G>* results = winUI<G>::Inst;
+    return results && results->isResultDeclared;
+}
+
+OnlineMatch& onlineMatch() {
+    return OnlineMatch::of(currentApp());
+}
+
+// The balls or questions of one innings of this match.
+template <class G>
+int inningsLength(const GS<G>& settings) {
+    switch (profile<G>().overs) {
+        case OversField::TotalBall:
+            return settings.totalBall;
+        case OversField::GameOver:
+            return settings.gameOver * 6;
+        case OversField::None:
+            break;
+    }
+    return static_cast<int>(settings.loadedQuestions());
+}
+
+// A public search filtered on its stake and overs, and a joiner pays only what it chose: a
+// room that also carries a private stake, or other terms, is not the one it looked for.
+template <class G>
+bool publicTermsAsChosen(const relay::Properties& properties, const GS<G>& settings, int overs) {
+    if (properties.count("privatebet")) return false;
+    const std::optional<int> stake = readInt(properties, "bet");
+    if (!stake || *stake != settings.betAmount) return false;
+    return !profile<G>().usesOvers() || readInt(properties, "over") == overs;
+}
+
 }  // namespace
 
 // --- relayRoom
@@ -81,6 +116,9 @@ template <class G>
 void relayRoom<G>::onEnable() {
     if (instance.get() != this) return;
     link().addListener(this);
+    sceneReady_ = link().sceneReady().subscribe([this](const std::string& scene) {
+        if (scene == profile<G>().matchScene) beginMatch();
+    });
     sceneLoaded_ = app().sceneLoaded().subscribe([this](const std::string& scene) {
         if (scene.find("Game") != std::string::npos) InstantiateRelayPlayer();
     });
@@ -89,6 +127,7 @@ void relayRoom<G>::onEnable() {
 template <class G>
 void relayRoom<G>::onDisable() {
     link().removeListener(this);
+    sceneReady_.reset();
     sceneLoaded_.reset();
 }
 
@@ -101,6 +140,14 @@ void relayRoom<G>::onJoinedRoom() {
     if (!terms) {
         app().log().warning("room " + room.name + " has unreadable terms; leaving it");
         seam::toast("OnJoinRoomFailed: the room's stake or overs are not valid");
+        link().leaveRoom();
+        return;
+    }
+    if (settings._gameType == MyGameType::Public && relayLobby<G>::Inst &&
+        !publicTermsAsChosen<G>(room.customProperties, settings, relayLobby<G>::Inst->publicOver)) {
+        app().log().warning("public room " + room.name + " carries other terms than chosen");
+        seam::toast(texts().RoomTermsMismatchMsg);
+        searchAgain_ = true;  // in a room of the player's own, with the terms he chose
         link().leaveRoom();
         return;
     }
@@ -178,6 +225,7 @@ template <class G>
 void relayRoom<G>::CheckPlayer() {
     GS<G>& settings = *GS<G>::Inst;
     if (numberOfPlayers != settings.MaxPlayers) return;
+    link().expectSceneLoad(std::string(profile<G>().matchScene));
     link().setAutomaticSceneSync(true);
     showOverlay<G>(15, texts().LoadingScreenText);
     if (menuUI<G>* menu = menuUI<G>::Inst; menu && menu->_waitingUI) {
@@ -224,6 +272,7 @@ void relayRoom<G>::seatBot() {
 
 template <class G>
 void relayRoom<G>::startMatchIn(double waitTime) {
+    link().expectSceneLoad(std::string(profile<G>().matchScene));
     stopRoutine(start_);
     start_ = startRoutine(CollectCoinAndStart(waitTime));
 }
@@ -334,6 +383,21 @@ void relayRoom<G>::onDisconnected(relay::DisconnectCause cause) {
 }
 
 template <class G>
+void relayRoom<G>::beginMatch() {
+    const relay::Room* room = link().room();
+    GS<G>* settings = GS<G>::Inst;
+    if (!room || !settings) return;
+    if (!onlineMatch().begin(*room, link().localActor(), profile<G>().rules,
+                             inningsLength(*settings))) {
+        app().log().warning("the opponent of this match stands for this player himself");
+        link().leaveRoom();
+        LeftGame("You cannot play against yourself!");
+        return;
+    }
+    app().log().info("match " + onlineMatch().id() + " begins");
+}
+
+template <class G>
 void relayRoom<G>::InstantiateRelayPlayer() {
     link().instantiate(profile<G>().playerTemplatePath());
 }
@@ -387,6 +451,11 @@ template <class G>
 void playerRPCHandler<G>::onSetPlayer(const relay::RemoteCall& call) {
     const relay::Strings& args = call.args;
     if (args.size() < 3) return;
+    if (!onlineMatch().claimsOwnSeat(call.sender, args[0])) {
+        app().log().warning("set-player from actor " + std::to_string(call.sender) +
+                            " names \"" + args[0] + "\", not its own seat; ignored");
+        return;
+    }
     _playerInfo._id = args[0];
     _playerInfo.userName(args[1]);
     gameObject().setName(args[1]);
@@ -433,8 +502,34 @@ void playerRPCHandler<G>::onEvent(const relay::Event& event) {
     }
     app().log().info("event " + std::to_string(event.code) + " from " + payload[0] + " " +
                      payload[1]);
-    if (const std::optional<MatchEvent> meaning = profile<G>().eventOf(event.code)) {
-        act(*meaning, payload, payload[0] == seam::player()._loginID);
+    const std::optional<MatchEvent> meaning = profile<G>().eventOf(event.code);
+    if (!meaning) return;
+    const Judgement judgement = onlineMatch().judge(event.sender, *meaning, payload);
+    switch (judgement.verdict) {
+        case Verdict::Apply:
+            act(*meaning, payload, event.sender == link().localActor());
+            return;
+        case Verdict::Drop:
+            app().log().warning("match event " + std::to_string(event.code) +
+                                " dropped: " + judgement.reason);
+            return;
+        case Verdict::Forfeit:
+            opponentForfeits(judgement.reason);
+            return;
+    }
+}
+
+template <class G>
+void playerRPCHandler<G>::opponentForfeits(const std::string& rule) {
+    app().log().warning("the opponent broke the game's rules (" + rule +
+                        "): nothing more of his counts and the match is this player's");
+    MatchController<G>* controller = MatchController<G>::Inst;
+    winUI<G>* open = winUI<G>::Inst;
+    if (!controller || (open && open->isResultDeclared)) return;
+    seam::toast(texts().OpponentForfeitMsg);
+    seam::advertCall("orbo_showInterstitialAd");
+    if (winUI<G>* results = controller->openResultScreen()) {
+        results->DeclareLeftResult(controller->_gamePlayers);
     }
 }
 
@@ -470,6 +565,11 @@ void playerRPCHandler<G>::act(MatchEvent event, const relay::Strings& payload, b
             }
             return;
         case MatchEvent::RematchRequest:
+            if (!mine && !resultShown<G>()) {
+                app().log().warning("a rematch asked for during the match; ignored");
+                return;
+            }
+            onlineMatch().noteRematchRequest(mine);
             if (mine) {
                 showOverlay<G>(10, texts().Waiting);
             } else if (!coversStake<G>()) {
@@ -483,6 +583,10 @@ void playerRPCHandler<G>::act(MatchEvent event, const relay::Strings& payload, b
             }
             return;
         case MatchEvent::RematchAccept:
+            if (!onlineMatch().mayAcceptRematch(mine)) {
+                app().log().warning("a rematch accepted that nobody asked for; ignored");
+                return;
+            }
             if (winUI<G>* results = winUI<G>::Inst) results->close();
             showOverlay<G>(15, texts().LoadingScreenText);
             if (relayRoom<G>* room = relayRoom<G>::instance) room->startMatchIn(2);

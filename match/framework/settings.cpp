@@ -5,6 +5,7 @@
 #include "engine/media/media.h"
 #include "engine/storage/storage.h"
 #include "match/framework/common.h"
+#include "match/framework/online_match.h"
 #include "shell/utilities/utilities.h"
 
 namespace match {
@@ -277,6 +278,13 @@ bool MatchController<G>::TakeStake() {
         // The opponent left before this screen started: that result paid nothing, so the
         // match takes nothing either.
         app().log().info("the match ended before it began: no stake is taken");
+        return false;
+    }
+    if (!OnlineMatch::of(app()).claimStake()) {
+        // The master loaded the match scene again, or no match of this room began: one
+        // match takes one stake.
+        app().log().warning("no stake to take: match " + OnlineMatch::of(app()).id() +
+                            " has one already or has not begun");
         return false;
     }
     stakeHeld_ = GS<G>::Inst->takeCoins(GS<G>::Inst->betAmount);

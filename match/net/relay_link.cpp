@@ -38,8 +38,9 @@ bool isTransitional(relay::ClientState state) {
 }  // namespace
 
 RelayLink::RelayLink(engine::App& app) : app_(app), client_(makeClient()) {
-    sceneLoaded_ = app_.sceneLoaded().subscribe([this](const std::string&) {
+    sceneLoaded_ = app_.sceneLoaded().subscribe([this](const std::string& scene) {
         sceneLoading_ = false;
+        sceneReady_.emit(scene);
         flushHeld();
     });
     app_.addFramePump([this] { client_->service(); });
@@ -52,10 +53,26 @@ std::unique_ptr<relay::Client> RelayLink::makeClient() {
     options.timeoutSeconds = clientTimeout_ = settings_.timeoutSeconds;
     auto client = std::make_unique<relay::Client>(std::move(options));
     client->addListener(this);
-    client->setSceneLoader([this](const std::string& name) {
-        if (app_.loadScene(name)) sceneLoading_ = true;
-    });
+    client->setSceneLoader([this](const std::string& name) { loadSynced(name); });
     return client;
+}
+
+void RelayLink::loadScene(const std::string& name) {
+    ownLoad_ = true;
+    client_->loadScene(name);
+    ownLoad_ = false;
+}
+
+void RelayLink::loadSynced(const std::string& name) {
+    if (!ownLoad_) {
+        if (name != expectedScene_) {
+            app_.log().warning("relay: the master loaded scene \"" + name +
+                               "\", which this client did not wait for; ignored");
+            return;
+        }
+        expectedScene_.clear();
+    }
+    if (app_.loadScene(name)) sceneLoading_ = true;
 }
 
 void RelayLink::addListener(relay::Listener* listener) {
@@ -208,6 +225,7 @@ void RelayLink::onJoinedRoom() {
 
 void RelayLink::onLeftRoom() {
     forgetReplies();
+    expectedScene_.clear();
     heldObjects_.clear();
     heldCalls_.clear();
     notify([](relay::Listener& l) { l.onLeftRoom(); });

@@ -79,7 +79,16 @@ public:
     void setAutomaticSceneSync(bool on) { client_->setAutomaticSceneSync(on); }
     bool automaticSceneSync() const { return client_->automaticSceneSync(); }
     // Loads here; the master client also carries the scene to the room.
-    void loadScene(const std::string& name) { client_->loadScene(name); }
+    void loadScene(const std::string& name);
+    // A scene the room's master loads reaches this client only when the framework waits for
+    // exactly that scene, and once: a master that loads it again (or loads anything else)
+    // is ignored, so it cannot start a match the players did not agree to. Leaving the room
+    // forgets the expectation.
+    void expectSceneLoad(const std::string& name) { expectedScene_ = name; }
+    const std::string& expectedScene() const { return expectedScene_; }
+    // A scene finished loading: called before the network objects and calls held during the
+    // load are delivered, so a handler sees the room as the scene began.
+    engine::Event<const std::string&>& sceneReady() { return sceneReady_; }
 
     // The scene object of a network object, null when it has none (yet).
     NetworkView* view(int viewId) const;
@@ -95,6 +104,7 @@ private:
     friend void settle(std::span<RelayLink* const>, std::chrono::milliseconds);
 
     std::unique_ptr<relay::Client> makeClient();
+    void loadSynced(const std::string& name);
     bool remoteCall(int viewId, const std::string& method, const relay::Strings& args);
     void spawn(const relay::NetworkObject& object);
     void dispatch(const relay::RemoteCall& call);
@@ -135,10 +145,13 @@ private:
     // Between a scene change the relay asked for and the end of that load, objects and calls
     // wait here: the old scene would take them down with it.
     bool sceneLoading_ = false;
+    std::string expectedScene_;
+    bool ownLoad_ = false;  // inside loadScene: this client's own load, not the master's
     std::vector<relay::NetworkObject> heldObjects_;
     std::vector<relay::RemoteCall> heldCalls_;
     std::vector<engine::Ref<NetworkView>> views_;
     engine::Subscription sceneLoaded_;
+    engine::Event<const std::string&> sceneReady_;
 };
 
 // The network identity of a scene object that stands for a relay network object.

@@ -1,5 +1,6 @@
 #include "match/profile/profile.h"
 
+#include <algorithm>
 #include <array>
 
 namespace match {
@@ -48,6 +49,11 @@ Codes quizCodes() {
 constexpr std::array kSevenIsWicketRuns{0, 1, 2, 3, 4, 6, 7};
 constexpr std::array kBounceRuns{-1, 0, 1, 2, 3, 4, 6, 8};
 
+// A bounce-batting ball adds every pad it touches (one digit each, counted again only after
+// the pad's label has gone) and a boundary's 6. Honest flights collect at most about 20; six
+// sixes is a bound no flight reaches, and what stays inside it the replay confirms.
+constexpr std::pair kBounceRunRange{-1, 36};
+
 GameProfile battingGame() {
     GameProfile p{};
     p.numericModeArgument = true;
@@ -66,6 +72,7 @@ GameProfile battingGame() {
     p.resultStopsMusic = true;
     p.thirdMode = ThirdMode::Challenge;
     p.botRuns = kSevenIsWicketRuns;
+    p.rules.ballResults = kSevenIsWicketRuns;
     return p;
 }
 
@@ -98,6 +105,7 @@ GameProfile makePogwick() {
     p.challengeKey = "pogwickChallenge";
     p.roomPrefix = "Pogwick:";
     p.botRuns = kBounceRuns;
+    p.rules.ballResultRange = kBounceRunRange;
     p.payload = PayloadShape::ScoreAlways;
     p.wicketValue = -1;
     p.setPlayerCall = "RPC_Pogwick_SetPlayer";
@@ -145,6 +153,7 @@ GameProfile makeQuiz() {
     p.roomPrefix = "Quiz:";
     p.practiceInRaiseEvent = true;
     p.codes = quizCodes();
+    p.rules.turns = RuleProfile::Turns::Questions;
     p.payload = PayloadShape::IdentityOnly;
     p.wicketValue = 0;
     p.setPlayerCall = "RPC_Quiz_SetPlayer";
@@ -175,6 +184,11 @@ const GameProfile* findProfile(std::string_view key) {
         if (profile->key == key) return profile;
     }
     return nullptr;
+}
+
+bool RuleProfile::allowsBallResult(int result) const {
+    if (ballResultRange) return result >= ballResultRange->first && result <= ballResultRange->second;
+    return std::find(ballResults.begin(), ballResults.end(), result) != ballResults.end();
 }
 
 std::optional<MatchEvent> GameProfile::eventOf(std::uint8_t wireCode) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "shell/records/records.h"
 
@@ -70,6 +71,21 @@ enum class ScoreRule {
 
 enum class BigScore { DigitGroups, TwoDigits };
 
+// What one player's innings may hold. Each client plays its own innings and tells the other
+// what happened, so an opponent's event is checked against these rules before it touches a
+// score row or the result; one that breaks them forfeits the match.
+struct RuleProfile {
+    enum class Turns { Balls, Questions };
+    Turns turns = Turns::Balls;
+    // The values a ball's result may carry.
+    std::span<const int> ballResults;
+    // Where a ball collects a sum (bounce-batting's pads, a boundary on top), every value of
+    // this closed range instead.
+    std::optional<std::pair<int, int>> ballResultRange;
+
+    bool allowsBallResult(int result) const;
+};
+
 struct GameProfile {
     std::string_view key;     // "cricket": command lines and logs
     std::string_view prefix;  // "cricket_"
@@ -108,6 +124,9 @@ struct GameProfile {
     bool botHasUid;
     ScoreRule scoreRule;
     std::string_view overResetColour;  // eight hex digits, RGBA
+
+    // --- what the opponent may send
+    RuleProfile rules;
 
     // --- waiting screen and results
     bool searchingTexts;

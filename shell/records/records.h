@@ -124,7 +124,8 @@ struct WinResponse {
                                                 X(punjabTeamName) X(mumbaiTeamName)                \
                                                     X(rajasthanTeamName) X(bangaloreTeamName)      \
                                                         X(hyderabadTeamName) X(ballLblMsg)         \
-                                                            X(wicketLblMsg) X(targetLblMsg)
+                                                            X(wicketLblMsg) X(targetLblMsg)       \
+    X(OpponentForfeitMsg) X(RoomTermsMismatchMsg)
 
 // The UI texts of one language. A key missing from the language file stays empty.
 struct LocalizationData {

@@ -1,6 +1,7 @@
 #include "sim/runner/session.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "engine/input/input.h"
 #include "engine/net/http.h"
@@ -62,6 +63,9 @@ Client::Client(const std::string& relayHost, std::uint16_t relayPort, const Clie
     config.persistentDataFolder = data_.path().string();
     app_ = std::make_unique<engine::App>(config);
     engine::App::Scope scope(*app_);
+    // ARCADE_SIM_LOG=1 shows each client's log on standard error, for a run that went wrong.
+    if (const char* echo = std::getenv("ARCADE_SIM_LOG"); echo && *echo == '1')
+        app_->log().setEcho(true, options.login);
 
     shell::DevHostOptions host;
     host.userId = options.login;

@@ -106,6 +106,10 @@ TEST_F(Events, BounceBattingAlwaysSendsFiveStrings) {
 
 TEST_F(Events, QuizEventsCarryOnlyTheSender) {
     quietMatch<Quiz>();
+    script(a->app()).answerSeconds = 1e6;  // the test answers and asks, not the stand-in
+    script(a->app()).questionsLoaded = 0;
+    raise<Quiz>(*a, MatchEvent::RequestAnswer);  // an answer answers an asked question
+    frames(2);
     expectPayloads<Quiz>(3, 3, MatchEvent::RightAnswer);
     EXPECT_EQ(rows<Quiz>(*b)[1]->playerInfo.score, 5);
     EXPECT_EQ(rows<Quiz>(*b)[1]->playerScore->text, [&] {
@@ -137,6 +141,7 @@ TEST_F(Events, ABotScoresOneRunForEveryBallThePlayerSends) {
 TEST_F(Events, AQuizBotScoresOnAboutFourAnswersInTen) {
     Client& client = addClient("sim-1");
     script(client.app()).answers.assign(40, true);
+    script(client.app()).questionsLoaded = 40;
     script(client.app()).answerSeconds = 0.1;
     enterMenu<Quiz>(client);
     pressPublic<Quiz>(client);

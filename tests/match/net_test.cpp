@@ -106,6 +106,7 @@ TEST_F(Net, CallsOnAnObjectAreTakenFromItsOwnerOnly) {
 TEST_F(Net, ObjectsMadeRightAfterASyncedSceneChangeLandInTheNewScene) {
     meet();
     links_[1]->setAutomaticSceneSync(true);
+    links_[1]->expectSceneLoad("stage");
     // The master changes scene and makes its object at once, before the other has loaded.
     links_[0]->loadScene("stage");
     apps_[0]->step();
@@ -126,6 +127,25 @@ TEST_F(Net, ObjectsMadeRightAfterASyncedSceneChangeLandInTheNewScene) {
     ASSERT_EQ(probes(1).size(), 1u);
     EXPECT_FALSE(probes(1)[0]->isMine());
     EXPECT_EQ(received_[apps_[1].get()].calls, std::vector<std::string>{"Hello:p1"});
+}
+
+// A master can start only the match the players agreed to: a scene the other did not wait
+// for, or the same scene again, never loads there.
+TEST_F(Net, ASyncedSceneLoadsOnlyWhenExpectedAndOnce) {
+    meet();
+    links_[1]->setAutomaticSceneSync(true);
+    engine::App& other = *apps_[1];
+    auto refusals = [&] { return other.log().count("which this client did not wait for"); };
+    links_[0]->loadScene("stage");
+    ASSERT_TRUE(frames([&] { return refusals() == 1; }));
+    EXPECT_NE(other.activeSceneName(), "stage") << "nobody waited for it";
+    links_[1]->expectSceneLoad("stage");
+    links_[0]->loadScene("stage");
+    ASSERT_TRUE(frames([&] { return other.activeSceneName() == "stage"; }));
+    const std::size_t loads = other.log().count("scene loaded: stage");
+    links_[0]->loadScene("stage");  // again: the expectation was used up
+    ASSERT_TRUE(frames([&] { return refusals() == 2; }));
+    EXPECT_EQ(other.log().count("scene loaded: stage"), loads);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST(Sim, APrivateMatchBetweenTwoClientsJoinedByTheShownCode) {
     EXPECT_EQ(first["scores"]["sim-1"], 6);
     EXPECT_EQ(first["scores"]["sim-2"], 9);
     EXPECT_EQ(second["scores"], first["scores"]) << "both screens show the same scores";
-    EXPECT_EQ(first["ball_results"], json::array({1, 2, 3}));
+    // Two overs: the stand-in's three runs, then dots to the innings' end.
+    EXPECT_EQ(first["ball_results"], json::array({1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     for (const json& client : report["clients"]) expectCoinsAddUp(client, 50);
 }
 

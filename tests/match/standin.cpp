@@ -41,14 +41,24 @@ void StandInController<G>::raise(MatchEvent event, int score) {
         lobby->raiseMatchEvent(event, score);
 }
 
+// An innings is as long as the match says, as the games' own are: balls past the script are dots.
+template <class G>
+int inningsBalls() {
+    const match::GS<G>& settings = *match::GS<G>::Inst;
+    return G::profile().overs == match::OversField::GameOver ? settings.gameOver * 6
+                                                              : settings.totalBall;
+}
+
 template <class G>
 engine::Routine StandInController<G>::innings() {
     const Script& plan = script(this->app());
     co_await engine::waitSeconds(plan.introSeconds);
-    for (int run : plan.runs) {
+    const int balls = plan.finish ? inningsBalls<G>() : static_cast<int>(plan.runs.size());
+    for (int ball = 0; ball < balls; ++ball) {
+        const std::size_t at = static_cast<std::size_t>(ball);
         ++this->ballLaunch;
         ++played;
-        raise(MatchEvent::RequestScore, run);
+        raise(MatchEvent::RequestScore, at < plan.runs.size() ? plan.runs[at] : 0);
         co_await engine::waitSeconds(plan.ballSeconds);
     }
     if (plan.finish && !match::winUI<G>::Inst) raise(MatchEvent::FinishGame);
@@ -67,7 +77,7 @@ void StandInController<G>::startPractice() {
 template <class G>
 void StandInController<G>::Next() {
     const Script& plan = script(this->app());
-    if (played >= static_cast<int>(plan.answers.size())) {
+    if (played >= static_cast<int>(plan.questionsLoaded)) {
         if (plan.finish) raise(MatchEvent::FinishGame);
         return;
     }
@@ -84,7 +94,8 @@ template <class G>
 engine::Routine StandInController<G>::answer() {
     const Script& plan = script(this->app());
     co_await engine::waitSeconds(plan.answerSeconds);
-    const bool right = plan.answers[static_cast<std::size_t>(played - 1)];
+    const std::size_t at = static_cast<std::size_t>(played - 1);
+    const bool right = at < plan.answers.size() && plan.answers[at];
     raise(right ? MatchEvent::RightAnswer : MatchEvent::WrongAnswer);
 }
 

@@ -68,17 +68,17 @@ TEST(PlayerInfo, ShowsTheTrimmedNameAndKeepsTheFullOne) {
 
 TEST(LocalizationData, ListsAllKeysOnceInDeclarationOrder) {
     const auto fields = LocalizationData::fields();
-    ASSERT_EQ(fields.size(), 99u);
+    ASSERT_EQ(fields.size(), 101u);
     EXPECT_EQ(fields.front().key, "LoadingScreenText");
     EXPECT_EQ(fields[20].key, "AlertText");
-    EXPECT_EQ(fields.back().key, "targetLblMsg");
+    EXPECT_EQ(fields.back().key, "RoomTermsMismatchMsg");
     std::set<std::string_view> keys;
     LocalizationData texts;
     for (const auto& field : fields) {
         keys.insert(field.key);
         texts.*field.text = std::string(field.key);
     }
-    EXPECT_EQ(keys.size(), 99u);
+    EXPECT_EQ(keys.size(), 101u);
     EXPECT_EQ(texts.ExitMsg2, "ExitMsg2");
     EXPECT_EQ(texts.hyderabadTeamName, "hyderabadTeamName");
 }
