@@ -378,6 +378,7 @@ private:
     void leaveOwnLogin(MyGameType type);
     bool searchAgain_ = false;
     engine::Subscription sceneReady_;
+    engine::Subscription sceneRefused_;
     engine::Subscription sceneLoaded_;
     engine::RoutineHandle start_;
     engine::RoutineHandle bot_;

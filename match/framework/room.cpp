@@ -74,6 +74,22 @@ bool resultShown() {
     return results && results->isResultDeclared;
 }
 
+// The opponent broke the game's rules: nothing more of his counts, and the match is this
+// player's, paid as for a departure.
+template <class G>
+void forfeitToThisPlayer(const std::string& rule) {
+    currentApp().log().warning("the opponent broke the game's rules (" + rule +
+                               "): the match is this player's");
+    MatchController<G>* controller = MatchController<G>::Inst;
+    winUI<G>* open = winUI<G>::Inst;
+    if (!controller || (open && open->isResultDeclared)) return;
+    seam::toast(texts().OpponentForfeitMsg);
+    seam::advertCall("orbo_showInterstitialAd");
+    if (winUI<G>* results = controller->openResultScreen()) {
+        results->DeclareLeftResult(controller->_gamePlayers);
+    }
+}
+
 OnlineMatch& onlineMatch() {
     return OnlineMatch::of(currentApp());
 }
@@ -119,6 +135,9 @@ void relayRoom<G>::onEnable() {
     sceneReady_ = link().sceneReady().subscribe([this](const std::string& scene) {
         if (scene == profile<G>().matchScene) beginMatch();
     });
+    sceneRefused_ = link().sceneRefused().subscribe([](const std::string& scene) {
+        if (matchSceneActive<G>()) forfeitToThisPlayer<G>("a scene load of \"" + scene + "\" mid-match");
+    });
     sceneLoaded_ = app().sceneLoaded().subscribe([this](const std::string& scene) {
         if (scene.find("Game") != std::string::npos) InstantiateRelayPlayer();
     });
@@ -128,6 +147,7 @@ template <class G>
 void relayRoom<G>::onDisable() {
     link().removeListener(this);
     sceneReady_.reset();
+    sceneRefused_.reset();
     sceneLoaded_.reset();
 }
 
@@ -521,16 +541,7 @@ void playerRPCHandler<G>::onEvent(const relay::Event& event) {
 
 template <class G>
 void playerRPCHandler<G>::opponentForfeits(const std::string& rule) {
-    app().log().warning("the opponent broke the game's rules (" + rule +
-                        "): nothing more of his counts and the match is this player's");
-    MatchController<G>* controller = MatchController<G>::Inst;
-    winUI<G>* open = winUI<G>::Inst;
-    if (!controller || (open && open->isResultDeclared)) return;
-    seam::toast(texts().OpponentForfeitMsg);
-    seam::advertCall("orbo_showInterstitialAd");
-    if (winUI<G>* results = controller->openResultScreen()) {
-        results->DeclareLeftResult(controller->_gamePlayers);
-    }
+    forfeitToThisPlayer<G>(rule);
 }
 
 template <class G>

@@ -65,9 +65,12 @@ void RelayLink::loadScene(const std::string& name) {
 
 void RelayLink::loadSynced(const std::string& name) {
     if (!ownLoad_) {
-        if (name != expectedScene_) {
+        // A load that reaches a client on its way out of the room (it gave up waiting for the
+        // start) would start a match in a room it no longer plays in.
+        if (name != expectedScene_ || !inRoom()) {
             app_.log().warning("relay: the master loaded scene \"" + name +
                                "\", which this client did not wait for; ignored");
+            sceneRefused_.emit(name);
             return;
         }
         expectedScene_.clear();

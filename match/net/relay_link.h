@@ -89,6 +89,10 @@ public:
     // A scene finished loading: called before the network objects and calls held during the
     // load are delivered, so a handler sees the room as the scene began.
     engine::Event<const std::string&>& sceneReady() { return sceneReady_; }
+    // The master loaded a scene this client did not wait for (and so did not load). The relay
+    // takes the room's network objects down with any load of the master's, so a match under
+    // way cannot go on.
+    engine::Event<const std::string&>& sceneRefused() { return sceneRefused_; }
 
     // The scene object of a network object, null when it has none (yet).
     NetworkView* view(int viewId) const;
@@ -152,6 +156,7 @@ private:
     std::vector<engine::Ref<NetworkView>> views_;
     engine::Subscription sceneLoaded_;
     engine::Event<const std::string&> sceneReady_;
+    engine::Event<const std::string&> sceneRefused_;
 };
 
 // The network identity of a scene object that stands for a relay network object.

@@ -150,6 +150,7 @@ void Session::frame() {
     }
     match::settle(links);
     for (auto& client : clients_) settleHttpCalls(client->app());
+    if (afterFrame) afterFrame();
 }
 
 void Session::frames(int count) {

@@ -80,6 +80,9 @@ public:
 
     // One frame on every client, then the network settles: relay traffic and HTTP calls.
     void frame();
+    // Called after every frame: a peer of the session's own that is not a client (a program
+    // speaking the relay's protocol, say) is serviced in step with the clients.
+    std::function<void()> afterFrame;
     void frames(int count);
     // Frames until `done` holds, at most `seconds` of virtual time.
     bool runUntil(const std::function<bool()>& done, double seconds = 60);

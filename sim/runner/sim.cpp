@@ -611,6 +611,7 @@ engine::Result<Report> Runner::run(const MatchOptions& options) {
         services = started.value().running;
     }
     Session session(served.relayHost, port, plugin->second.scenes);
+    session.afterFrame = options.afterFrame;
     Match match(served, plugin->second, session);
     return withGame(*options.game, [&](auto tag) -> engine::Result<Report> {
         using G = decltype(tag);

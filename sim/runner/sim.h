@@ -44,6 +44,8 @@ struct MatchOptions {
     // left the menu (killing the relay, say); unset: never.
     double interruptAfterSeconds = 0;
     std::function<void()> interrupt;
+    // Serviced after every frame from the start: an opponent that is no client of the runner's.
+    std::function<void()> afterFrame;
 };
 
 // Reads the words after the program name ("match", "--game", "cricket", ...). A refusal
