@@ -187,8 +187,6 @@ void tambola_winnerCell::start() {
 
 namespace {
 
-constexpr double kPopupSeconds = 0.3;
-
 bool inHindi() {
     const shell::game_utility* launcher = shell::game_utility::Inst;
     return launcher && launcher->gameLanguage == "hi";
@@ -238,12 +236,9 @@ void tambola_ownWinUI::show(const Win& win) {
         setText(prizeTxt.get(), "Prize: " + prize);
         setText(okTxt.get(), "OK");
     }
-    if (root) root->setActive(true);
-    if (popup) {
-        engine::tweens(app()).cancel(*popup);
-        popup->transform().setLocalScale(engine::Vec3(0));
-        engine::tweens(app()).scale(*popup, engine::Vec3(1), kPopupSeconds);
-    }
+    // Each win grows anew, also over the one before it.
+    if (popup) popup->transform().setLocalScale(engine::Vec3(0));
+    growPopup(app(), root.get(), popup.get());
 }
 
 void tambola_ownWinUI::onBtnClick(const std::string& str) {
@@ -253,16 +248,7 @@ void tambola_ownWinUI::onBtnClick(const std::string& str) {
         show(waiting_.front());
         return;
     }
-    if (!popup) {
-        if (root) root->setActive(false);
-        return;
-    }
-    engine::tweens(app()).cancel(*popup);
-    engine::tweens(app())
-        .scale(*popup, engine::Vec3(0), kPopupSeconds)
-        .setOnComplete([root = root] {
-            if (root) root->setActive(false);
-        });
+    shrinkPopup(app(), root.get(), popup.get());
 }
 
 // --- tambola_gameoverUI

@@ -270,9 +270,7 @@ TEST_F(Game, TheDesktopHostsLaunchRecordNamesItsUser) {
 TEST_F(Game, AnOwnWinSpeaksHindiOnAHindiScreen) {
     const std::int32_t game = createGame(5);
     advance(5);
-    ASSERT_TRUE(player().open(R"({"user_code": "guest", "lang": "hi"})"));
-    ASSERT_TRUE(player().press(player().get(tambola_loginUI::Inst)->panel.get(), "play"));
-    ASSERT_TRUE(player().idle(5));
+    enterMenu("hi");
     openGame(game);
     tambola_ownWinUI* overlay = player().get(tambola_ownWinUI::instance);
     ASSERT_TRUE(overlay);
@@ -394,6 +392,25 @@ TEST(LiveLink, TheHostRelaysTheServersCallsToTheLiveScreen) {
     player.frames(3);
     EXPECT_EQ(live.calls().size(), 2u);
     EXPECT_EQ(app.log().count("orbo_MQTTDataGrabber: "), 1u);
+}
+
+}  // namespace
+}  // namespace tambolatest
+
+namespace tambolatest {
+namespace {
+
+// `arcade-sim tambola`: a whole game against a server of its own on the run's virtual clock,
+// with tickets that leave places free in some categories (seed 2).
+TEST(Runner, AWholeGameAgainstItsOwnServerHoldsEveryCheck) {
+    sim::tambola::Options options;
+    options.seed = 2;
+    const auto report = sim::tambola::play(options);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_TRUE(report.value().ended);
+    EXPECT_TRUE(report.value().categoriesAgree);
+    EXPECT_TRUE(report.value().drawVerified);
+    EXPECT_TRUE(report.value().ok());
 }
 
 }  // namespace

@@ -70,10 +70,7 @@ TEST_P(OwnWinWindow, TheOverlayOverTheLiveScreenReadsInTheModulesLanguage) {
     const std::int32_t game = createGame(5);
     takeTicket(game);
     advance(5);
-    ASSERT_TRUE(
-        player().open(std::string(R"({"user_code": "guest", "lang": ")") + GetParam() + "\"}"));
-    ASSERT_TRUE(player().press(player().get(tambola_loginUI::Inst)->panel.get(), "play"));
-    ASSERT_TRUE(player().idle(5));
+    enterMenu(GetParam());
     openGame(game);
     tambola_ownWinUI* overlay = player().get(tambola_ownWinUI::instance);
     ASSERT_TRUE(overlay);
