@@ -4,12 +4,22 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace arcade {
 namespace {
 
 constexpr int kAutomaticUsers = 99;
+constexpr std::string_view kAutomaticPrefix = "dev-user-";
+
+// The automatic users' names, one picture each: two windows of a match read apart, also
+// trimmed to eight letters, and none of them is a bot's name.
+constexpr std::array<std::string_view, 12> kDevNames = {
+    "Tara", "Ravi", "Zoya", "Manu", "Noor", "Yash", "Lila", "Omar", "Ira", "Jai", "Uma", "Sam"};
 
 // The user's folder, made if need be, and a lock on it: -1 when another window holds it.
 engine::Result<int> lockFolder(const std::filesystem::path& folder) {
@@ -37,7 +47,7 @@ engine::Result<DevUser> DevUser::choose(const std::filesystem::path& dataRoot,
         return DevUser(name, users / name, lock.value());
     }
     for (int i = 1; i <= kAutomaticUsers; ++i) {
-        const std::string candidate = "dev-user-" + std::to_string(i);
+        const std::string candidate = std::string(kAutomaticPrefix) + std::to_string(i);
         auto lock = lockFolder(users / candidate);
         if (!lock) return engine::Error{lock.error()};
         if (lock.value() >= 0) return DevUser(candidate, users / candidate, lock.value());
@@ -60,10 +70,17 @@ DevUser::~DevUser() {
 shell::DevHostOptions DevUser::hostOptions() const {
     shell::DevHostOptions options;
     options.userId = name_;
-    options.userName = name_.starts_with("dev-user-")
-                           ? "Dev Player " + name_.substr(std::string("dev-user-").size())
-                           : name_;
+    options.userName = name_;
     options.walletFile = (folder_ / "wallet").string();
+    if (!name_.starts_with(kAutomaticPrefix)) return options;
+    const int number = std::atoi(name_.c_str() + kAutomaticPrefix.size());
+    if (number < 1) return options;
+    const auto index = static_cast<std::size_t>(number - 1);
+    options.userName = index < kDevNames.size() ? "Dev " + std::string(kDevNames[index])
+                                                : "Dev " + std::to_string(number);
+    char picture[16];
+    std::snprintf(picture, sizeof picture, "avatar_%02zu", index % kDevNames.size() + 1);
+    options.userPicture = picture;
     return options;
 }
 

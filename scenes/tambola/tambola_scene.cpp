@@ -442,6 +442,28 @@ void buildTicketScreen(App& app, Transform& stage) {
             .object;
 }
 
+// Over the live screen, above its board: the player's own win.
+void buildOwnWin(App& app, GameObject& panel) {
+    GameObject& holder = stretched(app, "ownWin", panel.transform());
+    GameObject& root = stretched(app, "overlay", holder.transform());
+    kit::backdrop(app, root.transform());
+    GameObject& box =
+        kit::panel(app, "popup", root.transform(), {0, 0}, {620, 500}, Surface::Modal);
+    auto& win = holder.addComponent<tambola::tambola_ownWinUI>();
+    win.root = root;
+    win.popup = box;
+    kit::image(app, "emblem", box.transform(), {0, 170}, {120, 120}, art::emblem());
+    win.titleTxt = &textLabel(app, "title", box.transform(), {0, 70}, {560, 70}, TextStyle::Title);
+    win.titleTxt->color = kit::palette::kGold;
+    win.msgTxt = &textLabel(app, "msg", box.transform(), {0, -10}, {560, 80}, TextStyle::Heading);
+    win.prizeTxt = &textLabel(app, "prize", box.transform(), {0, -80}, {560, 56}, TextStyle::Value);
+    win.prizeTxt->color = kit::palette::kGold;
+    win.okTxt = button(app, box.transform(), "okay", {0, -180}, {260, 84}, Tone::Go, "OK",
+                       [&win](const std::string& str) { win.onBtnClick(str); })
+                    .caption;
+    box.transform().setLocalScale(engine::Vec3(0));
+}
+
 void buildPlay(App& app, Transform& stage) {
     auto& play = screenHolder<tambola::tambola_playUI>(app, stage, "playScreen");
     const Handler onClick = [&play](const std::string& str) { play.onUIBtnClick(str); };
@@ -493,6 +515,7 @@ void buildPlay(App& app, Transform& stage) {
     numbers.cellSize = {64, 64};
     button(app, box.transform(), "close", {0, -350}, {220, 70}, Tone::Danger, "Close",
            [&numbers](const std::string& str) { numbers.onUIClick(str); });
+    buildOwnWin(app, *play.panel);
 }
 
 void buildCategoryBoard(App& app, tambola::CategoryBoard& board, Transform& at, float top,

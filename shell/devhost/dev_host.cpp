@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "engine/json/json.h"
 #include "engine/storage/storage.h"
@@ -35,6 +36,16 @@ std::string describe(std::string_view method, const std::vector<engine::HostArg>
             text += std::get<std::string>(args[i]);
     }
     return text + ")";
+}
+
+// The Tambola launch record names the host's user, as the phone host's does; a record that is
+// no JSON object goes on as it is, for the module to refuse.
+std::string withUser(const std::string& record, const DevHostOptions& options) {
+    nlohmann::json parsed = nlohmann::json::parse(record, nullptr, false);
+    if (!parsed.is_object()) return record;
+    parsed["user_code"] = options.userId;
+    parsed["user_name"] = options.userName;
+    return parsed.dump();
 }
 
 }  // namespace
@@ -101,6 +112,7 @@ std::vector<std::string> DevHost::adverts() const {
 }
 
 void DevHost::launch(std::string_view message, std::string argument) {
+    if (message == "launchTambola") argument = withUser(argument, options_);
     if (up_) {
         send("LAUNCHMANAGER", std::string(message), std::move(argument));
         return;

@@ -28,6 +28,7 @@ TambolaClient::TambolaClient(Options options) : options_(std::move(options)) {
 TambolaClient::~TambolaClient() = default;
 
 void TambolaClient::frame() {
+    if (beforeFrame_) beforeFrame_();
     engine::net::HttpClient& http = engine::net::httpClient(app());
     if (http.openCalls() > 0) http.wait(std::chrono::milliseconds(options_.networkWaitMs));
     if (options_.paced) {
@@ -65,10 +66,16 @@ bool TambolaClient::idle(int settle) {
 
 bool TambolaClient::open(const std::string& record) {
     client_->host().launch("launchTambola", record);
-    return runUntil([this] {
-        tambola_loginUI* login = get(tambola_loginUI::Inst);
-        return login && login->isShown() && !get(tambola_loader::Inst)->isShown();
-    });
+    frames(2);  // the message, then the scene it loads
+    // A player's first press must not land on the download overlay.
+    constexpr double kLongestDownload = 600;
+    return runUntil(
+        [this] {
+            tambola_loginUI* login = get(tambola_loginUI::Inst);
+            return login && login->isShown() && !login->downloading() &&
+                   !get(tambola_loader::Inst)->isShown();
+        },
+        kLongestDownload);
 }
 
 bool TambolaClient::press(engine::GameObject* root, std::string_view name) {

@@ -1,6 +1,7 @@
 #include "sim/tambola/tambola_sim.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -18,45 +19,22 @@ using nlohmann::json;
 constexpr std::int64_t kOwnCallInterval = 1;
 constexpr std::int64_t kOwnStartIn = 12;  // seconds to take the tickets in
 constexpr double kLongestGame = 90 * 6 + 60;
+// The own server's clock starts here (2026-03-01 12:00:00 UTC), so a seed replays exactly.
+constexpr std::int64_t kOwnEpoch = 1772366400;
 
-// A ticket as rows of its numbers, left to right.
-using Rows = std::array<std::vector<std::int32_t>, 3>;
-Rows rowsOf(const Tickets& ticket) {
-    Rows rows;
-    std::vector<std::pair<int, std::int32_t>> cells[3];
-    for (const Ticket_numbers& entry : ticket.ticket_numbers) {
-        if (entry.value.empty() || entry.row.empty() || entry.col.empty()) continue;
-        const int row = std::stoi(entry.row);
-        if (row >= 0 && row < 3) cells[row].emplace_back(std::stoi(entry.col), std::stoi(entry.value));
+// The numbers of a ticket, row by row.
+std::vector<std::int32_t> numbersOf(const Tickets& ticket) {
+    std::vector<std::int32_t> numbers;
+    for (int row = 0; row < 3; ++row) {
+        std::vector<std::pair<int, std::int32_t>> cells;
+        for (const Ticket_numbers& entry : ticket.ticket_numbers) {
+            if (entry.row == std::to_string(row) && !entry.value.empty())
+                cells.emplace_back(std::stoi(entry.col), std::stoi(entry.value));
+        }
+        std::sort(cells.begin(), cells.end());
+        for (const auto& cell : cells) numbers.push_back(cell.second);
     }
-    for (int r = 0; r < 3; ++r) {
-        std::sort(cells[r].begin(), cells[r].end());
-        for (const auto& [col, value] : cells[r]) rows[static_cast<std::size_t>(r)].push_back(value);
-    }
-    return rows;
-}
-
-// Whether the called numbers complete a prize category on the ticket, by its slug.
-bool completes(const std::string& slug, const Rows& rows, const std::set<std::int32_t>& called) {
-    auto all = [&](const std::vector<std::int32_t>& numbers) {
-        return !numbers.empty() && std::all_of(numbers.begin(), numbers.end(),
-                                               [&](std::int32_t n) { return called.count(n) > 0; });
-    };
-    if (slug == "top_line") return all(rows[0]);
-    if (slug == "middle_line") return all(rows[1]);
-    if (slug == "bottom_line") return all(rows[2]);
-    if (slug == "four_corners") {
-        if (rows[0].empty() || rows[2].empty()) return false;
-        return all({rows[0].front(), rows[0].back(), rows[2].front(), rows[2].back()});
-    }
-    std::size_t marked = 0, total = 0;
-    for (const auto& row : rows) {
-        total += row.size();
-        for (std::int32_t n : row) marked += called.count(n);
-    }
-    if (slug == "early_five") return marked >= 5;
-    if (slug == "full_house") return total > 0 && marked == total;
-    return false;
+    return numbers;
 }
 
 // A POST outside the module, for what the server decided.
@@ -75,10 +53,12 @@ json postForm(const std::string& url, const engine::net::FormFields& form) {
 
 std::string usage() {
     return "usage: arcade-sim tambola [--services URL] [--mqtt HOST:PORT] [--seed S] [--json]\n"
-           "  --services  the services' base address (default: a Tambola server of the run's own,\n"
-           "              calling a number a second, with a game that starts at once)\n"
-           "  --mqtt      the broker the dev host links to for live calls (default: the run's own\n"
-           "              broker; none with --services unless given)\n"
+           "  --services  the services' base address (default: a Tambola server of the run's own\n"
+           "              on the run's virtual clock, calling a number a second, with a game\n"
+           "              that starts 12 s in)\n"
+           "  --mqtt      the broker the dev host links to for live calls (default: none; the "
+           "live\n"
+           "              screen then asks the server)\n"
            "  --seed      the client's random seed (default 1)\n"
            "  --json      print the report as one JSON object on the last line\n";
 }
@@ -113,25 +93,36 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
 
 engine::Result<Report> play(const Options& options) {
     std::unique_ptr<LocalServices> own;
-    std::string services = options.services, mqtt = options.mqtt;
+    auto ownClock = std::make_shared<std::atomic<std::int64_t>>(kOwnEpoch);
+    std::string services = options.services;
     std::int32_t target = 0;
     if (services.empty()) {
         LocalServicesOptions local;
+        local.clock = [ownClock] { return ownClock->load(); };
+        local.tickThread = false;
         local.callIntervalSeconds = kOwnCallInterval;
         local.seed = options.seed;
-        local.broker = mqtt.empty();
         auto started = LocalServices::start(local);
         if (!started) return engine::Error{started.error()};
         own = std::move(started).value();
         services = own->url();
-        if (mqtt.empty()) mqtt = own->mqtt();
         auto game = own->tambola().createGame(
             {"Sim Housie", own->tambola().now() + kOwnStartIn, 5000, 3, 1, "thumb_1.png"});
         if (!game) return engine::Error{game.failure().message};
         target = static_cast<std::int32_t>(*game);
     }
 
-    TambolaClient player({services, mqtt, options.seed, 5, true});
+    // Against a server on the real clock every frame takes its own length of time.
+    TambolaClient player({services, options.mqtt, options.seed, 5, !own});
+    if (own) {
+        // The server's clock follows the client's virtual one and makes its calls as they fall due.
+        engine::App& app = player.app();
+        context(app).clock = [&app] { return kOwnEpoch + app.time().unscaledTime(); };
+        player.beforeEachFrame([&app, &own, ownClock] {
+            const auto now = kOwnEpoch + static_cast<std::int64_t>(app.time().unscaledTime());
+            if (ownClock->exchange(now) != now) own->tick();
+        });
+    }
     Report report;
     if (!player.open()) return engine::Error{"the Tambola login screen did not show"};
     engine::GameObject* login = player.get(tambola_loginUI::Inst)->panel.get();
@@ -157,23 +148,24 @@ engine::Result<Report> play(const Options& options) {
             tickets->ticketCount() == before)
             break;
     }
-    for (const Tickets& ticket : tickets->_data.data.content.tickets) {
-        std::vector<std::int32_t> numbers;
-        for (const auto& row : rowsOf(ticket)) numbers.insert(numbers.end(), row.begin(), row.end());
-        report.tickets.push_back(numbers);
-    }
+    const std::vector<Tickets> held = tickets->_data.data.content.tickets;
+    for (const Tickets& ticket : held) report.tickets.push_back(numbersOf(ticket));
     const std::vector<Events> categories = tickets->_data.data.content.events;
 
-    // The start: the missed-game popup says so; back to the listing, and into the live game.
-    if (!player.runUntil([&] { return player.get(tambola_missedgameUI::instance) != nullptr; },
-                         tickets->totalTime + 120))
-        return engine::Error{"the game did not start"};
-    player.frames(30);
-    player.press(&player.get(tambola_missedgameUI::instance)->gameObject(), "back");
-    player.idle(10);
-    if (!player.pressGame(report.gameId) || !player.idle())
-        return engine::Error{"the live game's cell could not be pressed"};
+    // The start: a player with tickets is taken to the live game; without, the missed-game
+    // popup leads back to the listing and into the live game from there.
     tambola_playUI* live = player.get(tambola_playUI::instance);
+    if (!player.runUntil(
+            [&] { return live->isShown() || player.get(tambola_missedgameUI::instance); },
+            tickets->totalTime + 120))
+        return engine::Error{"the game did not start"};
+    if (!live->isShown()) {
+        player.frames(30);
+        player.press(&player.get(tambola_missedgameUI::instance)->gameObject(), "back");
+        player.idle(10);
+        if (!player.pressGame(report.gameId) || !player.idle())
+            return engine::Error{"the live game's cell could not be pressed"};
+    }
     if (!live->isShown()) return engine::Error{"the live screen did not open"};
 
     report.ended = player.runUntil([&] { return player.get(tambola_gameoverUI::instance) != nullptr; },
@@ -191,7 +183,11 @@ engine::Result<Report> play(const Options& options) {
 
     // What the server decided, category by category.
     const std::string base = services + "tambola_gamma/api/v1/";
-    const std::string own4 = "uest";  // the default record's "guest", masked to its last four
+    std::string ownCode;
+    {
+        engine::App::Scope scope(player.app());
+        ownCode = maskedUserCode(userCode());  // as the server shows it to everyone
+    }
     report.categoriesAgree = true;
     for (const Events& category : categories) {
         const json reply = postForm(base + "leaderBoard", {{"game_id", std::to_string(report.gameId)},
@@ -201,7 +197,7 @@ engine::Result<Report> play(const Options& options) {
         bool ours = false;
         for (const json& user : data.value("leaderboard", json::object()).value("users", json::array())) {
             names.push_back(user.value("name", ""));
-            if (user.value("user_code", "") == own4) ours = true;
+            if (user.value("user_code", "") == ownCode) ours = true;
         }
         int count = 0, allowed = 0;
         for (const json& event : data.value("events", json::array())) {
@@ -210,8 +206,9 @@ engine::Result<Report> play(const Options& options) {
             allowed = event.value("total_winner_allowed", 0);
         }
         bool completed = false;
-        for (const Tickets& ticket : tickets->_data.data.content.tickets)
-            completed = completed || completes(category.slug, rowsOf(ticket), called);
+        for (const Tickets& ticket : held)
+            completed =
+                completed || completesCategory(category.slug, ticket, called).value_or(false);
         // Completed by our tickets: won by us, or its places were taken before.
         if (completed && !ours && count < allowed) report.categoriesAgree = false;
         if (ours && !completed) report.categoriesAgree = false;

@@ -4,9 +4,10 @@
 //
 //   arcade-sim tambola [--services URL] [--mqtt HOST:PORT] [--seed S] [--json]
 //
-// Without --services it starts its own Tambola server (calls a second apart, a game that
-// starts at once) and, when mosquitto is installed, a broker for the live data, both on
-// free loopback ports.
+// Without --services it starts its own Tambola server on a free loopback port, on the
+// client's virtual clock (calls a second apart, a game that starts 12 s in): the whole game
+// takes a fraction of a second. Against a server on the real clock the client keeps pace
+// with it.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,8 @@ public:
 
     engine::App& app() { return client_->app(); }
     Client& client() { return *client_; }
-    // Sends launchTambola with `record` (empty: the built-in default) and waits for the login.
+    // Sends launchTambola with `record` (empty: the built-in default) and waits for the login
+    // screen with its voice packs fetched.
     bool open(const std::string& record = {});
     void frame();
     void frames(int count);
@@ -56,6 +58,8 @@ public:
     std::vector<::tambola::tambola_game_cell*> cells();
     // Frames until no request of this client is open, then `settle` more.
     bool idle(int settle = 2);
+    // Runs before every frame (a server on this client's virtual clock catching up).
+    void beforeEachFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
 
     template <class T>
     T* get(const engine::Instance<T>& instance) {
@@ -67,6 +71,7 @@ private:
     Options options_;
     std::unique_ptr<Session> session_;
     Client* client_ = nullptr;
+    std::function<void()> beforeFrame_;
 };
 
 struct Options {

@@ -93,23 +93,30 @@ void tambola_alertUI::InitAlert(std::string_view title, std::string_view msg) {
     for (int i : {1, 2}) {
         if (btns[i]) btns[i]->setActive(exit);
     }
-    if (root) root->setActive(true);
-    if (popup) {
-        engine::tweens(app()).cancel(*popup);
-        engine::tweens(app()).scale(*popup, engine::Vec3(1), kPopupSeconds);
-    }
+    growPopup(app(), root.get(), popup.get());
 }
 
 void tambola_alertUI::close() {
+    shrinkPopup(app(), root.get(), popup.get());
+}
+
+void growPopup(engine::App& app, engine::GameObject* root, engine::GameObject* popup) {
+    if (root) root->setActive(true);
+    if (!popup) return;
+    engine::tweens(app).cancel(*popup);
+    engine::tweens(app).scale(*popup, engine::Vec3(1), kPopupSeconds);
+}
+
+void shrinkPopup(engine::App& app, engine::GameObject* root, engine::GameObject* popup) {
     if (!popup) {
         if (root) root->setActive(false);
         return;
     }
-    engine::tweens(app()).cancel(*popup);
-    engine::tweens(app())
+    engine::tweens(app).cancel(*popup);
+    engine::tweens(app)
         .scale(*popup, engine::Vec3(0), kPopupSeconds)
-        .setOnComplete([root = root] {
-            if (root) root->setActive(false);
+        .setOnComplete([hidden = engine::Ref<engine::GameObject>(root)] {
+            if (hidden) hidden->setActive(false);
         });
 }
 

@@ -2,9 +2,13 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "engine/text/utf8.h"
 
 namespace tambola {
 
@@ -191,6 +195,67 @@ bool drawVerified(const gameDetail& completed, std::string_view commitmentSeen,
         if (callsSeen[i] != completed.draw_order[i]) return false;
     }
     return true;
+}
+
+std::string maskedUserCode(std::string_view userCode) {
+    constexpr std::size_t kShown = 4;
+    const std::size_t characters = engine::utf8::length(userCode);
+    if (characters <= kShown) return std::string(characters, '*');
+    return std::string(characters - kShown, '*') +
+           std::string(userCode.substr(engine::utf8::prefixBytes(userCode, characters - kShown)));
+}
+
+namespace {
+
+// A ticket's numbers row by row, left to right.
+using TicketRows = std::array<std::vector<std::int32_t>, 3>;
+
+std::optional<std::int32_t> number(const std::string& text) {
+    if (text.empty() || text.size() > 2 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoi(text);
+}
+
+TicketRows rowsOf(const Tickets& ticket) {
+    std::array<std::vector<std::pair<std::int32_t, std::int32_t>>, 3> cells;  // column, value
+    for (const Ticket_numbers& entry : ticket.ticket_numbers) {
+        const auto row = number(entry.row), col = number(entry.col), value = number(entry.value);
+        if (row && col && value && *row < 3)
+            cells[static_cast<std::size_t>(*row)].emplace_back(*col, *value);
+    }
+    TicketRows rows;
+    for (std::size_t r = 0; r < 3; ++r) {
+        std::sort(cells[r].begin(), cells[r].end());
+        for (const auto& cell : cells[r]) rows[r].push_back(cell.second);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::optional<bool> completesCategory(std::string_view slug, const Tickets& ticket,
+                                      const std::set<std::int32_t>& called) {
+    const TicketRows rows = rowsOf(ticket);
+    auto allCalled = [&](const std::vector<std::int32_t>& numbers) {
+        return !numbers.empty() && std::all_of(numbers.begin(), numbers.end(),
+                                               [&](std::int32_t n) { return called.count(n) > 0; });
+    };
+    if (slug == "top_line") return allCalled(rows[0]);
+    if (slug == "middle_line") return allCalled(rows[1]);
+    if (slug == "bottom_line") return allCalled(rows[2]);
+    if (slug == "four_corners") {
+        if (rows[0].empty() || rows[2].empty()) return false;
+        return allCalled({rows[0].front(), rows[0].back(), rows[2].front(), rows[2].back()});
+    }
+    std::size_t marked = 0, total = 0;
+    for (const auto& row : rows) {
+        total += row.size();
+        for (std::int32_t n : row) marked += called.count(n);
+    }
+    if (slug == "early_five") return marked >= 5;
+    if (slug == "full_house") return total > 0 && marked == total;
+    return std::nullopt;
 }
 
 }  // namespace tambola

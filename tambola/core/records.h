@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,5 +208,15 @@ std::string lineBreaks(std::string_view text);
 // start, and the calls seen are the first numbers of the order, in that order.
 bool drawVerified(const gameDetail& completed, std::string_view commitmentSeen,
                   const std::vector<std::int32_t>& callsSeen);
+
+// --- wins
+// A user code as the server shows it to others on leaderboards: all but its last four
+// characters (characters, not bytes) written as '*'.
+std::string maskedUserCode(std::string_view userCode);
+// Whether the called numbers complete the prize category `slug` on the ticket: early five,
+// a line (all of its row), four corners (first and last of the top and bottom rows) or full
+// house. Empty for a category this client does not know.
+std::optional<bool> completesCategory(std::string_view slug, const Tickets& ticket,
+                                      const std::set<std::int32_t>& called);
 
 }  // namespace tambola

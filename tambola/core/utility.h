@@ -147,4 +147,9 @@ protected:
 void openNetworkAlert();
 void openExitAlert();
 
+// A popup's panel grows to full size in 0.3 s over its shown root, and shrinks to nothing
+// before the root hides.
+void growPopup(engine::App& app, engine::GameObject* root, engine::GameObject* popup);
+void shrinkPopup(engine::App& app, engine::GameObject* root, engine::GameObject* popup);
+
 }  // namespace tambola

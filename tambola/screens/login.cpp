@@ -62,56 +62,83 @@ void tambola_loginUI::onUIBtnClick(const std::string& str) {
 
 void tambola_loginUI::downloadMedia() {
     showPreloader();
-    startRoutine(post<mediaListing>(app(), "downloadBallMedia", {},
-                                    {.checkInternet = false, .quiet = false, .logPrefix = "obj: "},
-                                    [this](const mediaListing& packs) { fetchPacks(packs); }));
+    mediaListing_ = startRoutine(
+        post<mediaListing>(app(), "downloadBallMedia", {},
+                           {.checkInternet = false, .quiet = false, .logPrefix = "obj: "},
+                           [this](const mediaListing& packs) { fetchPacks(packs); }));
 }
 
 void tambola_loginUI::fetchPacks(const mediaListing& packs) {
-    engine::StoredSettings& settings = engine::storedSettings(app());
+    const engine::StoredSettings& settings = engine::storedSettings(app());
     for (const mediaData& pack : packs.data) {
-        // Marked before its files arrive: a failed file waits for the pack's next version.
-        if (settings.hasKey(pack.getPrefsKey())) continue;
-        settings.setString(pack.getPrefsKey(), "done");
-        settings.save();
-        for (std::size_t i = 0; i < pack.media.size(); ++i) {
-            ++downloading_;
-            startRoutine(downloadAudio(pack.media[i].media_url, pack.getFileName(i) + ".mp3"));
-        }
+        if (settings.hasKey(pack.getPrefsKey()) || pack.media.empty()) continue;
+        packs_.push_back({pack.getPrefsKey(), pack.media.size()});
+        for (std::size_t i = 0; i < pack.media.size(); ++i)
+            queue_.push_back(
+                {pack.media[i].media_url, pack.getFileName(i) + ".mp3", packs_.size() - 1});
+    }
+    for (int i = 0; i < kParallelDownloads && static_cast<std::size_t>(i) < queue_.size(); ++i) {
+        ++workers_;
+        startRoutine(downloadWorker());
     }
 }
 
-engine::Routine tambola_loginUI::downloadAudio(std::string url, std::string fileName) {
+engine::Routine tambola_loginUI::downloadWorker() {
+    while (!queue_.empty()) {
+        const Download item = std::move(queue_.front());
+        queue_.pop_front();
+        bool stored = false;
+        for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
+            showPreloader("Downloading tambola content...");
+            engine::net::HttpCall call = engine::net::httpClient(app()).get(item.url);
+            co_await call;
+            if (call.error().empty()) {
+                stored = storeRecording(item.fileName, call.body());
+                break;
+            }
+            app().log().info("Error : " + call.error());
+            if (attempt < kDownloadAttempts) co_await engine::waitRealtime(1 << (attempt - 1));
+        }
+        finishFile(item.pack, stored);
+    }
+    // The overlay goes with the last file rather than keeping the player waiting.
+    if (--workers_ == 0) hidePreloader();
+}
+
+void tambola_loginUI::finishFile(std::size_t pack, bool stored) {
+    PackProgress& progress = packs_[pack];
+    progress.failed = progress.failed || !stored;
+    if (--progress.left > 0 || progress.failed) return;
+    // Marked only now: a pack with a missing file is fetched again at the next scene start.
+    engine::StoredSettings& settings = engine::storedSettings(app());
+    settings.setString(progress.key, "done");
+    if (auto saved = settings.save(); !saved)
+        app().log().warning("cannot save settings: " + saved.error());
+}
+
+bool tambola_loginUI::storeRecording(const std::string& fileName, const std::string& bytes) {
     const std::filesystem::path folder =
         std::filesystem::path(app().config().persistentDataFolder) / "TambolaAudios";
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
-    showPreloader("Downloading tambola content...");
-    engine::net::HttpCall call = engine::net::httpClient(app()).get(url);
-    co_await call;
-    // The overlay goes with the last file rather than keeping the player waiting.
-    if (--downloading_ == 0) hidePreloader();
-    if (!call.error().empty()) {
-        app().log().info("Error : " + call.error());
-        co_return;
-    }
     const std::filesystem::path path = folder / fileName;
     const std::filesystem::path partial = folder / (fileName + ".part");
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(call.body().data(), static_cast<std::streamsize>(call.body().size()));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
             app().log().warning("cannot write " + partial.string());
-            co_return;
+            return false;
         }
     }
     // A whole file or none: a recording cut off by a crash is never played.
     std::filesystem::rename(partial, path, failed);
     if (failed) {
         app().log().warning("cannot store " + path.string() + ": " + failed.message());
-        co_return;
+        return false;
     }
     app().log().info("audioPath: " + path.string());
+    return true;
 }
 
 }  // namespace tambola

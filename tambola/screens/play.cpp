@@ -110,6 +110,7 @@ void tambola_playUI::onShow() {
     if (tambola_numberUI* board = tambola_numberUI::instance) board->resetAndReInit();
     calls_.clear();
     called_.clear();
+    winsAsked_.clear();
     following_ = false;
     overShown_ = false;
 }
@@ -134,6 +135,7 @@ void tambola_playUI::Init(const userTicketListing& data, const gameDetail& game)
     following_ = true;
     lastLiveData_ = app().time().unscaledTime();
     followCalls(_data.data.content.called_numbers, 0, false);
+    checkOwnWins();
 }
 
 void tambola_playUI::showCategories() {
@@ -202,6 +204,43 @@ void tambola_playUI::onLiveData(const liveMessage& message) {
         }
         showCategories();
     }
+    checkOwnWins();
+}
+
+void tambola_playUI::checkOwnWins() {
+    for (const Events& category : _data.data.content.events) {
+        if (category.winner_count <= 0 || winsAsked_.count(category.slug)) continue;
+        // The server decides a category on the call that completes a ticket, so once the
+        // calls seen complete one of ours, its winners are known: one question settles it.
+        const bool ours =
+            std::any_of(_data.data.content.tickets.begin(), _data.data.content.tickets.end(),
+                        [&](const Tickets& ticket) {
+                            return completesCategory(category.slug, ticket, called_).value_or(true);
+                        });
+        if (!ours) continue;
+        winsAsked_.insert(category.slug);
+        confirmOwnWin(category);
+    }
+}
+
+void tambola_playUI::confirmOwnWin(const Events& category) {
+    engine::net::FormFields form{{"game_id", std::to_string(_gameInfo.id)},
+                                 {"category", category.slug}};
+    const std::int32_t game = _gameInfo.id;
+    startRoutine(post<leaderboardListing>(
+        app(), "leaderBoard", std::move(form),
+        {.quiet = true, .logPrefix = {}, .keepPreloader = true},
+        [this, category, game](const leaderboardListing& listing) {
+            if (!isShown() || game != _gameInfo.id) return;
+            // Others see a user only by the last four characters of the code.
+            const std::string own = maskedUserCode(userCode());
+            for (const leaderboardUser& user : listing.data.leaderboard.users) {
+                if (user.user_code != own) continue;
+                if (tambola_ownWinUI* overlay = tambola_ownWinUI::instance)
+                    overlay->announce(category, user.points);
+                return;
+            }
+        }));
 }
 
 void tambola_playUI::gameOver(const std::string& messageJson) {
@@ -236,6 +275,7 @@ void tambola_playUI::poll() {
                     _data.data.content.events[i] = content.events[i];
             }
             showCategories();
+            checkOwnWins();
             if (content.game_status == "completed") {
                 following_ = false;
                 if (!overShown_ && !content.game_over_text.empty()) {

@@ -1,6 +1,9 @@
 // After and around a game: completed games, leaderboards, the live winners, and the two popups.
+#include <map>
+
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
+#include "shell/launch/launch.h"
 #include "tambola/screens/screens.h"
 
 namespace tambola {
@@ -178,6 +181,74 @@ void tambola_winnerCell::Init(const leaderboardUser& user) {
 void tambola_winnerCell::start() {
     const bool even = transform().siblingIndex() % 2 == 0;
     if (_Img) _Img->color = lineBgClrs[even ? 0 : 1];
+}
+
+// --- tambola_ownWinUI
+
+namespace {
+
+bool inHindi() {
+    const shell::game_utility* launcher = shell::game_utility::Inst;
+    return launcher && launcher->gameLanguage == "hi";
+}
+
+// The server names its categories in English; a Hindi screen names the ones we know in Hindi.
+std::string hindiCategory(const std::string& slug, const std::string& title) {
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"early_five", "पहले पाँच"},      {"top_line", "ऊपर की पंक्ति"},
+        {"middle_line", "बीच की पंक्ति"}, {"bottom_line", "नीचे की पंक्ति"},
+        {"four_corners", "चारों कोने"},   {"full_house", "फ़ुल हाउस"}};
+    const auto found = names.find(slug);
+    return found == names.end() ? title : found->second;
+}
+
+void setText(engine::Text* text, const std::string& value) {
+    if (!text) return;
+    if (shell::game_utility* launcher = shell::game_utility::Inst)
+        launcher->localizeText(*text, value, false);
+    else
+        text->text = value;
+}
+
+}  // namespace
+
+void tambola_ownWinUI::awake() {
+    instance = this;
+    if (root) root->setActive(false);
+}
+
+void tambola_ownWinUI::announce(const Events& category, const std::string& points) {
+    waiting_.push_back({category.slug, category.title, points});
+    // The first of the queue is the one shown (also over a closing panel).
+    if (waiting_.size() == 1) show(waiting_.front());
+}
+
+void tambola_ownWinUI::show(const Win& win) {
+    const std::string prize = "₹ " + win.points;
+    if (inHindi()) {
+        setText(titleTxt.get(), "बधाई हो!");
+        setText(msgTxt.get(), "आपका टिकट " + hindiCategory(win.slug, win.title) + " में जीत गया!");
+        setText(prizeTxt.get(), "इनाम: " + prize);
+        setText(okTxt.get(), "ठीक है");
+    } else {
+        setText(titleTxt.get(), "Congratulations!");
+        setText(msgTxt.get(), "Your ticket won " + win.title + "!");
+        setText(prizeTxt.get(), "Prize: " + prize);
+        setText(okTxt.get(), "OK");
+    }
+    // Each win grows anew, also over the one before it.
+    if (popup) popup->transform().setLocalScale(engine::Vec3(0));
+    growPopup(app(), root.get(), popup.get());
+}
+
+void tambola_ownWinUI::onBtnClick(const std::string& str) {
+    if (str != "okay" || waiting_.empty()) return;
+    waiting_.pop_front();
+    if (!waiting_.empty()) {
+        show(waiting_.front());
+        return;
+    }
+    shrinkPopup(app(), root.get(), popup.get());
 }
 
 // --- tambola_gameoverUI

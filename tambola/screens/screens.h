@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -88,9 +89,16 @@ void clearChildren(engine::Transform& container, int first = 0);
 class tambola_loginUI : public TambolaScreen {
 public:
     static inline const engine::Instance<tambola_loginUI> Inst{};
+    // Recordings are fetched at most this many at a time, so one player never holds many
+    // connections of the server; a failed one is tried again after 1 s, then after 2 s.
+    static constexpr int kParallelDownloads = 4;
+    static constexpr int kDownloadAttempts = 3;
+
     engine::Ref<shell::IMGLoader> bgImg;
     void onUIBtnClick(const std::string& str);
     void onExitApp();
+    // True while the voice packs are being listed or their recordings fetched.
+    bool downloading() const { return isRunning(mediaListing_) || workers_ > 0; }
 
 protected:
     std::string_view screenKey() const override { return screen::login; }
@@ -100,10 +108,25 @@ protected:
     void update() override;
 
 private:
+    struct Download {
+        std::string url, fileName;
+        std::size_t pack;  // index into packs_
+    };
+    // A pack is marked fetched only once every one of its files is stored.
+    struct PackProgress {
+        std::string key;
+        std::size_t left;
+        bool failed = false;
+    };
     void downloadMedia();
     void fetchPacks(const mediaListing& packs);
-    engine::Routine downloadAudio(std::string url, std::string fileName);
-    int downloading_ = 0;
+    engine::Routine downloadWorker();
+    bool storeRecording(const std::string& fileName, const std::string& bytes);
+    void finishFile(std::size_t pack, bool stored);
+    std::deque<Download> queue_;
+    std::vector<PackProgress> packs_;
+    engine::RoutineHandle mediaListing_{};
+    int workers_ = 0;
 };
 
 class tambola_game_cell;
@@ -222,8 +245,12 @@ protected:
     void onApplicationPause(bool paused) override;
 
 private:
+    // A failed lookup of the started game is tried again this much later.
+    static constexpr double kJoinRetrySeconds = 5;
     void showTickets();
     void placeByLimit();
+    void joinLiveGame();
+    double nextJoin_ = 0;  // unscaled seconds
 };
 
 class tambola_ball : public engine::Component {
@@ -284,6 +311,11 @@ private:
     void onLiveData(const liveMessage& message);
     void gameOver(const std::string& messageJson);
     void poll();
+    // Asks the server about each category that one of the player's tickets has completed:
+    // the player's own win is announced as soon as it is decided.
+    void checkOwnWins();
+    void confirmOwnWin(const Events& category);
+    std::set<std::string> winsAsked_;  // category slugs
     std::vector<std::int32_t> calls_;
     std::set<std::int32_t> called_;
     bool replaying_ = false;
@@ -415,6 +447,30 @@ public:
 
 protected:
     void start() override;
+};
+
+// Over the live screen, at once: a prize category that the player's own ticket has won, in
+// the module's language. Wins that come while one is shown wait their turn.
+class tambola_ownWinUI : public engine::Component {
+public:
+    static inline const engine::Instance<tambola_ownWinUI> instance{};
+    engine::Ref<engine::GameObject> root;   // shown while open
+    engine::Ref<engine::GameObject> popup;  // the panel that grows and shrinks
+    engine::Ref<engine::Text> titleTxt, msgTxt, prizeTxt, okTxt;
+
+    void announce(const Events& category, const std::string& points);
+    void onBtnClick(const std::string& str);
+    bool isOpen() const { return root && root->activeSelf(); }
+
+protected:
+    void awake() override;
+
+private:
+    struct Win {
+        std::string slug, title, points;
+    };
+    void show(const Win& win);
+    std::deque<Win> waiting_;
 };
 
 class tambola_gameoverUI : public engine::Component {

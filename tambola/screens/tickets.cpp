@@ -84,6 +84,7 @@ void generate_ticketUI::Init(const userTicketListing& data, const gameDetail& ga
     _gameInfo = game;
     if (titleTxt) titleTxt->text = game.title;
     totalTime = _data.data.content.secondsElapsed(context(app()).now());
+    nextJoin_ = 0;
     showTickets();
 }
 
@@ -120,7 +121,10 @@ void generate_ticketUI::update() {
     }
     placeByLimit();
     if (totalTime <= 0) {
-        if (!tambola_missedgameUI::instance && panel) {
+        // A player holding tickets came for this game: into it. The popup is for the others.
+        if (ticketCount() > 0) {
+            joinLiveGame();
+        } else if (!tambola_missedgameUI::instance && panel) {
             const tambola_utility* utility = tambola_utility::instance;
             if (utility) app().instantiate(utility->tambolaMissPrefab, &panel->transform());
         }
@@ -129,6 +133,25 @@ void generate_ticketUI::update() {
         minimizedSeconds = 0;
     }
     if (timeTxt) timeTxt->text = ticketTimeText(totalTime, context(app()).now());
+}
+
+void generate_ticketUI::joinLiveGame() {
+    const double now = app().time().unscaledTime();
+    if (now < nextJoin_) return;
+    nextJoin_ = now + kJoinRetrySeconds;
+    showPreloader();
+    engine::net::FormFields form{{"game_id", std::to_string(_gameInfo.id)},
+                                 {"user_code", userCode()}};
+    startRoutine(post<userTicketListing>(
+        app(), "getUserTicket", std::move(form),
+        {.checkInternet = false, .quiet = false, .logPrefix = "getTicketListing: "},
+        [this](const userTicketListing& reply) {
+            if (!isShown()) return;
+            const gameDetail game = _gameInfo;
+            // The switch first: showing the live screen clears its old tickets.
+            tambola_utility::OnTambolaUI(screen::play);
+            if (tambola_playUI* play = tambola_playUI::instance) play->Init(reply, game);
+        }));
 }
 
 void generate_ticketUI::onApplicationPause(bool paused) {

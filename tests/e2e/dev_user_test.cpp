@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
+#include "shell/utilities/utilities.h"
+
 namespace e2e {
 namespace {
 
@@ -22,12 +27,29 @@ TEST_F(DevUsers, EachWindowTakesTheFirstUserNoOtherWindowHolds) {
     EXPECT_NE(first.value().folder(), second.value().folder());
     const shell::DevHostOptions host = second.value().hostOptions();
     EXPECT_EQ(host.userId, "dev-user-2");
-    EXPECT_EQ(host.userName, "Dev Player 2");
+    EXPECT_EQ(host.userName, "Dev Ravi");
     EXPECT_EQ(std::filesystem::path(host.walletFile).parent_path(), second.value().folder());
     { auto closed = std::move(first); }
     auto third = arcade::DevUser::choose(root, "");
     ASSERT_TRUE(third);
     EXPECT_EQ(third.value().name(), "dev-user-1") << "a closed window's user is free again";
+}
+
+TEST_F(DevUsers, AutomaticUsersReadApartByNameAndPicture) {
+    std::vector<arcade::DevUser> users;
+    std::set<std::string> names, pictures;
+    for (int i = 0; i < 14; ++i) {
+        auto user = arcade::DevUser::choose(root, "");
+        ASSERT_TRUE(user);
+        const shell::DevHostOptions host = user.value().hostOptions();
+        names.insert(shell::trimmedName(host.userName));
+        if (i < 12) pictures.insert(host.userPicture);
+        users.push_back(std::move(user).value());
+    }
+    EXPECT_EQ(names.size(), 14u) << "as a match shows them, trimmed";
+    EXPECT_EQ(pictures.size(), 12u);
+    EXPECT_EQ(*pictures.begin(), "avatar_01");
+    EXPECT_EQ(*pictures.rbegin(), "avatar_12");
 }
 
 TEST_F(DevUsers, AUserNamedByTheCommandLineMayPlayInTwoWindows) {

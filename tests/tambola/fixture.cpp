@@ -63,8 +63,9 @@ std::int32_t TambolaTest::completedGame(int tickets) {
     return game;
 }
 
-void TambolaTest::enterMenu() {
-    ASSERT_TRUE(player_->open());
+void TambolaTest::enterMenu(const std::string& language) {
+    const std::string record = R"({"user_code": "guest", "lang": ")" + language + "\"}";
+    ASSERT_TRUE(player_->open(language.empty() ? std::string() : record));
     ASSERT_TRUE(player_->idle());
     ASSERT_TRUE(player_->press(player_->get(tambola_loginUI::Inst)->panel.get(), "play"));
     ASSERT_TRUE(player_->idle(5));

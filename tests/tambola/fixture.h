@@ -40,8 +40,9 @@ protected:
     // A game that started now and was called to its end, with `tickets` of the user's.
     std::int32_t completedGame(int tickets = 2);
 
-    // Opens Tambola and the listing, and waits until its pages are in.
-    void enterMenu();
+    // Opens Tambola (in `language`, else the built-in launch record's) and the listing, and
+    // waits until its pages are in.
+    void enterMenu(const std::string& language = {});
     // Presses a game's cell in the shown list and waits for the screen it opens.
     void openGame(std::int32_t game);
     // Relays one live-data message as the host's MQTT link does.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/media/media.h"
+#include "shell/launch/launch.h"
 #include "tests/tambola/fixture.h"
 
 namespace tambolatest {
@@ -91,6 +92,21 @@ TEST_F(Game, AGameThatStartsOnTheTicketScreenGivesOneMissedPopup) {
     EXPECT_TRUE(player().get(tambola_menuUI::Inst)->isShown()) << "the menu at once";
     player().runUntil([&] { return !player().get(tambola_missedgameUI::instance); }, 1.5);
     EXPECT_FALSE(player().get(tambola_missedgameUI::instance)) << "the popup a second later";
+}
+
+TEST_F(Game, APlayerHoldingTicketsIsTakenIntoTheGameWhenItStarts) {
+    const std::int32_t game = createGame(3);
+    takeTicket(game);
+    enterMenu();
+    openGame(game);
+    ASSERT_TRUE(player().get(generate_ticketUI::instance)->isShown());
+    advance(5);  // started, with its first call
+    ASSERT_TRUE(player().runUntil([&] { return live().isShown(); }, 10));
+    player().idle();
+    EXPECT_FALSE(player().get(tambola_missedgameUI::instance));
+    EXPECT_FALSE(player().get(generate_ticketUI::instance)->isShown());
+    EXPECT_EQ(live().ticketRect->childCount(), 1);
+    EXPECT_EQ(live().calls(), calledSoFar(game));
 }
 
 TEST_F(Game, TheLiveScreenShowsTheServersCallsAndFollowsThem) {
@@ -212,6 +228,71 @@ TEST_F(Game, AWatchedGameEndsInThePopupAndItsCellShowsTheDrawVerified) {
     EXPECT_TRUE((*cell)->verifiedMark->activeSelf());
 }
 
+TEST_F(Game, APlayersOwnWinsAreAnnouncedAsTheyComeAndNoOneElses) {
+    const std::int32_t game = createGame(5);
+    takeTicket(game);
+    takeTicket(game, "rival-7");
+    advance(5);
+    enterMenu();
+    openGame(game);
+    std::set<std::string> announced;
+    auto overlay = [&] { return player().get(tambola_ownWinUI::instance); };
+    for (int i = 0; i < 95 && !player().get(tambola_gameoverUI::instance); ++i) {
+        advance(5);
+        player().runUntil([] { return false; }, 5);
+        while (overlay() && overlay()->isOpen() &&
+               overlay()->msgTxt->text.starts_with("Your ticket won ")) {
+            announced.insert(overlay()->msgTxt->text);
+            ASSERT_TRUE(player().press(overlay()->root.get(), "okay"));
+            player().frames(30);
+        }
+    }
+    ASSERT_TRUE(player().get(tambola_gameoverUI::instance));
+    std::set<std::string> won;
+    const json listing = *server().leaderBoard(game, "");
+    for (const json& category : listing["events"]) {
+        const json board = *server().leaderBoard(game, category["slug"].get<std::string>());
+        for (const json& user : board["leaderboard"]["users"])
+            if (user["user_code"] == "*uest")
+                won.insert("Your ticket won " + category["title"].get<std::string>() + "!");
+    }
+    EXPECT_GE(won.size(), 2u);
+    EXPECT_EQ(announced, won) << "before the game was over";
+}
+
+TEST_F(Game, TheDesktopHostsLaunchRecordNamesItsUser) {
+    ASSERT_TRUE(player().open(R"({"user_code": "guest", "lang": "en"})"));
+    const shell::tambolaData& record = player().get(shell::game_utility::Inst)->_tambolaData;
+    EXPECT_EQ(record.user_code, "sim-tambola");
+    EXPECT_EQ(record.lang, "en");
+}
+
+TEST_F(Game, AnOwnWinSpeaksHindiOnAHindiScreen) {
+    const std::int32_t game = createGame(5);
+    advance(5);
+    enterMenu("hi");
+    openGame(game);
+    tambola_ownWinUI* overlay = player().get(tambola_ownWinUI::instance);
+    ASSERT_TRUE(overlay);
+    {
+        engine::App::Scope scope(app());
+        overlay->announce({"early_five", "Early Five", 0, 1, 3}, "750");
+        overlay->announce({"mystery", "Mystery Row", 0, 1, 1}, "83.33");
+    }
+    player().frames(30);
+    EXPECT_EQ(overlay->titleTxt->text, "बधाई हो!");
+    EXPECT_EQ(overlay->msgTxt->text, "आपका टिकट पहले पाँच में जीत गया!");
+    EXPECT_EQ(overlay->prizeTxt->text, "इनाम: ₹ 750");
+    EXPECT_EQ(overlay->msgTxt->font, player().get(shell::game_utility::Inst)->hindiKrutiFont);
+    ASSERT_TRUE(player().press(overlay->root.get(), "okay"));
+    EXPECT_EQ(overlay->msgTxt->text, "आपका टिकट Mystery Row में जीत गया!")
+        << "the next, under its own name";
+    player().frames(30);
+    ASSERT_TRUE(player().press(overlay->root.get(), "okay"));
+    player().frames(30);
+    EXPECT_FALSE(overlay->isOpen());
+}
+
 // What the eye reads of a colour: its relative luminance, and the contrast ratio of two.
 double luminance(engine::Color c) {
     auto linear = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -311,6 +392,25 @@ TEST(LiveLink, TheHostRelaysTheServersCallsToTheLiveScreen) {
     player.frames(3);
     EXPECT_EQ(live.calls().size(), 2u);
     EXPECT_EQ(app.log().count("orbo_MQTTDataGrabber: "), 1u);
+}
+
+}  // namespace
+}  // namespace tambolatest
+
+namespace tambolatest {
+namespace {
+
+// `arcade-sim tambola`: a whole game against a server of its own on the run's virtual clock,
+// with tickets that leave places free in some categories (seed 2).
+TEST(Runner, AWholeGameAgainstItsOwnServerHoldsEveryCheck) {
+    sim::tambola::Options options;
+    options.seed = 2;
+    const auto report = sim::tambola::play(options);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_TRUE(report.value().ended);
+    EXPECT_TRUE(report.value().categoriesAgree);
+    EXPECT_TRUE(report.value().drawVerified);
+    EXPECT_TRUE(report.value().ok());
 }
 
 }  // namespace

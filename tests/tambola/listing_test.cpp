@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/net/http.h"
 #include "engine/storage/storage.h"
 #include "tests/tambola/fixture.h"
 
@@ -74,30 +75,49 @@ TEST_F(Listing, ACountdownLosesTheTimeSpentInTheBackground) {
     EXPECT_TRUE(cells[0]->timeTxt->text.starts_with("01:49:")) << cells[0]->timeTxt->text;
 }
 
-TEST_F(Listing, AVoicePackSeenAgainIsNotFetchedAgainEvenAfterAFailedDownload) {
-    // Presenter 2's pack is listed, but its files are gone: every download fails.
-    const std::filesystem::path broken = server().voiceDir(2);
-    std::filesystem::create_directories(broken);
-    for (int n = 1; n <= 90; ++n) std::ofstream(broken / (std::to_string(n) + ".mp3")) << n;
-    ASSERT_TRUE(server().registerVoicePack(2, "2000"));
-    std::filesystem::remove_all(broken);
-
-    ASSERT_TRUE(player().open());
-    ASSERT_TRUE(player().idle());
+TEST_F(Listing, VoiceDownloadsGoFourAtATimeAndAPackIsMarkedOnlyOnceAllItsFilesAreStored) {
+    // Two of presenter 1's recordings are refused: gone from the server, for now.
+    const std::filesystem::path voice = server().voiceDir(1), aside = voice.parent_path() / "aside";
+    std::filesystem::create_directories(aside);
+    for (const char* file : {"7.mp3", "8.mp3"}) std::filesystem::rename(voice / file, aside / file);
     const std::filesystem::path audios =
         std::filesystem::path(app().config().persistentDataFolder) / "TambolaAudios";
-    EXPECT_TRUE(std::filesystem::exists(audios / "1_37.mp3"));
-    EXPECT_FALSE(std::filesystem::exists(audios / "2_37.mp3"));
-    EXPECT_EQ(engine::storedSettings(app()).getString("2_2000"), "done");
-    const std::size_t fetched = app().log().count("audioPath: ");
-    const std::size_t failed = app().log().count("Error : ");
-    EXPECT_EQ(fetched, 90u);
-    EXPECT_EQ(failed, 90u);
 
-    ASSERT_TRUE(player().open());  // the scene again: the packs are listed again
-    ASSERT_TRUE(player().idle());
-    EXPECT_EQ(app().log().count("audioPath: "), fetched);
-    EXPECT_EQ(app().log().count("Error : "), failed);
+    player().client().host().launch("launchTambola", "");
+    std::size_t peak = 0;
+    bool eightBack = false;
+    auto downloading = [&] {
+        const tambola_loginUI* login = player().get(tambola_loginUI::Inst);
+        return !login || app().log().count("obj: ") == 0 || login->downloading();
+    };
+    for (int frame = 0; frame < 60 * 60 && downloading(); ++frame) {
+        app().step();
+        peak = std::max(peak, engine::net::httpClient(app()).openCalls());
+        sim::settleHttpCalls(app());
+        // Recording 8 comes back after its first refusal: the retry fetches it.
+        if (!eightBack && app().log().count("Error : ") == 2) {
+            std::filesystem::rename(aside / "8.mp3", voice / "8.mp3");
+            eightBack = true;
+        }
+    }
+    ASSERT_FALSE(downloading());
+    EXPECT_LE(peak, 4u) << "downloads open at once";
+    EXPECT_GE(peak, 2u);
+    EXPECT_EQ(app().log().count("Error : "), 4u) << "7 tried three times, 8 once";
+    EXPECT_EQ(app().log().count("audioPath: "), 89u);
+    EXPECT_TRUE(std::filesystem::exists(audios / "1_8.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(audios / "1_7.mp3"));
+    EXPECT_FALSE(engine::storedSettings(app()).hasKey("1_1000")) << "a pack with a file missing";
+
+    // The next scene start fetches the pack again, and marks it.
+    std::filesystem::rename(aside / "7.mp3", voice / "7.mp3");
+    ASSERT_TRUE(player().open());
+    EXPECT_TRUE(std::filesystem::exists(audios / "1_7.mp3"));
+    EXPECT_EQ(engine::storedSettings(app()).getString("1_1000"), "done");
+    const std::size_t fetched = app().log().count("audioPath: ");
+    EXPECT_EQ(fetched, 89u + 90u);
+    ASSERT_TRUE(player().open());
+    EXPECT_EQ(app().log().count("audioPath: "), fetched) << "a whole pack is not fetched again";
 }
 
 TEST_F(Listing, CompletedGamesOverTwoPagesAreAllShown) {

@@ -73,4 +73,40 @@ TEST(Records, ADrawIsVerifiedOnlyWhenSaltOrderAndCallsAgree) {
     EXPECT_FALSE(drawVerified(game, commitment, {5})) << "an order other than the committed one";
 }
 
+TEST(Records, AUserCodeMaskedAsTheServerShowsIt) {
+    EXPECT_EQ(maskedUserCode("guest"), "*uest");
+    EXPECT_EQ(maskedUserCode("dev-user-12"), "*******r-12");
+    EXPECT_EQ(maskedUserCode("abc"), "***");
+    EXPECT_EQ(maskedUserCode("अनुराधा"), "***राधा") << "characters, not bytes";
+}
+
+TEST(Records, WhatTheCalledNumbersCompleteOnATicket) {
+    // Rows: 1 12 23 34 45 / 6 17 28 39 50 / 9 20 31 62 81
+    Tickets ticket;
+    const int rows[3][5] = {{1, 12, 23, 34, 45}, {6, 17, 28, 39, 50}, {9, 20, 31, 62, 81}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+            ticket.ticket_numbers.push_back(
+                {0, 0, std::to_string(r), std::to_string(c * 2), std::to_string(rows[r][c])});
+    ticket.ticket_numbers.push_back({0, 0, "1", "8", ""});  // a blank position
+    const std::set<std::int32_t> topAndCorners = {1, 12, 23, 34, 45, 9, 81};
+    struct Case {
+        const char* slug;
+        std::set<std::int32_t> called;
+        std::optional<bool> completes;
+    };
+    const Case cases[] = {
+        {"top_line", topAndCorners, true},          {"middle_line", topAndCorners, false},
+        {"four_corners", topAndCorners, true},      {"four_corners", {1, 45, 9}, false},
+        {"early_five", {1, 6, 9, 50, 81}, true},    {"early_five", {1, 6, 9, 50, 90}, false},
+        {"bottom_line", {9, 20, 31, 62, 81}, true}, {"full_house", topAndCorners, false},
+        {"mystery", topAndCorners, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(completesCategory(c.slug, ticket, c.called), c.completes) << c.slug;
+    std::set<std::int32_t> all;
+    for (const auto& row : rows) all.insert(std::begin(row), std::end(row));
+    EXPECT_EQ(completesCategory("full_house", ticket, all), true);
+}
+
 }  // namespace
