@@ -620,6 +620,57 @@ TEST(DesktopLauncher, WatchingAnAdvertPaysTheWalletWithoutAModuleCall) {
     EXPECT_EQ(desktop->currentToast(), "Rewarded advert watched: +40 coins");
 }
 
+// The phone's host app stays when the module leaves: the window, the launcher (in the language
+// chosen), the wallet and the call log carry over to the module's next run.
+TEST(DesktopLauncher, AModuleThatLeavesToTheHostLeavesTheWindowTheLauncherAndTheWallet) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::AppConfig config;
+    config.persistentDataFolder = testing::TempDir() + "/frontend-module-runs";
+    frontend::WindowConfig window;
+    window.hidden = true;
+    window.sound = false;
+    auto first = std::make_unique<engine::App>(config);
+    frontend::KeptWindow kept;
+    std::unique_ptr<shell::DevHost> carried;
+    {
+        engine::App::Scope scope(*first);
+        auto owned = std::make_unique<shell::DevHost>(*first);
+        shell::DevHost& host = *owned;
+        engine::platform(*first).setHost(std::move(owned));
+        std::string error;
+        auto desktop = frontend::Desktop::open(*first, window, error);
+        ASSERT_NE(desktop, nullptr) << error;
+        desktop->launch("launchQuiz", "hi");
+        engine::platform(*first).host().call("orbo_deductCoin", 20, 480);
+        engine::platform(*first).host().call("orbo_Appquit");
+        EXPECT_TRUE(host.moduleLeft());
+        EXPECT_TRUE(first->quitRequested());
+        kept = desktop->keepWindow();
+        EXPECT_EQ(kept.language, "hi");
+        auto next = std::make_unique<engine::App>(config);
+        carried = std::make_unique<shell::DevHost>(*next, host);
+        desktop.reset();
+        first = std::move(next);
+    }
+    engine::App& app = *first;
+    engine::App::Scope scope(app);
+    shell::DevHost& host = *carried;
+    engine::platform(app).setHost(std::move(carried));
+    EXPECT_EQ(host.wallet(), 480);
+    ASSERT_EQ(host.calls().size(), 2u);
+    EXPECT_EQ(host.calls()[1].method, "orbo_Appquit");
+    EXPECT_FALSE(host.moduleLeft());
+    EXPECT_FALSE(host.moduleUp());
+    std::string error;
+    auto desktop = frontend::Desktop::open(app, window, error, std::move(kept));
+    ASSERT_NE(desktop, nullptr) << error;
+    EXPECT_TRUE(desktop->launcherVisible());
+    engine::Texture shot;
+    desktop->captureNextFrame([&](const engine::Texture& pixels) { shot = pixels; });
+    app.step();
+    EXPECT_EQ(shot.width, 540);
+}
+
 TEST_F(DesktopTest, SavesTheWindowAsPng) {
     std::string clicked;
     addButton(&clicked, engine::Color::fromBytes(30, 60, 200));
