@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
+#include "frontend/page_text.h"
 #include "reference_text.h"
 #include "shell/devhost/dev_host.h"
 
@@ -348,11 +350,12 @@ TEST_F(DesktopTest, ToastsShowForTheirDurationAndSharingCopiesTheText) {
     platform.toast().show("Questions are loading..", 2);
     step();
     EXPECT_EQ(desktop->currentToast(), "Questions are loading..");
-    // Once faded in, drawn at the bottom: light ink on a dark pill at 88 % of the height.
+    // Once faded in, drawn at the bottom, below the screens' last row of buttons: light ink on
+    // a dark pill ending at 96.5 % of the height.
     app->runFor(0.3);
     const engine::Texture shot = frame();
     int bright = 0;
-    for (int y = 780; y < 850; ++y) {
+    for (int y = 880; y < 926; ++y) {
         for (int x = 100; x < 440; x += 3)
             bright += pixelAt(shot, {static_cast<float>(x), static_cast<float>(y)}).r > 200;
     }
@@ -669,6 +672,21 @@ TEST(DesktopLauncher, AModuleThatLeavesToTheHostLeavesTheWindowTheLauncherAndThe
     desktop->captureNextFrame([&](const engine::Texture& pixels) { shot = pixels; });
     app.step();
     EXPECT_EQ(shot.width, 540);
+}
+
+TEST(DesktopWebPage, TheStandInReadsTheTextOfTheAppsOwnPages) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "page text";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "how.html")
+        << "<html><head><title>T</title><style>p{}</style></head><body><h1>How to play</h1>"
+           "<p>Swipe   to\n bat.</p><script>x()</script><ul><li>One</li><li>दो</li></ul>"
+           "</body></html>";
+    const std::string url = "file://" + (folder / "how.html").string();
+    const std::string encoded = "file://" + folder.parent_path().string() + "/page%20text/how.html";
+    EXPECT_EQ(frontend::pageText(url), "How to play\n\nSwipe to bat.\n\nOne\n\nदो");
+    EXPECT_EQ(frontend::pageText(encoded), frontend::pageText(url));
+    EXPECT_EQ(frontend::pageText("https://example.invalid/how.html"), "");
+    EXPECT_EQ(frontend::pageText("file://" + (folder / "missing.html").string()), "");
 }
 
 TEST_F(DesktopTest, SavesTheWindowAsPng) {
