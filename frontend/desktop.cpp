@@ -116,6 +116,7 @@ bool Desktop::pollEvents() {
     engine::App& app = impl_->app;
     engine::App::Scope scope(app);
     bool open = true;
+    impl_->input.beginFrame();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {

@@ -689,6 +689,33 @@ TEST(DesktopWebPage, TheStandInReadsTheTextOfTheAppsOwnPages) {
     EXPECT_EQ(frontend::pageText("file://" + (folder / "missing.html").string()), "");
 }
 
+struct DragRecorder : engine::Component, engine::DragHandler {
+    void onDrag(const engine::PointerEvent& event) override { moved += event.delta; }
+    Vec2 moved{0};
+};
+
+TEST_F(DesktopTest, TheMouseWheelDragsTheListUnderThePointerWithoutClickingIt) {
+    std::string clicked;
+    engine::Button& list = addButton(&clicked, engine::Color::fromBytes(30, 60, 200));
+    DragRecorder& drags = list.gameObject().addComponent<DragRecorder>();
+    step();
+    const Vec2 middle = desktop->screenToWindow({540, 960});
+    auto turn = [&](int notches) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.mouseX = static_cast<int>(middle.x);
+        event.wheel.mouseY = static_cast<int>(middle.y);
+        SDL_PushEvent(&event);
+        for (int i = 0; i < 6; ++i) step();
+    };
+    turn(1);
+    EXPECT_FLOAT_EQ(drags.moved.y, -160);  // up: the list follows a finger moving down
+    turn(-2);
+    EXPECT_FLOAT_EQ(drags.moved.y, 160);
+    EXPECT_EQ(clicked, "");
+}
+
 TEST_F(DesktopTest, SavesTheWindowAsPng) {
     std::string clicked;
     addButton(&clicked, engine::Color::fromBytes(30, 60, 200));
