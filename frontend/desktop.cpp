@@ -36,7 +36,7 @@ bool isPress(const SDL_Event& event, SDL_Scancode key) {
 }  // namespace
 
 struct Desktop::Impl {
-    Impl(engine::App& app, std::unique_ptr<Display> display)
+    Impl(engine::App& app, std::shared_ptr<Display> display)
         : app(app),
           display(std::move(display)),
           ui(*this->display, text),
@@ -51,7 +51,7 @@ struct Desktop::Impl {
     }
 
     engine::App& app;
-    std::unique_ptr<Display> display;
+    std::shared_ptr<Display> display;  // null once kept for the next App
     TextRenderer text;
     UiPainter ui;
     WorldPainter world;
@@ -61,6 +61,7 @@ struct Desktop::Impl {
     std::vector<std::function<void(const engine::Texture&)>> captures;
 
     void draw() {
+        if (!display) return;
         display->beginFrame(letterbox, emptyCanvas);
         world.draw(app);
         ui.draw(app);
@@ -80,19 +81,24 @@ Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Desktop::~Desktop() = default;
 
 std::unique_ptr<Desktop> Desktop::open(engine::App& app, const WindowConfig& config,
-                                       std::string& error) {
-    DisplayConfig display;
-    display.title = config.title;
-    display.canvasWidth = app.screenWidth();
-    display.canvasHeight = app.screenHeight();
-    display.windowWidth = config.width;
-    display.windowHeight = config.height;
-    display.hidden = config.hidden;
-    auto opened = Display::open(display, error);
-    if (!opened) return nullptr;
-    auto impl = std::make_unique<Impl>(app, std::move(opened));
+                                       std::string& error, KeptWindow kept) {
+    std::shared_ptr<Display> window = std::move(kept.display);
+    if (!window) {
+        DisplayConfig display;
+        display.title = config.title;
+        display.canvasWidth = app.screenWidth();
+        display.canvasHeight = app.screenHeight();
+        display.windowWidth = config.width;
+        display.windowHeight = config.height;
+        display.hidden = config.hidden;
+        window = Display::open(display, error);
+        if (!window) return nullptr;
+    }
+    const bool reused = !kept.language.empty();
+    auto impl = std::make_unique<Impl>(app, std::move(window));
     if (!impl->text.error().empty()) app.log().error("text: " + impl->text.error());
-    impl->launcher.setVisible(config.showLauncher);
+    impl->launcher.setVisible(config.showLauncher || reused);
+    if (reused) impl->launcher.setLanguage(kept.language);
     if (config.sound) {
         auto sound = std::make_unique<MixerAudio>();
         app.log().info("audio: " + sound->status());
@@ -110,6 +116,7 @@ bool Desktop::pollEvents() {
     engine::App& app = impl_->app;
     engine::App::Scope scope(app);
     bool open = true;
+    impl_->input.beginFrame();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
@@ -135,6 +142,10 @@ bool Desktop::pollEvents() {
 
 void Desktop::launch(const std::string& message, const std::string& argument) {
     impl_->launcher.launch(message, argument);
+}
+
+KeptWindow Desktop::keepWindow() {
+    return {std::exchange(impl_->display, nullptr), impl_->launcher.language()};
 }
 
 bool Desktop::launcherVisible() const {
@@ -312,55 +323,99 @@ engine::Result<DesktopOptions> parseDesktopOptions(int argc, const char* const* 
 
 // --- the program's loop
 
-int runDesktop(const DesktopOptions& options, const DesktopSetup& setup) {
+namespace {
+
+// One run of the module: its App (on the real clock) with the dev host, and the window.
+struct ModuleRun {
+    std::unique_ptr<engine::App> app;
+    shell::DevHost* host = nullptr;
+    std::unique_ptr<Desktop> desktop;
+
+    // The module went back to the host and the window is still there for the next one.
+    bool leftToHost() const { return host && host->moduleLeft(); }
+};
+
+// The App and its host; `previous` is the host app that stays from the last run.
+ModuleRun startModule(const DesktopOptions& options, const DesktopSetup& setup,
+                      const shell::DevHost* previous) {
     engine::AppConfig config = setup.config;
     config.clock = engine::ClockMode::Real;
-    engine::App app(config);
-    engine::App::Scope scope(app);
-    app.log().setEcho(true, config.name);
+    ModuleRun run;
+    run.app = std::make_unique<engine::App>(config);
+    engine::App::Scope scope(*run.app);
+    run.app->log().setEcho(true, config.name);
     if (!options.noHost) {
-        engine::platform(app).setHost(std::make_unique<shell::DevHost>(app, setup.devHost));
+        auto host = previous ? std::make_unique<shell::DevHost>(*run.app, *previous)
+                             : std::make_unique<shell::DevHost>(*run.app, setup.devHost);
+        run.host = host.get();
+        engine::platform(*run.app).setHost(std::move(host));
     }
-    if (setup.prepare) setup.prepare(app, options);
+    return run;
+}
 
+}  // namespace
+
+int runDesktop(const DesktopOptions& options, const DesktopSetup& setup) {
     WindowConfig window;
     window.title = setup.title;
     window.width = setup.windowWidth;
     window.height = setup.windowHeight;
     window.showLauncher = options.launchMessage.empty();
-    std::string error;
-    auto desktop = Desktop::open(app, window, error);
-    if (!desktop) {
-        std::cerr << "arcade: " << error << '\n';
-        return 1;
-    }
-    if (!setup.firstScene.empty()) app.loadScene(setup.firstScene);
 
+    ModuleRun run = startModule(options, setup, nullptr);
+    KeptWindow kept;
     bool launchDue = !options.launchMessage.empty();
     bool shotAsked = false;
     bool shotDone = false;
     std::string shotError;
     const Uint64 started = SDL_GetTicks64();
-    while (desktop->pollEvents()) {
-        const Uint64 frameStart = SDL_GetTicks64();
-        // The host speaks once the launch manager is up, as the phone app waits for its
-        // start-up call.
-        if (launchDue && app.find("LAUNCHMANAGER")) {
-            desktop->launch(options.launchMessage, options.launchArgument);
-            launchDue = false;
+    // One run of the module in the window, until the window closes, the App quits or the
+    // screenshot is taken; false when the window cannot open.
+    auto play = [&] {
+        engine::App& app = *run.app;
+        engine::App::Scope scope(app);
+        if (setup.prepare) setup.prepare(app, options);
+        std::string error;
+        run.desktop = Desktop::open(app, window, error, std::move(kept));
+        if (!run.desktop) {
+            std::cerr << "arcade: " << error << '\n';
+            return false;
         }
-        if (!options.screenshotFile.empty() && !shotAsked &&
-            static_cast<double>(frameStart - started) >= options.screenshotAfterSeconds * 1000) {
-            shotAsked = true;
-            desktop->saveScreenshot(options.screenshotFile, [&](std::string result) {
-                shotError = std::move(result);
-                shotDone = true;
-            });
+        if (!setup.firstScene.empty()) app.loadScene(setup.firstScene);
+        while (run.desktop->pollEvents()) {
+            const Uint64 frameStart = SDL_GetTicks64();
+            // The host speaks once the launch manager is up, as the phone app waits for its
+            // start-up call.
+            if (launchDue && app.find("LAUNCHMANAGER")) {
+                run.desktop->launch(options.launchMessage, options.launchArgument);
+                launchDue = false;
+            }
+            if (!options.screenshotFile.empty() && !shotAsked &&
+                static_cast<double>(frameStart - started) >= options.screenshotAfterSeconds * 1000) {
+                shotAsked = true;
+                run.desktop->saveScreenshot(options.screenshotFile, [&](std::string result) {
+                    shotError = std::move(result);
+                    shotDone = true;
+                });
+            }
+            app.step();
+            if (shotDone || app.quitRequested()) break;
+            const Uint64 spent = SDL_GetTicks64() - frameStart;
+            if (spent < frameMilliseconds)
+                SDL_Delay(static_cast<Uint32>(frameMilliseconds - spent));
         }
-        app.step();
-        if (shotDone || app.quitRequested()) break;
-        const Uint64 spent = SDL_GetTicks64() - frameStart;
-        if (spent < frameMilliseconds) SDL_Delay(static_cast<Uint32>(frameMilliseconds - spent));
+        return true;
+    };
+    for (;;) {
+        if (!play()) return 1;
+        if (shotDone || !run.leftToHost()) break;
+        // The phone's host app takes the module away and stays: its screen comes back, and the
+        // next game starts the module anew. The old App ends before the new window opens its
+        // sound.
+        kept = run.desktop->keepWindow();
+        ModuleRun next = startModule(options, setup, run.host);
+        run.desktop.reset();
+        run = std::move(next);
     }
     if (options.screenshotFile.empty()) return 0;
     if (!shotDone) shotError = "the app ended before the screenshot was due";

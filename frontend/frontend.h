@@ -74,9 +74,19 @@ struct DesktopSetup {
 };
 
 // Opens the window and runs until the window closes, the App quits or the screenshot is
-// taken. Returns the process exit code: 0, or 1 with a message on standard error when the
-// window cannot open or the screenshot cannot be written.
+// taken. When the module leaves through the dev host ("orbo_Appquit"), the host app stays, as
+// on the phone: the window shows the launcher again, and the next game runs in a new App with
+// the same host (wallet and call log). Returns the process exit code: 0, or 1 with a message
+// on standard error when the window cannot open or the screenshot cannot be written.
 int runDesktop(const DesktopOptions& options, const DesktopSetup& setup);
+
+class Display;
+
+// A window kept open between two Apps: the module left and the next run of it comes.
+struct KeptWindow {
+    std::shared_ptr<Display> display;
+    std::string language;  // the launcher's choice
+};
 
 struct WindowConfig {
     std::string title = "arcade";
@@ -92,9 +102,10 @@ struct WindowConfig {
 // through the cameras, then the UI, then toasts and web views).
 class Desktop {
 public:
-    // Null with `error` set when there is no video. The Desktop must not outlive the App.
+    // Null with `error` set when there is no video. The Desktop must not outlive the App. A
+    // kept window is reused (its size stays), with the launcher shown.
     static std::unique_ptr<Desktop> open(engine::App& app, const WindowConfig& config,
-                                         std::string& error);
+                                         std::string& error, KeptWindow kept = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -108,6 +119,9 @@ public:
     void launch(const std::string& message, const std::string& argument);
     bool launcherVisible() const;
     void setLauncherVisible(bool visible);
+
+    // The window for the next App; this Desktop shows nothing more.
+    KeptWindow keepWindow();
 
     // The next drawn frame's pixels, before they are shown.
     void captureNextFrame(std::function<void(const engine::Texture&)> receive);

@@ -85,6 +85,9 @@ bool InputBridge::handle(const SDL_Event& event) {
         case SDL_FINGERUP:
             handleFinger(event);
             return true;
+        case SDL_MOUSEWHEEL:
+            handleWheel(event);
+            return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const auto key = keyOf(event.key.keysym.scancode);
@@ -134,6 +137,45 @@ void InputBridge::handleMouseButton(const SDL_Event& event) {
         releaseFinger(mouseFinger_);
         mouseFinger_ = -1;
     }
+}
+
+// Lists scroll by dragging, as on the phone: each turn of the wheel is a short drag of a finger
+// of its own under the pointer (wheel up: the finger moves down, so the list shows what lies
+// above). A drag never clicks, so the wheel presses no button it passes over.
+void InputBridge::handleWheel(const SDL_Event& event) {
+    constexpr float pointsPerNotch = 160;  // screen points, of 1920
+    const int flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    const int notches = event.wheel.y * flip;
+    if (notches == 0 || mouseFinger_ >= 0 || overlayHoldsMouse_) return;
+    const float distance = static_cast<float>(notches) * pointsPerNotch;
+    if (wheel_ && wheel_->step < 2) {
+        wheel_->to.y -= distance;  // a turn during the drag makes it longer
+        return;
+    }
+    if (wheel_) return;
+    const glm::vec2 canvas = display_.windowToCanvas(
+        {static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)});
+    const engine::Vec2 from = toScreen(canvas);
+    wheel_ = WheelDrag{from, {from.x, from.y - distance}};
+}
+
+void InputBridge::beginFrame() {
+    if (!wheel_) return;
+    engine::Input& input = engine::input(app_);
+    WheelDrag& drag = *wheel_;
+    if (drag.step == 0) {
+        drag.finger = claimFinger();
+        input.touchBegin(drag.finger, drag.from);
+    } else if (drag.step == 1) {
+        input.touchMove(drag.finger, (drag.from + drag.to) / 2.0f);
+    } else {
+        input.touchMove(drag.finger, drag.to);
+        input.touchEnd(drag.finger, drag.to);
+        releaseFinger(drag.finger);
+        wheel_.reset();
+        return;
+    }
+    ++drag.step;
 }
 
 void InputBridge::handleFinger(const SDL_Event& event) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
 
     // Feeds one SDL event; false when it was not an input event.
     bool handle(const SDL_Event& event);
+    // Once a frame, before its events: the wheel's drags go on a step a frame.
+    void beginFrame();
 
 private:
     engine::Vec2 toScreen(glm::vec2 canvas) const;
@@ -36,6 +39,7 @@ private:
     void releaseFinger(int finger);
     void handleMouseButton(const SDL_Event& event);
     void handleFinger(const SDL_Event& event);
+    void handleWheel(const SDL_Event& event);
 
     engine::App& app_;
     const Display& display_;
@@ -46,6 +50,14 @@ private:
     std::vector<int> fingersInUse_;
     int mouseFinger_ = -1;  // the finger the left button stands for while pressed
     bool overlayHoldsMouse_ = false;
+    // The drag the wheel is making: landed in one frame, moved in the next two and lifted at
+    // the end, since a finger's landing and its moves would otherwise reach the screen at once.
+    struct WheelDrag {
+        engine::Vec2 from{0}, to{0};
+        int finger = -1;
+        int step = 0;
+    };
+    std::optional<WheelDrag> wheel_;
 };
 
 }  // namespace frontend

@@ -22,7 +22,7 @@ constexpr Rgba plainColor{255, 255, 255, 34};
 constexpr Rgba white{255, 255, 255, 255};
 constexpr Rgba muted{170, 182, 206, 255};
 constexpr Rgba gold{255, 204, 64, 255};
-constexpr std::size_t shownCalls = 7;
+constexpr std::size_t shownCalls = 5;  // as many as fit above the footer
 
 std::string withThousands(std::int64_t value) {
     const std::string digits = std::to_string(value < 0 ? -value : value);
@@ -193,7 +193,7 @@ void Launcher::draw() {
 
     const float logTop = 39 * u;
     write("Host calls", {1.5f * u, logTop, 12 * u, 1.4f * u}, styled(0.8f * u, muted));
-    display_.fillRoundedRect({1.5f * u, logTop + 1.6f * u, width - 3 * u, 6.4f * u}, 0.6f * u,
+    display_.fillRoundedRect({1.5f * u, logTop + 1.6f * u, width - 3 * u, 4.8f * u}, 0.6f * u,
                              card);
     if (host_) {
         const auto& calls = host_->calls();

@@ -40,6 +40,7 @@ public:
     bool hasLaunched() const { return launched_; }
     void setVisible(bool visible) { visible_ = visible; }
     const std::string& language() const { return language_; }
+    void setLanguage(std::string language) { language_ = std::move(language); }
 
     // Sends the launch message (through the host when there is one) and hides the screen.
     void launch(const std::string& message, const std::string& language);

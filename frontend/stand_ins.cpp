@@ -8,6 +8,7 @@
 
 #include "engine/platform/platform.h"
 #include "frontend/display.h"
+#include "frontend/page_text.h"
 #include "frontend/text.h"
 
 namespace frontend {
@@ -23,7 +24,7 @@ constexpr Rgba white{255, 255, 255, 255};
 constexpr Rgba toastBackground{58, 60, 66, 240};
 constexpr Rgba pageBackground{246, 247, 249, 255};
 constexpr Rgba pageHeader{33, 47, 82, 255};
-constexpr Rgba pageText{70, 74, 82, 255};
+constexpr Rgba pageInk{70, 74, 82, 255};
 constexpr Rgba linkText{25, 90, 200, 255};
 constexpr Rgba buttonColor{25, 118, 210, 255};
 
@@ -34,6 +35,7 @@ struct Page {
     bool visible = false;
     int margins[4] = {0, 0, 0, 0};  // left, top, right, bottom, screen pixels
     std::string url;
+    std::string text;  // the page's own text, when it is one of the app's files
     std::vector<std::string> pendingLoads;  // addresses whose callbacks are still due
     CanvasRect button;                      // where "Open in browser" was drawn
 };
@@ -137,6 +139,7 @@ public:
     void setVisible(bool visible) override { page_->visible = visible; }
     void loadUrl(const std::string& url) override {
         page_->url = url;
+        page_->text = pageText(url);
         page_->pendingLoads.push_back(url);
     }
     // No script engine here: the page's answers never come.
@@ -215,22 +218,42 @@ void StandIns::draw() {
               title);
         TextStyle body;
         body.fontSize = unit * 0.8f;
-        body.color = pageText;
+        body.color = pageInk;
         body.hAlign = HAlign::Center;
         const float margin = unit * 1.5f;
         const float columnWidth = area.width - 2 * margin;
-        float y = header.y + header.height + unit * 3;
-        write("The phone shows this page in its web view. On the desktop it opens in your browser.",
-              {area.x + margin, y, columnWidth, unit * 4}, body);
-        y += unit * 4;
         TextStyle link = body;
         link.color = linkText;
-        link.fontSize = unit * 0.75f;
+        link.fontSize = unit * 0.6f;
         link.richText = false;
-        write(page->url.empty() ? std::string("(no address yet)") : page->url,
-              {area.x + margin, y, columnWidth, unit * 8}, link);
-        y += unit * 8;
-        page->button = {area.x + area.width / 2 - unit * 7, y, unit * 14, unit * 2.6f};
+        const std::string address = page->url.empty() ? std::string("(no address yet)") : page->url;
+        if (page->text.empty()) {
+            float y = header.y + header.height + unit * 3;
+            write("The phone shows this page in its web view. On the desktop it opens in your "
+                  "browser.",
+                  {area.x + margin, y, columnWidth, unit * 4}, body);
+            y += unit * 4;
+            link.fontSize = unit * 0.75f;
+            write(address, {area.x + margin, y, columnWidth, unit * 8}, link);
+            page->button = {area.x + area.width / 2 - unit * 7, y + unit * 8, unit * 14, unit * 2.6f};
+        } else {
+            // The page's own words, as the phone's web view would show them, with its address
+            // and the browser below.
+            const float bottom = area.y + area.height;
+            page->button = {area.x + area.width / 2 - unit * 7, bottom - unit * 4, unit * 14,
+                            unit * 2.6f};
+            const float linkTop = page->button.y - unit * 2.4f;
+            TextStyle words = body;
+            words.hAlign = HAlign::Left;
+            words.richText = false;
+            words.bestFit = true;
+            words.minSize = unit * 0.45f;
+            words.maxSize = unit * 0.8f;
+            const float top = header.y + header.height + unit;
+            write(page->text, {area.x + margin, top, columnWidth, linkTop - top - unit * 0.5f},
+                  words);
+            write(address, {area.x + margin, linkTop, columnWidth, unit * 2}, link);
+        }
         display_.fillRoundedRect(page->button, unit * 1.3f, buttonColor);
         TextStyle label = title;
         label.hAlign = HAlign::Center;
@@ -250,8 +273,10 @@ void StandIns::draw() {
         const TextImage image = text_.render(toast.text, style, maxWidth, height, pixels);
         if (image.texture && fade > 0) {
             const float padX = unit * 1.2f, padY = unit * 0.7f;
+            // Low on the screen, below the screens' bottom row of buttons (Share, Play Again),
+            // which a toast answering their press must not cover.
             const CanvasRect pill{(width - image.width) / 2 - padX,
-                                  height * 0.88f - image.height - padY, image.width + 2 * padX,
+                                  height * 0.965f - image.height - padY, image.width + 2 * padX,
                                   image.height + 2 * padY};
             const auto alpha = static_cast<std::uint8_t>(fade * 255);
             display_.fillRoundedRect(pill, std::min(pill.height / 2, unit * 1.5f),

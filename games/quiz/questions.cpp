@@ -1,4 +1,7 @@
 // The question supply: the online list, the practice set and the step to the next question.
+#include <algorithm>
+#include <cctype>
+
 #include "engine/net/http.h"
 #include "games/quiz/quiz.h"
 #include "shell/launch/launch.h"
@@ -27,9 +30,15 @@ std::vector<APIQuestion> readArray(const engine::json::Node& array) {
     return questions;
 }
 
+// The service serves the questions in the language it is asked for (English when not asked).
 std::string questionAddress() {
     shell::game_utility* launcher = shell::game_utility::Inst;
-    return (launcher ? launcher->BaseURL : std::string()) + "getQuestion";
+    if (!launcher) return "getQuestion";
+    const std::string& language = launcher->gameLanguage;
+    const bool plain = !language.empty() && std::all_of(language.begin(), language.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    });
+    return launcher->BaseURL + "getQuestion" + (plain ? "?lang=" + language : std::string());
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ struct HttpServer::Impl {
         const bool get = req.method() == http::verb::get;
         const bool post = req.method() == http::verb::post;
 
-        if (path == kQuestions && get) return questionSet();
+        if (path == kQuestions && get) return questionSet(query);
         if (path.starts_with(kApi) && post) {
             auto form = Form::parse(query, req[http::field::content_type], req.body());
             if (!form) return apiReply(form.failure(), json::object(), std::string(path));
@@ -307,9 +307,14 @@ struct HttpServer::Impl {
         return errorReply(http::status::not_found, "No such endpoint");
     }
 
-    Reply questionSet() {
+    // `lang` picks the bank's language; none, or one the bank lacks, gets English.
+    Reply questionSet(std::string_view query) {
+        auto form = Form::parse(query, "", "");
+        auto language = form ? form->text("lang", 16) : Result<std::string>(form.failure());
+        if (!language) return apiReply(Result<json>(language.failure()), json::array(), "getQuestion");
         json data = json::array();
-        for (const Question& q : questions.setAt(tambola.now())) data.push_back(questionRecord(q));
+        for (const Question& q : questions.setAt(tambola.now(), *language))
+            data.push_back(questionRecord(q));
         return {http::status::ok, envelope(200, "", data)};
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -44,33 +45,78 @@ Result<Question> readQuestion(const json& record) {
     return question;
 }
 
-}  // namespace
-
-Result<QuestionBank> QuestionBank::load(const std::filesystem::path& file) {
+Result<std::vector<Question>> loadQuestions(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) return Failure{500, "cannot open " + file.string()};
     json records = json::parse(in, nullptr, false);
     if (records.is_discarded() || !records.is_array())
         return Failure{500, file.string() + " is not a JSON array"};
-    QuestionBank bank;
+    std::vector<Question> questions;
     std::set<std::string> ids;
     for (const json& record : records) {
         auto question = readQuestion(record);
         if (!question) return Failure{500, file.string() + ": " + question.failure().message};
         if (!ids.insert(question->id).second)
             return Failure{500, file.string() + ": question " + question->id + " appears twice"};
-        bank.questions_.push_back(std::move(*question));
+        questions.push_back(std::move(*question));
     }
-    if (bank.questions_.size() < kSetSize)
-        return Failure{
-            500, file.string() + " holds fewer than " + std::to_string(kSetSize) + " questions"};
+    if (questions.size() < QuestionBank::kSetSize)
+        return Failure{500, file.string() + " holds fewer than " +
+                                std::to_string(QuestionBank::kSetSize) + " questions"};
+    return questions;
+}
+
+// A translation stands in for its original in every window, so it must be the same question
+// in the same place.
+std::optional<std::string> translationFault(const std::vector<Question>& original,
+                                            const std::vector<Question>& translation) {
+    if (translation.size() != original.size()) {
+        return "holds " + std::to_string(translation.size()) + " questions, the English bank " +
+               std::to_string(original.size());
+    }
+    for (size_t i = 0; i < original.size(); ++i) {
+        const Question& a = original[i];
+        const Question& b = translation[i];
+        if (a.id != b.id) return "record " + std::to_string(i + 1) + " is " + b.id + ", not " + a.id;
+        if (a.level != b.level || a.answer != b.answer)
+            return "question " + a.id + " differs in its level or answer";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<QuestionBank> QuestionBank::load(const std::filesystem::path& file) {
+    auto english = loadQuestions(file);
+    if (!english) return english.failure();
+    QuestionBank bank;
+    bank.languages_.emplace(kEnglish, std::move(*english));
+    std::filesystem::path hindi = file;
+    hindi.replace_extension(".hi" + file.extension().string());
+    if (std::filesystem::exists(hindi)) {
+        auto translated = loadQuestions(hindi);
+        if (!translated) return translated.failure();
+        if (auto fault = translationFault(bank.all(), *translated))
+            return Failure{500, hindi.string() + " " + *fault};
+        bank.languages_.emplace("hi", std::move(*translated));
+    }
     return bank;
 }
 
-std::vector<Question> QuestionBank::setAt(int64_t unixSeconds) const {
-    const size_t count = questions_.size();
+bool QuestionBank::hasLanguage(std::string_view language) const {
+    return languages_.find(language) != languages_.end();
+}
+
+const std::vector<Question>& QuestionBank::all(std::string_view language) const {
+    const auto found = languages_.find(language);
+    return found != languages_.end() ? found->second : languages_.find(kEnglish)->second;
+}
+
+std::vector<Question> QuestionBank::setAt(int64_t unixSeconds, std::string_view language) const {
+    const std::vector<Question>& questions = all(language);
+    const size_t count = questions.size();
     std::vector<const Question*> order;
-    for (const Question& q : questions_) order.push_back(&q);
+    for (const Question& q : questions) order.push_back(&q);
     // One fixed order for the bank, so every process running this build serves the same
     // set; mixes topics and levels that lie together in the file.
     std::mt19937_64 shuffler(kShuffleSeed);

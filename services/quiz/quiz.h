@@ -1,10 +1,13 @@
 #pragma once
 // The question bank behind the quiz's "getQuestion": four-option questions with a level,
-// handed out in sets of ten that stay the same for everyone within a time window.
+// handed out in sets of ten that stay the same for everyone within a time window, in English or
+// in Hindi.
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/store/store.h"
@@ -28,19 +31,25 @@ public:
     static constexpr int64_t kWindowSeconds = 600;
     static constexpr int kMaxLevel = 3;
 
+    static constexpr std::string_view kEnglish = "en";
+
     // Reads and checks a bank file: a JSON array of records in the served form (`_id`,
-    // `lvl`, `que`, `option` {A..D}, `ans`). Any malformed record fails the whole load.
+    // `lvl`, `que`, `option` {A..D}, `ans`), in English. Any malformed record fails the whole
+    // load. Beside it, `<stem>.hi.json` holds the Hindi bank when there is one: the same
+    // questions under the same ids, levels and answers (checked), so that players of one
+    // match who read different languages still play the same questions.
     static Result<QuestionBank> load(const std::filesystem::path& file);
 
-    // The set for the window holding `unixSeconds`, easiest first. Consecutive windows
-    // take the next ten of a shuffled bank, so a question comes back only after the
-    // whole bank has been served.
-    std::vector<Question> setAt(int64_t unixSeconds) const;
+    // The set for the window holding `unixSeconds` in `language`, easiest first; a language
+    // the bank does not hold gets English. Consecutive windows take the next ten of a
+    // shuffled bank, so a question comes back only after the whole bank has been served.
+    std::vector<Question> setAt(int64_t unixSeconds, std::string_view language = kEnglish) const;
 
-    const std::vector<Question>& all() const { return questions_; }
+    bool hasLanguage(std::string_view language) const;
+    const std::vector<Question>& all(std::string_view language = kEnglish) const;
 
 private:
-    std::vector<Question> questions_;
+    std::map<std::string, std::vector<Question>, std::less<>> languages_;  // "en" always
 };
 
 }  // namespace arcade::services

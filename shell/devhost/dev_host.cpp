@@ -94,6 +94,12 @@ DevHost::DevHost(engine::App& app, DevHostOptions options)
     });
 }
 
+DevHost::DevHost(engine::App& app, const DevHost& previous) : DevHost(app, previous.options_) {
+    wallet_ = previous.wallet_;
+    mismatches_ = previous.mismatches_;
+    calls_ = previous.calls_;
+}
+
 DevHost::~DevHost() = default;
 
 std::vector<std::string> DevHost::trackedEvents() const {
@@ -140,7 +146,10 @@ void DevHost::invoke(std::string_view method, const std::vector<engine::HostArg>
     if (method == "orbo_deductCoin") changeWallet(method, args, -1);
     if (method == "orbo_creditCoin") changeWallet(method, args, +1);
     if (method == "orbo_showRewardAds") grantReward();
-    if (method == "orbo_Appquit" && !app_.quitRequested()) app_.quit();
+    if (method == "orbo_Appquit") {
+        left_ = true;
+        if (!app_.quitRequested()) app_.quit();
+    }
     if (method == "tambolaMQTTInitialise") startLiveLink();
 }
 

@@ -58,11 +58,18 @@ public:
     };
 
     DevHost(engine::App& app, DevHostOptions options = {});
+    // The same host app under a new run of the module, as the phone's host app stays when the
+    // module leaves ("orbo_Appquit") and opens it anew for the next game: the options, the
+    // wallet, the call log and the counted mismatches carry on; the new module says it is up
+    // again before launch messages go.
+    DevHost(engine::App& app, const DevHost& previous);
     ~DevHost() override;
 
     std::int32_t wallet() const { return wallet_; }
     // The module has made its start-up call.
     bool moduleUp() const { return up_; }
+    // The module left through "orbo_Appquit".
+    bool moduleLeft() const { return left_; }
     // Coins one rewarded advert grants.
     std::int32_t rewardCoins() const { return options_.rewardCoins; }
     // Coin calls whose reported balance differed from the wallet after applying them.
@@ -101,6 +108,7 @@ private:
     std::int32_t wallet_;
     int mismatches_ = 0;
     bool up_ = false;
+    bool left_ = false;
     std::vector<Call> calls_;
     std::shared_ptr<Outbox> outbox_;
     std::shared_ptr<MqttLink> live_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
+#include "frontend/page_text.h"
 #include "reference_text.h"
 #include "shell/devhost/dev_host.h"
 
@@ -348,11 +350,12 @@ TEST_F(DesktopTest, ToastsShowForTheirDurationAndSharingCopiesTheText) {
     platform.toast().show("Questions are loading..", 2);
     step();
     EXPECT_EQ(desktop->currentToast(), "Questions are loading..");
-    // Once faded in, drawn at the bottom: light ink on a dark pill at 88 % of the height.
+    // Once faded in, drawn at the bottom, below the screens' last row of buttons: light ink on
+    // a dark pill ending at 96.5 % of the height.
     app->runFor(0.3);
     const engine::Texture shot = frame();
     int bright = 0;
-    for (int y = 780; y < 850; ++y) {
+    for (int y = 880; y < 926; ++y) {
         for (int x = 100; x < 440; x += 3)
             bright += pixelAt(shot, {static_cast<float>(x), static_cast<float>(y)}).r > 200;
     }
@@ -618,6 +621,99 @@ TEST(DesktopLauncher, WatchingAnAdvertPaysTheWalletWithoutAModuleCall) {
     EXPECT_EQ(host.wallet(), 540);
     EXPECT_TRUE(host.calls().empty()) << host.calls().front().method;
     EXPECT_EQ(desktop->currentToast(), "Rewarded advert watched: +40 coins");
+}
+
+// The phone's host app stays when the module leaves: the window, the launcher (in the language
+// chosen), the wallet and the call log carry over to the module's next run.
+TEST(DesktopLauncher, AModuleThatLeavesToTheHostLeavesTheWindowTheLauncherAndTheWallet) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::AppConfig config;
+    config.persistentDataFolder = testing::TempDir() + "/frontend-module-runs";
+    frontend::WindowConfig window;
+    window.hidden = true;
+    window.sound = false;
+    auto first = std::make_unique<engine::App>(config);
+    frontend::KeptWindow kept;
+    std::unique_ptr<shell::DevHost> carried;
+    {
+        engine::App::Scope scope(*first);
+        auto owned = std::make_unique<shell::DevHost>(*first);
+        shell::DevHost& host = *owned;
+        engine::platform(*first).setHost(std::move(owned));
+        std::string error;
+        auto desktop = frontend::Desktop::open(*first, window, error);
+        ASSERT_NE(desktop, nullptr) << error;
+        desktop->launch("launchQuiz", "hi");
+        engine::platform(*first).host().call("orbo_deductCoin", 20, 480);
+        engine::platform(*first).host().call("orbo_Appquit");
+        EXPECT_TRUE(host.moduleLeft());
+        EXPECT_TRUE(first->quitRequested());
+        kept = desktop->keepWindow();
+        EXPECT_EQ(kept.language, "hi");
+        auto next = std::make_unique<engine::App>(config);
+        carried = std::make_unique<shell::DevHost>(*next, host);
+        desktop.reset();
+        first = std::move(next);
+    }
+    engine::App& app = *first;
+    engine::App::Scope scope(app);
+    shell::DevHost& host = *carried;
+    engine::platform(app).setHost(std::move(carried));
+    EXPECT_EQ(host.wallet(), 480);
+    ASSERT_EQ(host.calls().size(), 2u);
+    EXPECT_EQ(host.calls()[1].method, "orbo_Appquit");
+    EXPECT_FALSE(host.moduleLeft());
+    EXPECT_FALSE(host.moduleUp());
+    std::string error;
+    auto desktop = frontend::Desktop::open(app, window, error, std::move(kept));
+    ASSERT_NE(desktop, nullptr) << error;
+    EXPECT_TRUE(desktop->launcherVisible());
+    engine::Texture shot;
+    desktop->captureNextFrame([&](const engine::Texture& pixels) { shot = pixels; });
+    app.step();
+    EXPECT_EQ(shot.width, 540);
+}
+
+TEST(DesktopWebPage, TheStandInReadsTheTextOfTheAppsOwnPages) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "page text";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "how.html")
+        << "<html><head><title>T</title><style>p{}</style></head><body><h1>How to play</h1>"
+           "<p>Swipe   to\n bat.</p><script>x()</script><ul><li>One</li><li>दो</li></ul>"
+           "</body></html>";
+    const std::string url = "file://" + (folder / "how.html").string();
+    const std::string encoded = "file://" + folder.parent_path().string() + "/page%20text/how.html";
+    EXPECT_EQ(frontend::pageText(url), "How to play\n\nSwipe to bat.\n\nOne\n\nदो");
+    EXPECT_EQ(frontend::pageText(encoded), frontend::pageText(url));
+    EXPECT_EQ(frontend::pageText("https://example.invalid/how.html"), "");
+    EXPECT_EQ(frontend::pageText("file://" + (folder / "missing.html").string()), "");
+}
+
+struct DragRecorder : engine::Component, engine::DragHandler {
+    void onDrag(const engine::PointerEvent& event) override { moved += event.delta; }
+    Vec2 moved{0};
+};
+
+TEST_F(DesktopTest, TheMouseWheelDragsTheListUnderThePointerWithoutClickingIt) {
+    std::string clicked;
+    engine::Button& list = addButton(&clicked, engine::Color::fromBytes(30, 60, 200));
+    DragRecorder& drags = list.gameObject().addComponent<DragRecorder>();
+    step();
+    const Vec2 middle = desktop->screenToWindow({540, 960});
+    auto turn = [&](int notches) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.mouseX = static_cast<int>(middle.x);
+        event.wheel.mouseY = static_cast<int>(middle.y);
+        SDL_PushEvent(&event);
+        for (int i = 0; i < 6; ++i) step();
+    };
+    turn(1);
+    EXPECT_FLOAT_EQ(drags.moved.y, -160);  // up: the list follows a finger moving down
+    turn(-2);
+    EXPECT_FLOAT_EQ(drags.moved.y, 160);
+    EXPECT_EQ(clicked, "");
 }
 
 TEST_F(DesktopTest, SavesTheWindowAsPng) {

@@ -63,8 +63,10 @@ void QuestionServer::reply(int connection) {
     }
     int status = 404;
     std::string body = "not found";
-    if (request.rfind("GET /quiz/getQuestion ", 0) == 0) {
+    const std::string_view asked = "GET /quiz/getQuestion";
+    if (request.rfind(asked, 0) == 0 && std::string(" ?").find(request[asked.size()]) != std::string::npos) {
         std::lock_guard<std::mutex> lock(mutex_);
+        lastTarget_ = request.substr(4, request.find(' ', 4) - 4);
         status = status_;
         body = body_;
         ++requests_;
@@ -74,6 +76,11 @@ void QuestionServer::reply(int connection) {
                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
                                  body;
     ::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+}
+
+std::string QuestionServer::lastTarget() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastTarget_;
 }
 
 std::string questionReply(int count, const std::string& idPrefix) {

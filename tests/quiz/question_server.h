@@ -21,6 +21,8 @@ public:
     std::string baseUrl() const;
     void answer(int status, std::string body);
     int requests() const { return requests_; }
+    // The path and query of the last question request ("/quiz/getQuestion?lang=hi").
+    std::string lastTarget() const;
 
 private:
     void serve();
@@ -33,6 +35,7 @@ private:
     mutable std::mutex mutex_;
     int status_ = 200;
     std::string body_ = R"({"data":[]})";
+    std::string lastTarget_;
     std::thread thread_;
 };
 

@@ -207,5 +207,17 @@ TEST_F(Supply, AListArrivingDuringAMatchLeavesItsQuestionsAlone) {
     EXPECT_EQ(supply(client)->_apiQuestionLists.size(), 5u);
 }
 
+TEST_F(Supply, TheListIsAskedForInTheModulesLanguage) {
+    Client& client = addClient();
+    enterMenu(client);
+    EXPECT_EQ(questions_.lastTarget(), "/quiz/getQuestion?lang=en");
+    {
+        engine::App::Scope scope(client.app());
+        shell::game_utility::Inst->onLanguageChange("hi");
+    }
+    fetchAgain(client);
+    EXPECT_EQ(questions_.lastTarget(), "/quiz/getQuestion?lang=hi");
+}
+
 }  // namespace
 }  // namespace quiztest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "tests/services/fixture.h"
@@ -56,6 +57,15 @@ TEST(Quiz, BadBanksAreRefusedWithTheFaultyRecord) {
     }
 }
 
+std::vector<json> fetchQuestions(ServicesFixture& services, const std::string& query = "") {
+    auto res = services.get("/quiz/getQuestion" + query);
+    EXPECT_TRUE(res && res->status == 200);
+    if (!res) return {};
+    const json reply = json::parse(res->body);
+    EXPECT_EQ(reply["status"], "success") << reply;
+    return reply["data"];
+}
+
 std::vector<std::string> fetchIds(ServicesFixture& services) {
     auto res = services.get("/quiz/getQuestion");
     EXPECT_TRUE(res && res->status == 200);
@@ -89,6 +99,91 @@ TEST(Quiz, EveryoneFetchingWithinAWindowGetsTheSameTenQuestions) {
         for (const std::string& id : fetchIds(services))
             EXPECT_TRUE(seen.insert(id).second) << id << " again in window " << window;
     }
+}
+
+// Devanagari letters take three bytes in UTF-8 and start with 0xE0 0xA4 or 0xE0 0xA5.
+bool hasDevanagari(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) == 0xE0 &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xFE) == 0xA4)
+            return true;
+    return false;
+}
+
+TEST(Quiz, TheHindiBankIsTheEnglishOneTranslatedSoBothLanguagesPlayTheSameSets) {
+    auto bank = QuestionBank::load(ARCADE_TEST_QUESTIONS);
+    ASSERT_TRUE(bank) << bank.failure().message;
+    ASSERT_TRUE(bank->hasLanguage("hi"));
+    ASSERT_EQ(bank->all("hi").size(), bank->all().size());
+    std::set<std::string> texts;
+    for (const Question& q : bank->all("hi")) {
+        EXPECT_TRUE(hasDevanagari(q.text)) << q.id << ": " << q.text;
+        EXPECT_TRUE(texts.insert(q.text).second) << "asked twice: " << q.text;
+    }
+    for (int64_t window = 0; window < 30; ++window) {
+        const int64_t at = window * QuestionBank::kWindowSeconds;
+        const auto english = bank->setAt(at);
+        const auto hindi = bank->setAt(at, "hi");
+        ASSERT_EQ(hindi.size(), english.size());
+        for (size_t i = 0; i < english.size(); ++i) {
+            EXPECT_EQ(hindi[i].id, english[i].id);
+            EXPECT_EQ(hindi[i].answer, english[i].answer);
+        }
+    }
+    EXPECT_EQ(bank->setAt(0, "fr")[0].text, bank->setAt(0)[0].text);
+}
+
+TEST(Quiz, AHindiBankThatIsNotATranslationOfTheEnglishOneIsRefused) {
+    TempDir dir;
+    auto record = [](const std::string& id, const std::string& answer) {
+        return R"({"_id":")" + id + R"(","lvl":1,"que":"Q)" + id + R"(?","ans":")" + answer +
+               R"(","option":{"A":"a","B":"b","C":"c","D":"d"}})";
+    };
+    auto bankOf = [&](int count, const std::string& lastAnswer) {
+        std::string text = "[";
+        for (int i = 1; i <= count; ++i)
+            text += (i > 1 ? "," : "") + record("q" + std::to_string(i), i == count ? lastAnswer : "A");
+        return text + "]";
+    };
+    std::ofstream(dir.path() / "bank.json") << bankOf(10, "A");
+    struct Case {
+        std::string hindi;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {bankOf(11, "A"), "holds 11 questions"},
+        {bankOf(10, "B"), "q10 differs"},
+        {"[]", "fewer than"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.path() / "bank.hi.json") << c.hindi;
+        auto bank = QuestionBank::load(dir.path() / "bank.json");
+        ASSERT_FALSE(bank) << c.hindi;
+        EXPECT_NE(bank.failure().message.find(c.fault), std::string::npos)
+            << bank.failure().message;
+    }
+}
+
+TEST(Quiz, TheServiceAnswersInTheLanguageAskedAndInEnglishOtherwise) {
+    ServicesFixture services;
+    const std::vector<json> english = fetchQuestions(services);
+    const std::vector<json> hindi = fetchQuestions(services, "?lang=hi");
+    ASSERT_EQ(english.size(), 10u);
+    ASSERT_EQ(hindi.size(), 10u);
+    for (size_t i = 0; i < english.size(); ++i) {
+        EXPECT_EQ(hindi[i]["_id"], english[i]["_id"]);
+        EXPECT_FALSE(hasDevanagari(english[i]["que"])) << english[i];
+        EXPECT_TRUE(hasDevanagari(hindi[i]["que"])) << hindi[i];
+    }
+    EXPECT_EQ(fetchQuestions(services, "?lang=en"), english);
+    EXPECT_EQ(fetchQuestions(services, "?lang=xx"), english);
+
+    auto twice = services.get("/quiz/getQuestion?lang=hi&lang=en");
+    ASSERT_TRUE(twice && twice->status == 200);
+    const json refused = json::parse(twice->body);
+    EXPECT_EQ(refused["status"], "failure");
+    EXPECT_EQ(refused["code"], 400);
+    EXPECT_EQ(refused["data"], json::array());
 }
 
 }  // namespace

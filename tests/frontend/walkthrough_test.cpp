@@ -1,0 +1,201 @@
+// A player's walk through the desktop window, played through the window's own input (SDL
+// events into the frontend, as a mouse and keyboard make them) on the virtual clock, with a
+// relay and the question service started by the test: Mindvale in Hindi asks its questions in
+// Hindi, and "Do you really want to exit?" → Yes hands the window back to the dev host's
+// launcher with the wallet and the call log. The pictures are kept beside the test's output
+// (walk-*.png) for a look.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/arcade/module.h"
+#include "engine/picture/picture.h"
+#include "engine/ui/ui.h"
+#include "frontend/frontend.h"
+#include "games/quiz/quiz.h"
+#include "relay/server/server.h"
+#include "sim/runner/session.h"
+#include "sim/tambola/local_services.h"
+
+namespace {
+
+using Quiz = match::Quiz;
+
+bool hasDevanagari(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) == 0xE0 &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xFE) == 0xA4)
+            return true;
+    return false;
+}
+
+class Walkthrough : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        relay::ServerOptions options;
+        options.log = [](const std::string&) {};
+        relay = std::make_unique<relay::Server>(options);
+        const auto port = relay->start();
+        ASSERT_TRUE(port) << port.error();
+        sim::tambola::LocalServicesOptions local;
+        local.tickThread = false;
+        auto started = sim::tambola::LocalServices::start(local);
+        ASSERT_TRUE(started) << started.error();
+        services = std::move(started).value();
+        session =
+            std::make_unique<sim::Session>("127.0.0.1", port.value(), arcade::registerGameScenes);
+        sim::ClientOptions player;
+        player.login = "dev-user-1";
+        player.coins = 500;
+        player.servicesUrl = services->url();
+        client = &session->addClient(player);
+        frontend::WindowConfig window;
+        window.hidden = true;
+        window.sound = false;
+        std::string error;
+        desktop = frontend::Desktop::open(client->app(), window, error);
+        ASSERT_NE(desktop, nullptr) << error;
+    }
+
+    engine::App& app() { return client->app(); }
+
+    // One frame: the window's events, then the App and the network.
+    void frame() {
+        desktop->pollEvents();
+        session->frame();
+    }
+    bool runUntil(const std::function<bool()>& done, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (done()) return true;
+            frame();
+        }
+        return done();
+    }
+
+    void shot(const std::string& name) {
+        desktop->saveScreenshot(std::filesystem::path(testing::TempDir()) / ("walk-" + name + ".png"),
+                                [](const std::string& error) { EXPECT_EQ(error, ""); });
+        frame();
+    }
+
+    // A left click of the mouse in the middle of the named object, once it stands still.
+    void click(const std::string& name) {
+        engine::App::Scope scope(app());
+        engine::GameObject* target = app().find(name);
+        ASSERT_NE(target, nullptr) << name;
+        const engine::ScreenRect rect = target->getComponent<engine::RectTransform>()->screenRect();
+        const engine::Vec2 at = desktop->screenToWindow((rect.min + rect.max) / 2.0f);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = static_cast<int>(at.x);
+            event.button.y = static_cast<int>(at.y);
+            SDL_PushEvent(&event);
+            frame();
+        }
+    }
+
+    void key(SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.keysym.scancode = code;
+            SDL_PushEvent(&event);
+            frame();
+        }
+    }
+
+    std::unique_ptr<relay::Server> relay;
+    std::unique_ptr<sim::tambola::LocalServices> services;
+    std::unique_ptr<sim::Session> session;
+    sim::Client* client = nullptr;
+    std::unique_ptr<frontend::Desktop> desktop;
+};
+
+TEST_F(Walkthrough, MindvaleInHindiThenExitBackToTheLauncher) {
+    client->host().launch("launchQuiz", "hi");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            engine::App::Scope scope(app());
+            match::menuUI<Quiz>* menu = match::menuUI<Quiz>::Inst;
+            match::quiz_GS* settings = match::quiz_GS::Inst;
+            return menu && !menu->menuBtns.empty() &&
+                   menu->menuBtns.back()->transform().localScale().x == 1 && settings &&
+                   settings->questionCount && settings->questionCount() > 0;
+        },
+        30));
+    shot("quiz-menu-hi");
+
+    // A match against the bot: the questions are the service's Hindi ones.
+    click("playwatch");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            engine::App::Scope scope(app());
+            quiz::quiz_gameUIController* screen = quiz::quiz_gameUIController::instance;
+            return screen && screen->timeLeft() > 0 && screen->timeLeft() < 14;
+        },
+        60));
+    {
+        engine::App::Scope scope(app());
+        const std::string question = quiz::quiz_gameUIController::instance->QuestionText->text;
+        EXPECT_TRUE(hasDevanagari(question)) << question;
+    }
+    shot("quiz-question-hi");
+
+    // Back to the menu: the back key, then "yes" to leaving the match.
+    key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(runUntil([&] { return app().find("yes") != nullptr; }, 5));
+    for (int i = 0; i < 30; ++i) frame();
+    click("yes");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            engine::App::Scope scope(app());
+            match::menuUI<Quiz>* menu = match::menuUI<Quiz>::Inst;
+            return menu && !menu->menuBtns.empty() &&
+                   menu->menuBtns.back()->transform().localScale().x == 1;
+        },
+        30));
+    const std::int32_t wallet = client->host().wallet();
+
+    // On the menu the back key asks "Do you really want to exit?"; Yes leaves to the host.
+    key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(runUntil([&] { return app().find("yes") != nullptr; }, 5));
+    for (int i = 0; i < 30; ++i) frame();
+    shot("exit-question-hi");
+    click("yes");
+    ASSERT_TRUE(runUntil([&] { return client->host().moduleLeft(); }, 5));
+    EXPECT_TRUE(app().quitRequested());
+
+    // The host app stays: the window shows its launcher over the module's next run, which has
+    // the same wallet and call log.
+    frontend::KeptWindow kept = desktop->keepWindow();
+    EXPECT_EQ(kept.language, "en");
+    engine::AppConfig config;
+    config.persistentDataFolder = testing::TempDir() + "/walkthrough-next";
+    engine::App next(config);
+    engine::App::Scope scope(next);
+    auto host = std::make_unique<shell::DevHost>(next, client->host());
+    shell::DevHost& stayed = *host;
+    engine::platform(next).setHost(std::move(host));
+    desktop.reset();
+    frontend::WindowConfig window;
+    window.sound = false;
+    std::string error;
+    auto again = frontend::Desktop::open(next, window, error, std::move(kept));
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(again->launcherVisible());
+    EXPECT_EQ(stayed.wallet(), wallet);
+    EXPECT_EQ(stayed.calls().back().method, "orbo_Appquit");
+    EXPECT_EQ(stayed.balanceMismatches(), 0);
+    again->saveScreenshot(std::filesystem::path(testing::TempDir()) / "walk-launcher-again.png",
+                          [](const std::string& error) { EXPECT_EQ(error, ""); });
+    next.step();
+}
+
+}  // namespace
