@@ -507,6 +507,7 @@ struct Client::Impl {
                 return rejoinRefused(code, text);
             default:
                 options.log("relay client: request refused by the server: " + text);
+                notify([&](Listener& l) { l.onRequestRefused(operation, code, text); });
         }
     }
 

@@ -83,14 +83,15 @@ placement::Refused refusalOf(const Reply& reply) {
     return {ErrorCode::Unavailable, "Matchmaking is unavailable: an unexpected answer from Redis"};
 }
 
-Placement placementOf(const Reply& reply, const std::string& ticket) {
+Placement placementOf(const Reply& reply, const std::string& ticket,
+                      std::chrono::milliseconds lifetime) {
     if (reply.kind == Reply::Kind::List && reply.items.size() == 3 &&
         reply.items[0].text == "here") {
         return placement::Here{reply.items[1].text, reply.items[2].text == "1"};
     }
     if (reply.kind == Reply::Kind::List && reply.items.size() == 2 &&
         reply.items[0].text == "there") {
-        return placement::Elsewhere{reply.items[1].text, ticket};
+        return placement::Elsewhere{reply.items[1].text, ticket, lifetime};
     }
     return refusalOf(reply);
 }
@@ -434,7 +435,7 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
     impl.enqueue(
         {&scripts::place, std::move(args),
          [&impl, done = std::move(done), ticket, request = std::move(request)](const Reply& reply) {
-             Placement placement = placementOf(reply, ticket);
+             Placement placement = placementOf(reply, ticket, impl.options.ticketTtl);
              impl.seated(placement, request);
              done(std::move(placement));
          }});

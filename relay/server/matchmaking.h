@@ -2,6 +2,7 @@
 // join or create goes and tells it how its rooms change; without one, its own lobby decides.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <variant>
@@ -20,6 +21,7 @@ struct Here {
 struct Elsewhere {
     std::string address;
     std::string ticket;
+    std::chrono::milliseconds lifetime{0};  // how long the ticket reserves its seat
 };
 struct Refused {
     ErrorCode code = ErrorCode::Unavailable;

@@ -95,7 +95,7 @@ TEST_F(Seats, ATokenFromSomeoneElseClaimsNoSeat) {
     }));
     const auto* failed = std::get_if<msg::OperationFailed>(&thief.messages()[1]);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->code, ErrorCode::SeatExpired);
+    EXPECT_EQ(failed->code, ErrorCode::NoSuchRoom) << "told as for a room that does not exist";
     EXPECT_EQ(a.client.room()->playerCount(), 2);
 }
 
