@@ -259,7 +259,8 @@ bool Connection::mayGuess(Operation operation) {
     const bool spent = record == ServerContext::JoinRecord::Spent ||
                        (record == ServerContext::JoinRecord::Failed && !lobby_->mayTryJoin());
     if (!spent) return true;
-    context_.logOften("throttled joins", "relay: " + peer_ + " throttled after repeated failed joins");
+    context_.logOften("throttled joins",
+                      "relay: " + peer_ + " throttled after repeated failed joins");
     refuse(operation, ErrorCode::TooManyAttempts, describe(ErrorCode::TooManyAttempts));
     return false;
 }
@@ -540,8 +541,8 @@ bool Connection::changeIdentity(const std::string& nickName, Properties properti
                "Too many requests, try again later");
         return false;
     }
-    context_.countBytes(source_, static_cast<std::ptrdiff_t>(after) -
-                                     static_cast<std::ptrdiff_t>(before));
+    context_.countBytes(source_,
+                        static_cast<std::ptrdiff_t>(after) - static_cast<std::ptrdiff_t>(before));
     identity_.nickName = nickName;
     identity_.properties = std::move(properties);
     return true;

@@ -100,8 +100,9 @@ void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const s
                       found->second.keptUntil != Clock::time_point::min();
     if (!kept) {
         auto given = givenAway_.find(actor);
-        const bool holder = !token.empty() && ((given != givenAway_.end() && given->second == token) ||
-                                               (found != members_.end() && found->second.token == token));
+        const bool holder =
+            !token.empty() && ((given != givenAway_.end() && given->second == token) ||
+                               (found != members_.end() && found->second.token == token));
         if (!holder) {
             context_.failedJoin(connection->source());
             lobby_->failedJoin();

@@ -19,8 +19,7 @@ SharedFrame makeFrame(const Message& message, const std::function<void(const std
     return std::make_shared<const Bytes>(std::move(frame.value()));
 }
 
-void RateLimitedLog::note(const std::string& kind, const std::string& line,
-                          Clock::time_point now,
+void RateLimitedLog::note(const std::string& kind, const std::string& line, Clock::time_point now,
                           const std::function<void(const std::string&)>& log) {
     size_t held = 0;
     {

@@ -90,6 +90,31 @@ TEST_F(Hostile, MadeUpAppVersionsCannotGrowTheServerWithoutBound) {
     expectMatchGoesOn(a, b);
 }
 
+TEST_F(Hostile, InventedVersionsFromFewAddressesCannotLockOutANewRealOne) {
+    std::vector<std::unique_ptr<RawConnection>> versions;
+    for (int address = 2; address < 18; ++address) {
+        const std::string source = "127.0.0." + std::to_string(address);
+        for (int i = 0; i < 16; ++i) {
+            versions.push_back(std::make_unique<RawConnection>(port_, 0, source.c_str()));
+            versions.back()->send(msg::Hello{source + " made-up " + std::to_string(i)});
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(versions.begin(), versions.end(), [](auto& raw) {
+            raw->closedByServer();
+            return !raw->messages().empty();
+        });
+    }));
+    auto welcomed = [&](const char* source, const std::string& version) {
+        RawConnection raw(port_, 0, source);
+        raw.send(msg::Hello{version});
+        pumpUntil([&] { return raw.closedByServer() || !raw.messages().empty(); });
+        return !raw.messages().empty() && std::holds_alternative<msg::Welcome>(raw.messages()[0]);
+    };
+    EXPECT_FALSE(welcomed("127.0.0.2", "one more made-up")) << "the table is full for them";
+    EXPECT_TRUE(welcomed("127.0.0.40", "2.0")) << "a new real version still comes in";
+}
+
 TEST_F(Hostile, SilentAndHalfSentConnectionsAreDropped) {
     Peer& a = keptAlive("a");
     Peer& b = keptAlive("b");
@@ -220,16 +245,18 @@ TEST_F(RejoinProbing, AnExistingRoomAndAMissingOneAnswerAlikeAndProbesMeetTheBud
     const Bytes missing = probe("Zandor:111", "127.0.0.2");
     EXPECT_EQ(probe("Zandor:444", "127.0.0.3"), missing) << "the room's existence is not told";
     const Bytes noSuchRoom =
-        encodeFrame(msg::OperationFailed{Operation::Rejoin, ErrorCode::NoSuchRoom, "Room does not exist"})
+        encodeFrame(
+            msg::OperationFailed{Operation::Rejoin, ErrorCode::NoSuchRoom, "Room does not exist"})
             .value();
     EXPECT_EQ(missing, noSuchRoom);
 
     probe("Zandor:112", "127.0.0.2");
     probe("Zandor:113", "127.0.0.2");  // the third failure spends the address's budget
     const Bytes spent = probe("Zandor:444", "127.0.0.2");
-    const Bytes refused = encodeFrame(msg::OperationFailed{Operation::Rejoin, ErrorCode::TooManyAttempts,
-                                                           "Too many failed attempts, try again later"})
-                              .value();
+    const Bytes refused =
+        encodeFrame(msg::OperationFailed{Operation::Rejoin, ErrorCode::TooManyAttempts,
+                                         "Too many failed attempts, try again later"})
+            .value();
     EXPECT_EQ(spent, refused);
     EXPECT_EQ(guess("Zandor:444", "127.0.0.2"), ErrorCode::TooManyAttempts)
         << "rejoins and joins by name share the budget";
@@ -244,7 +271,8 @@ TEST_F(Guessing, RefusalsAreLoggedOncePerIntervalWithACount) {
     EXPECT_LE(serverLogLines() - before, 3u) << "a throttled line and a closed line at most";
     clock_.advance(11);
     guess("Zandor:444", "127.0.0.2");
-    EXPECT_TRUE(serverLogged("throttled after repeated failed joins (and 199 more since the last)"));
+    EXPECT_TRUE(
+        serverLogged("throttled after repeated failed joins (and 199 more since the last)"));
 }
 
 constexpr int kBurst = 20;
