@@ -1,7 +1,9 @@
 #include "relay/cluster/cluster.h"
 
 #include <arpa/inet.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -245,8 +247,9 @@ struct Cluster::Impl {
             return;
         }
         const std::vector<Reply> replies = redis.run(std::vector<Command>{
-            evalCommand(scripts::heartbeat, {options.nodeId, incarnation, options.advertise,
-                                             std::to_string(options.nodeTtl.count())}),
+            evalCommand(scripts::heartbeat,
+                        {options.nodeId, incarnation, options.advertise,
+                         std::to_string(options.nodeTtl.count()), toFlag(everRegistered)}),
             evalCommand(scripts::reap, {})});
         const Reply& registration = replies[0];
         if (registration.failed()) {
@@ -255,15 +258,20 @@ struct Cluster::Impl {
         }
         if (registration.kind == Reply::Kind::Text) {
             registered = false;
+            // Taken over while this node stalled: it cannot place anyone until the id is free.
+            if (everRegistered) displaced = true;
             const size_t space = registration.text.find(' ');
             return trouble("the node id " + options.nodeId + " is held by another node at " +
-                           registration.text.substr(space + 1));
+                           registration.text.substr(space + 1) +
+                           (displaced ? "; taking no new clients until it is free" : ""));
         }
         if (!registered) {
             options.log("cluster: node " + options.nodeId + " registered at " + options.advertise +
                         " in " + redis.where());
         }
         registered = true;
+        everRegistered = true;
+        displaced = false;
         problem.clear();
         if (registration.integer == 2) restoreRooms();
     }
@@ -350,6 +358,8 @@ struct Cluster::Impl {
     std::map<const std::string*, std::string> shas;
     std::map<RoomKey, Hosted> hosted;
     bool registered = false;
+    bool everRegistered = false;
+    std::atomic<bool> displaced = false;  // read by the server's loops
     std::string problem = "not yet connected";
     Clock::time_point nextConnect;
     Clock::time_point nextBeat;
@@ -397,6 +407,10 @@ void Cluster::stop() {
         impl.wake.notify_one();
     }
     impl.thread.join();
+}
+
+bool Cluster::takesClients() const {
+    return !impl_->displaced;
 }
 
 void Cluster::place(PlacementRequest request, std::function<void(Placement)> done) {

@@ -303,7 +303,8 @@ void Connection::rejoin(const msg::Rejoin& request) {
 // Redirect tickets reserve seats on other nodes; an address holding many unused ones is placed
 // on this node only until they lapse.
 bool Connection::followsRedirects() {
-    return followsRedirects_ && context_.mayTakeTicket(source_);
+    ticketTaken_ = followsRedirects_ && context_.takeTicket(source_);
+    return ticketTaken_;
 }
 
 void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
@@ -347,6 +348,10 @@ void Connection::placed(const Placement& placement, Lobby::Seat seat, Operation 
     const auto* code = std::get_if<ErrorCode>(&seat);
     if (here && code) seatNotTaken(here->room, *code, here->create);
     placing_ = false;
+    if (std::exchange(ticketTaken_, false)) {
+        const auto* there = std::get_if<placement::Elsewhere>(&placement);
+        context_.ticketPlaced(source_, there ? std::optional(there->lifetime) : std::nullopt);
+    }
     if (state_ == State::Closed) {
         if (here && !code) lobby_->releaseSeat(here->room);
         return;
@@ -360,7 +365,6 @@ void Connection::answer(const Placement& placement, Lobby::Seat seat, Operation 
     const auto* code = std::get_if<ErrorCode>(&seat);
     state_ = State::Lobby;
     if (auto* there = std::get_if<placement::Elsewhere>(&placement)) {
-        context_.tookTicket(source_, there->lifetime);
         return send(msg::Redirect{there->address, there->ticket});
     }
     if (auto* refused = std::get_if<placement::Refused>(&placement)) {

@@ -129,7 +129,8 @@ private:
     std::optional<msg::CreateRoom> creating_;
     Loop* movingTo_ = nullptr;
     bool moving_ = false;
-    bool placing_ = false;  // waiting for the shared matchmaking's answer
+    bool placing_ = false;      // waiting for the shared matchmaking's answer
+    bool ticketTaken_ = false;  // the placement under way holds one of the address's tickets
 
     TokenBucket messages_;
     bool throttled_ = false;  // logs a flood once, not every dropped message

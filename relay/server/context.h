@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -131,9 +132,11 @@ struct ServerContext {
     void failedJoin(const std::string& source);
 
     // Redirect tickets given to `source` whose seat may still be reserved: bounded, so that
-    // redirects nobody follows cannot hold the seats of a cluster. Thread-safe.
-    bool mayTakeTicket(const std::string& source);
-    void tookTicket(const std::string& source, std::chrono::milliseconds lifetime);
+    // redirects nobody follows cannot hold the seats of a cluster. A placement that may end in
+    // a redirect takes one first (false: none left), and says how it ended: a ticket of that
+    // lifetime, or none. Thread-safe.
+    bool takeTicket(const std::string& source);
+    void ticketPlaced(const std::string& source, std::optional<std::chrono::milliseconds> lifetime);
 
     // Bytes the server keeps for `source`: the player identities of its connections and the
     // state of the rooms it made. Whether `more` stays within the address's budget, and the

@@ -61,6 +61,11 @@ public:
                               bool removed) = 0;
     virtual void listingChanged(const std::string& appVersion, const std::string& room, bool isOpen,
                                 bool isVisible, const Properties& listed) = 0;
+
+    // False while this server cannot place anyone for good (another node took its place in
+    // the cluster): new connections are then refused, so that clients go to another node
+    // rather than fail at matchmaking. Thread-safe.
+    virtual bool takesClients() const { return true; }
 };
 
 }  // namespace relay

@@ -94,16 +94,27 @@ void ServerContext::failedJoin(const std::string& address) {
     source(address).failedJoins.take(now());
 }
 
-bool ServerContext::mayTakeTicket(const std::string& address) {
+// A placement under way holds its ticket until the end of time; its answer settles it.
+bool ServerContext::takeTicket(const std::string& address) {
     std::lock_guard lock(mutex_);
     std::vector<Clock::time_point>& tickets = source(address).tickets;
     std::erase_if(tickets, [at = now()](Clock::time_point until) { return until <= at; });
-    return tickets.size() < options.maxTicketsPerAddress;
+    if (tickets.size() >= options.maxTicketsPerAddress) return false;
+    tickets.push_back(Clock::time_point::max());
+    return true;
 }
 
-void ServerContext::tookTicket(const std::string& address, std::chrono::milliseconds lifetime) {
+void ServerContext::ticketPlaced(const std::string& address,
+                                 std::optional<std::chrono::milliseconds> lifetime) {
     std::lock_guard lock(mutex_);
-    source(address).tickets.push_back(now() + lifetime);
+    std::vector<Clock::time_point>& tickets = source(address).tickets;
+    auto pending = std::find(tickets.begin(), tickets.end(), Clock::time_point::max());
+    if (pending == tickets.end()) return;
+    if (lifetime) {
+        *pending = now() + *lifetime;
+    } else {
+        tickets.erase(pending);
+    }
 }
 
 bool ServerContext::mayHoldBytes(const std::string& address, size_t more) {
@@ -176,6 +187,8 @@ ServerOptions withDefaults(ServerOptions options) {
             options.idleTimeout / 10, std::chrono::milliseconds(5), std::chrono::seconds(1));
     }
     options.threads = std::max(1, options.threads);
+    if (options.maxTicketsPerAddress == 0)
+        options.maxTicketsPerAddress = std::max<size_t>(1, options.maxConnectionsPerAddress / 8);
     // The cached objects travel in one list to every late joiner.
     options.maxObjectsPerRoom = std::min(options.maxObjectsPerRoom, kMaxListItems);
     return options;
@@ -234,15 +247,12 @@ struct Server::Impl {
         asio::error_code ec;
         const auto endpoint = socket.remote_endpoint(ec);
         std::string source = ec ? "unknown" : endpoint.address().to_string();
+        const Matchmaking* shared = context.options.matchmaking.get();
+        if (shared && !shared->takesClients()) {
+            return turnAway(std::move(socket), source, "this relay node is out of its cluster");
+        }
         if (!context.admit(source)) {
-            context.logOften("too many connections", "relay: refused connections from " + source +
-                                                         ": too many connections");
-            if (SharedFrame bye =
-                    detail::makeFrame(msg::Goodbye{"too many connections"}, context.options.log)) {
-                socket.non_blocking(true, ec);
-                socket.write_some(asio::buffer(*bye), ec);
-            }
-            return;
+            return turnAway(std::move(socket), source, "too many connections");
         }
         asio::post(target.io,
                    [this, &target, s = std::move(socket), source = std::move(source)]() mutable {
@@ -251,6 +261,16 @@ struct Server::Impl {
                        target.connections.emplace(connection.get(), connection);
                        connection->start();
                    });
+    }
+
+    void turnAway(asio::ip::tcp::socket socket, const std::string& source,
+                  const std::string& reason) {
+        context.logOften(reason, "relay: refused connections from " + source + ": " + reason);
+        if (SharedFrame bye = detail::makeFrame(msg::Goodbye{reason}, context.options.log)) {
+            asio::error_code ec;
+            socket.non_blocking(true, ec);
+            socket.write_some(asio::buffer(*bye), ec);
+        }
     }
 
     // Out of descriptors (or memory) accepting fails until some are given back: waiting a

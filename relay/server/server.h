@@ -67,8 +67,9 @@ struct ServerOptions {
     size_t maxBytesPerAddress = 4 * 1024 * 1024;
     // Redirect tickets (in a cluster) one address may hold while their seats are reserved;
     // beyond, its joins are placed on this node only, so that redirects nobody follows cannot
-    // hold the waiting seats of the cluster.
-    size_t maxTicketsPerAddress = 4;
+    // hold the waiting seats of the cluster. 0: an eighth of maxConnectionsPerAddress, as
+    // players behind one address (a carrier's NAT) look for matches at once too.
+    size_t maxTicketsPerAddress = 0;
     // One plain line per call, from any loop thread. Default: standard error.
     std::function<void(const std::string&)> log;
     // Matchmaking shared with other nodes; null: this server's lobby alone (the default).
