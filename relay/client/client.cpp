@@ -507,6 +507,7 @@ struct Client::Impl {
                 return rejoinRefused(code, text);
             default:
                 options.log("relay client: request refused by the server: " + text);
+                notify([&](Listener& l) { l.onRequestRefused(operation, code, text); });
         }
     }
 
@@ -645,7 +646,7 @@ struct Client::Impl {
         bool returning = false;        // the room's node was not reached
     };
     std::optional<Redirecting> redirect;
-    Operation joiningBy = Operation::JoinRoom;  // the join request on its way
+    Operation joiningBy = Operation::JoinRoom;           // the join request on its way
     std::vector<Message> held;                           // room operations made while rejoining
     std::vector<std::function<void()>> afterDisconnect;  // told at the next service()
     std::optional<double> fullSince;  // when the room filled, while the match has not started

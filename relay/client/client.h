@@ -132,6 +132,10 @@ public:
     virtual void onCreateRoomFailed(ErrorCode, const std::string& /*message*/) {}
     virtual void onJoinRoomFailed(ErrorCode, const std::string& /*message*/) {}
     virtual void onJoinRandomFailed(ErrorCode, const std::string& /*message*/) {}
+    // The relay refused a room request (an event, a remote call, an instantiation, a property,
+    // flag or scene change): over the message budget (TooManyAttempts; it was not sent, so a
+    // reliable event must be sent again), not allowed, or invalid.
+    virtual void onRequestRefused(Operation, ErrorCode, const std::string& /*message*/) {}
 
     virtual void onPlayerEntered(const Player&) {}
     virtual void onPlayerLeft(const Player&) {}

@@ -1,7 +1,9 @@
 #include "relay/cluster/cluster.h"
 
 #include <arpa/inet.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -83,14 +85,15 @@ placement::Refused refusalOf(const Reply& reply) {
     return {ErrorCode::Unavailable, "Matchmaking is unavailable: an unexpected answer from Redis"};
 }
 
-Placement placementOf(const Reply& reply, const std::string& ticket) {
+Placement placementOf(const Reply& reply, const std::string& ticket,
+                      std::chrono::milliseconds lifetime) {
     if (reply.kind == Reply::Kind::List && reply.items.size() == 3 &&
         reply.items[0].text == "here") {
         return placement::Here{reply.items[1].text, reply.items[2].text == "1"};
     }
     if (reply.kind == Reply::Kind::List && reply.items.size() == 2 &&
         reply.items[0].text == "there") {
-        return placement::Elsewhere{reply.items[1].text, ticket};
+        return placement::Elsewhere{reply.items[1].text, ticket, lifetime};
     }
     return refusalOf(reply);
 }
@@ -244,8 +247,9 @@ struct Cluster::Impl {
             return;
         }
         const std::vector<Reply> replies = redis.run(std::vector<Command>{
-            evalCommand(scripts::heartbeat, {options.nodeId, incarnation, options.advertise,
-                                             std::to_string(options.nodeTtl.count())}),
+            evalCommand(scripts::heartbeat,
+                        {options.nodeId, incarnation, options.advertise,
+                         std::to_string(options.nodeTtl.count()), toFlag(everRegistered)}),
             evalCommand(scripts::reap, {})});
         const Reply& registration = replies[0];
         if (registration.failed()) {
@@ -254,15 +258,20 @@ struct Cluster::Impl {
         }
         if (registration.kind == Reply::Kind::Text) {
             registered = false;
+            // Taken over while this node stalled: it cannot place anyone until the id is free.
+            if (everRegistered) displaced = true;
             const size_t space = registration.text.find(' ');
             return trouble("the node id " + options.nodeId + " is held by another node at " +
-                           registration.text.substr(space + 1));
+                           registration.text.substr(space + 1) +
+                           (displaced ? "; taking no new clients until it is free" : ""));
         }
         if (!registered) {
             options.log("cluster: node " + options.nodeId + " registered at " + options.advertise +
                         " in " + redis.where());
         }
         registered = true;
+        everRegistered = true;
+        displaced = false;
         problem.clear();
         if (registration.integer == 2) restoreRooms();
     }
@@ -349,6 +358,8 @@ struct Cluster::Impl {
     std::map<const std::string*, std::string> shas;
     std::map<RoomKey, Hosted> hosted;
     bool registered = false;
+    bool everRegistered = false;
+    std::atomic<bool> displaced = false;  // read by the server's loops
     std::string problem = "not yet connected";
     Clock::time_point nextConnect;
     Clock::time_point nextBeat;
@@ -398,6 +409,10 @@ void Cluster::stop() {
     impl.thread.join();
 }
 
+bool Cluster::takesClients() const {
+    return !impl_->displaced;
+}
+
 void Cluster::place(PlacementRequest request, std::function<void(Placement)> done) {
     const ClusterOptions& options = impl_->options;
     const std::string ticket = randomHex(4);
@@ -434,7 +449,7 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
     impl.enqueue(
         {&scripts::place, std::move(args),
          [&impl, done = std::move(done), ticket, request = std::move(request)](const Reply& reply) {
-             Placement placement = placementOf(reply, ticket);
+             Placement placement = placementOf(reply, ticket, impl.options.ticketTtl);
              impl.seated(placement, request);
              done(std::move(placement));
          }});

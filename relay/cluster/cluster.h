@@ -28,7 +28,9 @@ struct ClusterOptions {
     std::string advertise;  // "HOST:PORT" (numeric) where clients reach this node
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds nodeTtl{3000};  // a silent node drops out after this
-    std::chrono::milliseconds ticketTtl{10'000};
+    // A redirect's reserved seat, for a client that follows at once: short, so that redirects
+    // nobody follows hold seats only briefly.
+    std::chrono::milliseconds ticketTtl{5'000};
     // Longest wait for a connection or a reply before Redis counts as gone.
     std::chrono::milliseconds redisTimeout{1000};
     std::function<void(const std::string&)> log;  // plain lines; default: standard error
@@ -63,6 +65,7 @@ public:
                       bool removed) override;
     void listingChanged(const std::string& appVersion, const std::string& room, bool isOpen,
                         bool isVisible, const Properties& listed) override;
+    bool takesClients() const override;
 
 private:
     struct Impl;

@@ -15,6 +15,7 @@ namespace {
 //                                by creation (oldest first)
 //   arcade:ticket:<sha1>         hash: v, name, op; expires with the seat it reserves
 //   arcade:seq                   creation counter
+//   arcade:settling              present while nodes list their rooms again (see heartbeat)
 const char* kCommon = R"LUA(
 local function vkey(v) return #v .. ':' .. v end
 local function roomKey(id) return 'arcade:room:' .. id end
@@ -86,6 +87,14 @@ local open, visible, op = ARGV[11], ARGV[12], ARGV[13]
 local props = {}
 for i = 14, #ARGV, 2 do props[#props + 1] = {ARGV[i], ARGV[i + 1]} end
 local now = nowMs()
+
+-- A node whose registration is gone does not know what Redis still holds of the cluster.
+if not alive(node, inc) then
+  return {'err', '10', 'Matchmaking is unavailable: this relay node is not registered in its cluster'}
+end
+if (kind == 'join' or (kind == 'create' and name ~= '')) and redis.call('EXISTS', 'arcade:settling') == 1 then
+  return {'err', '10', 'Matchmaking is unavailable for a moment: the relay cluster is listing its rooms again'}
+end
 
 local function reserve(r, id)
   local f = redis.call('HMGET', r, 'node', 'inc', 'name')
@@ -218,12 +227,13 @@ return 1
 )LUA");
 
 const std::string heartbeat = withCommon(R"LUA(
-local node, inc, address, ttl = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
+local node, inc, address, ttl, wasRegistered = ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5]
 local reg = registration(node)
 if reg and string.sub(reg, 1, #inc + 1) ~= inc .. ' ' then return reg end
 redis.call('SET', 'arcade:node:' .. node, inc .. ' ' .. address, 'PX', ttl)
 redis.call('SADD', 'arcade:nodes', node .. ' ' .. inc)
 if reg then return 1 end
+if wasRegistered == '1' then redis.call('SET', 'arcade:settling', node, 'PX', ttl) end
 return 2
 )LUA");
 

@@ -15,7 +15,10 @@ extern const std::string release;
 // A room's open and visible flags and lobby properties changed.
 extern const std::string listing;
 // Registers or refreshes this node: 1 refreshed, 2 registered anew (its rooms may have been
-// reaped meanwhile), or the registration of another live node that holds the id.
+// reaped meanwhile), or the registration of another live node that holds the id. A node that
+// was registered before and finds itself gone (Redis lost its keys, or the registration
+// lapsed) marks the cluster as settling for a time to live: meanwhile every live node lists
+// its rooms again, and no room name is given or looked up, so that no two nodes hold one.
 extern const std::string heartbeat;
 // Lists a room of this node again, as the node knows it, unless another live node took its name.
 extern const std::string restore;

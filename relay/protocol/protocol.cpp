@@ -186,6 +186,37 @@ uint32_t readLength(const uint8_t* p) {
 
 }  // namespace
 
+bool isCleanText(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        int length = 0;
+        uint32_t point = 0, lowest = 0;
+        if (lead < 0x80) {
+            length = 1, point = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, point = lead & 0x1F, lowest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, point = lead & 0x0F, lowest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, point = lead & 0x07, lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < length) return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            point = (point << 6) | (p[i] & 0x3F);
+        }
+        const bool control = point < 0x20 || (point >= 0x7F && point < 0xA0);
+        const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+        if (point < lowest || point > 0x10FFFF || surrogate || control) return false;
+        p += length;
+    }
+    return true;
+}
+
 Result<Bytes> encodeFrame(const Message& message) {
     Bytes out(kFrameHeaderBytes);
     Writer writer(out);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -398,12 +399,21 @@ using Message =
                  msg::Goodbye, msg::KeepSeats, msg::SeatKept, msg::Rejoin, msg::FollowRedirects,
                  msg::Redirect, msg::JoinWithTicket>;
 
-// What a player's identity weighs against kMaxPlayerBytes.
-inline size_t playerBytes(const std::string& nickName, const Properties& properties) {
-    size_t bytes = nickName.size();
+// What a property set weighs: its keys and values.
+inline size_t propertyBytes(const Properties& properties) {
+    size_t bytes = 0;
     for (const auto& [key, value] : properties) bytes += key.size() + value.size();
     return bytes;
 }
+
+// What a player's identity weighs against kMaxPlayerBytes.
+inline size_t playerBytes(const std::string& nickName, const Properties& properties) {
+    return nickName.size() + propertyBytes(properties);
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without control
+// characters (C0, DEL, C1): what a name or key another client shows or compares may hold.
+bool isCleanText(std::string_view text);
 
 // Lambdas, one per message type, for std::visit over a Message.
 template <class... F>

@@ -35,16 +35,41 @@ const char* describe(ErrorCode code) {
         case ErrorCode::NoMatchingRoom:
             return "No open room matches the expected properties";
         case ErrorCode::NoSuchRoom:
-            return "Room does not exist";
+            return kNoSuchRoom;
         case ErrorCode::RoomFull:
             return "Room is full";
         case ErrorCode::RoomClosed:
             return "Room is closed";
         case ErrorCode::NameTaken:
             return "A room with this name exists already";
+        case ErrorCode::TooManyAttempts:
+            return "Too many failed attempts, try again later";
         default:
             return "Request refused";
     }
+}
+
+// Why a property set cannot be kept as asked; empty when it can.
+std::string propertiesProblem(const Properties& properties) {
+    if (properties.contains("")) return "Property keys may not be empty";
+    return {};
+}
+
+// The operation a refused room message answers to.
+Operation operationOf(const Message& message) {
+    return std::visit(Overloaded{
+                          [](const msg::RaiseEvent&) { return Operation::RaiseEvent; },
+                          [](const msg::Instantiate&) { return Operation::Instantiate; },
+                          [](const msg::RemoteCall&) { return Operation::RemoteCall; },
+                          [](const msg::LoadScene&) { return Operation::LoadScene; },
+                          [](const auto&) { return Operation::SetProperties; },
+                      },
+                      message);
+}
+
+bool mayBeDropped(const Message& message) {
+    const auto* event = std::get_if<msg::RaiseEvent>(&message);
+    return event && !event->reliable;
 }
 
 }  // namespace
@@ -64,7 +89,12 @@ Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket
 }
 
 Connection::~Connection() {
+    context_.countBytes(source_, -static_cast<std::ptrdiff_t>(identityBytes()));
     context_.release(source_);
+}
+
+size_t Connection::identityBytes() const {
+    return playerBytes(identity_.nickName, identity_.properties);
 }
 
 void Connection::start() {
@@ -148,18 +178,20 @@ void Connection::handle(Message message) {
                        if (state_ == State::Lobby) followsRedirects_ = true;
                    },
                    [&](const msg::JoinWithTicket& m) { joinWithTicket(m); },
-                   [&](msg::SetRoomProperties& m) { toRoom(std::move(m)); },
-                   [&](msg::SetRoomFlags& m) { toRoom(std::move(m)); },
-                   [&](msg::RaiseEvent& m) { toRoom(std::move(m)); },
-                   [&](msg::Instantiate& m) { toRoom(std::move(m)); },
-                   [&](msg::RemoteCall& m) { toRoom(std::move(m)); },
-                   [&](msg::LoadScene& m) { toRoom(std::move(m)); },
+                   [&](msg::SetRoomProperties& m) { roomRequest(std::move(m)); },
+                   [&](msg::SetRoomFlags& m) { roomRequest(std::move(m)); },
+                   [&](msg::RaiseEvent& m) { roomRequest(std::move(m)); },
+                   [&](msg::Instantiate& m) { roomRequest(std::move(m)); },
+                   [&](msg::RemoteCall& m) { roomRequest(std::move(m)); },
+                   [&](msg::LoadScene& m) { roomRequest(std::move(m)); },
                    [&](const auto&) { close("unexpected message from a client"); },
                },
                message);
 }
 
 void Connection::hello(const msg::Hello& request) {
+    if (request.appVersion.empty() || !isCleanText(request.appVersion))
+        return close("invalid application version");
     lobby_ = context_.lobby(request.appVersion, source_);
     if (!lobby_) return close("too many application versions");
     state_ = State::Lobby;
@@ -180,22 +212,34 @@ bool Connection::mayJoin(Operation operation) {
     return true;
 }
 
-void Connection::createRoom(const msg::CreateRoom& request) {
+// Why a create cannot be done as asked; empty when it can.
+std::string Connection::createProblem(const msg::CreateRoom& request) {
+    if (!request.name.empty() && !isCleanText(request.name))
+        return "Room names are UTF-8 text without control characters";
+    if (request.lobbyProperties.size() > kMaxProperties) return "Too many lobby properties";
+    if (std::string why = propertiesProblem(request.properties); !why.empty()) return why;
+    const size_t bytes = propertyBytes(request.properties);
+    if (bytes > context_.options.maxRoomBytes)
+        return "Room properties beyond " + std::to_string(context_.options.maxRoomBytes) + " bytes";
+    if (!context_.mayHoldBytes(source_, bytes)) return "Too much kept for this address";
+    return {};
+}
+
+void Connection::createRoom(msg::CreateRoom request) {
     if (!mayJoin(Operation::CreateRoom)) return;
-    if (request.lobbyProperties.size() > kMaxProperties) {
-        return refuse(Operation::CreateRoom, ErrorCode::InvalidRequest,
-                      "Too many lobby properties");
-    }
+    if (std::string why = createProblem(request); !why.empty())
+        return refuse(Operation::CreateRoom, ErrorCode::InvalidRequest, std::move(why));
+    // Echoed as the room will hold it: never more than the server lets a room seat.
+    const uint8_t cap = context_.options.maxRoomMembers;
+    if (request.maxPlayers > cap) request.maxPlayers = cap;
     if (context_.options.matchmaking) {
-        const int cap = context_.options.maxRoomMembers;
-        const int seats = request.maxPlayers == 0 ? cap : std::min<int>(request.maxPlayers, cap);
+        const uint8_t seats = request.maxPlayers == 0 ? cap : request.maxPlayers;
         Properties listed;
         for (const std::string& key : request.lobbyProperties) {
             auto found = request.properties.find(key);
             if (found != request.properties.end()) listed.insert(*found);
         }
-        return place({lobby_->appVersion(), request, std::move(listed), static_cast<uint8_t>(seats),
-                      followsRedirects_},
+        return place({lobby_->appVersion(), request, std::move(listed), seats, followsRedirects()},
                      Operation::CreateRoom);
     }
     Loop& home = context_.roomLoop(*loop_);
@@ -204,42 +248,69 @@ void Connection::createRoom(const msg::CreateRoom& request) {
         creating_ = request;
         return moveTo(home);
     }
-    takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
+    takeSeat(lobby_->create(request, *loop_, source_), Operation::CreateRoom);
 }
 
-// Guessing a private code from many connections, or many addresses, meets the same budgets.
+// Guessing a private code from many connections, or many addresses, meets the same budgets:
+// an address's own, and the lobby's, which holds back only addresses that failed lately, so
+// that others' failures never keep out a friend who has the code.
+bool Connection::mayGuess(Operation operation) {
+    const ServerContext::JoinRecord record = context_.joinRecord(source_);
+    const bool spent = record == ServerContext::JoinRecord::Spent ||
+                       (record == ServerContext::JoinRecord::Failed && !lobby_->mayTryJoin());
+    if (!spent) return true;
+    context_.logOften("throttled joins",
+                      "relay: " + peer_ + " throttled after repeated failed joins");
+    refuse(operation, ErrorCode::TooManyAttempts, describe(ErrorCode::TooManyAttempts));
+    return false;
+}
+
+void Connection::failedGuess() {
+    context_.failedJoin(source_);
+    lobby_->failedJoin();
+}
+
 void Connection::joinRoom(const msg::JoinRoom& request) {
     if (!mayJoin(Operation::JoinRoom)) return;
-    if (!context_.mayTryJoin(source_) || !lobby_->mayTryJoin()) {
-        context_.log("relay: " + peer_ + " throttled after repeated failed joins");
-        return refuse(Operation::JoinRoom, ErrorCode::TooManyAttempts,
-                      "Too many failed attempts, try again later");
+    if (request.name.empty() || !isCleanText(request.name)) {
+        return refuse(Operation::JoinRoom, ErrorCode::InvalidRequest,
+                      "Room names are UTF-8 text without control characters");
     }
+    if (!mayGuess(Operation::JoinRoom)) return;
     if (context_.options.matchmaking) {
-        return place({lobby_->appVersion(), request, {}, 0, followsRedirects_},
+        return place({lobby_->appVersion(), request, {}, 0, followsRedirects()},
                      Operation::JoinRoom);
     }
     Lobby::Seat seat = lobby_->join(request.name);
-    if (std::holds_alternative<ErrorCode>(seat)) {
-        context_.failedJoin(source_);
-        lobby_->failedJoin();
-    }
+    if (std::holds_alternative<ErrorCode>(seat)) failedGuess();
     takeSeat(std::move(seat), Operation::JoinRoom);
 }
 
+// A rejoin names a room, so it is a guess at a code like a join by name, and it draws on the
+// same budgets; without a valid token, a room that does not exist and one that does answer
+// alike (see Room::rejoin).
 void Connection::rejoin(const msg::Rejoin& request) {
     if (!keepsSeats_) {
         return refuse(Operation::Rejoin, ErrorCode::NotAllowed, "Rejoining needs KeepSeats");
     }
-    if (!mayJoin(Operation::Rejoin)) return;
+    if (!mayJoin(Operation::Rejoin) || !mayGuess(Operation::Rejoin)) return;
     claim_ = request;
-    takeSeat(lobby_->find(request.room), Operation::Rejoin);
+    Lobby::Seat seat = lobby_->find(request.room);
+    if (std::holds_alternative<ErrorCode>(seat)) failedGuess();
+    takeSeat(std::move(seat), Operation::Rejoin);
+}
+
+// Redirect tickets reserve seats on other nodes; an address holding many unused ones is placed
+// on this node only until they lapse.
+bool Connection::followsRedirects() {
+    ticketTaken_ = followsRedirects_ && context_.takeTicket(source_);
+    return ticketTaken_;
 }
 
 void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
     if (!mayJoin(Operation::JoinRandomRoom)) return;
     if (context_.options.matchmaking) {
-        return place({lobby_->appVersion(), request, {}, 0, followsRedirects_},
+        return place({lobby_->appVersion(), request, {}, 0, followsRedirects()},
                      Operation::JoinRandomRoom);
     }
     takeSeat(lobby_->joinRandom(request.expected), Operation::JoinRandomRoom);
@@ -259,7 +330,7 @@ void Connection::place(PlacementRequest request, Operation operation) {
         if (auto* here = std::get_if<placement::Here>(&placement)) {
             if (here->create) {
                 create->name = here->room;
-                seat = lobby->create(*create, *loop);
+                seat = lobby->create(*create, *loop, self->source_);
             } else {
                 seat = lobby->join(here->room);
             }
@@ -277,6 +348,10 @@ void Connection::placed(const Placement& placement, Lobby::Seat seat, Operation 
     const auto* code = std::get_if<ErrorCode>(&seat);
     if (here && code) seatNotTaken(here->room, *code, here->create);
     placing_ = false;
+    if (std::exchange(ticketTaken_, false)) {
+        const auto* there = std::get_if<placement::Elsewhere>(&placement);
+        context_.ticketPlaced(source_, there ? std::optional(there->lifetime) : std::nullopt);
+    }
     if (state_ == State::Closed) {
         if (here && !code) lobby_->releaseSeat(here->room);
         return;
@@ -294,10 +369,8 @@ void Connection::answer(const Placement& placement, Lobby::Seat seat, Operation 
     }
     if (auto* refused = std::get_if<placement::Refused>(&placement)) {
         // A guess at a private code fails here as it would in a lone relay's lobby.
-        if (operation == Operation::JoinRoom && refused->code != ErrorCode::Unavailable) {
-            context_.failedJoin(source_);
-            lobby_->failedJoin();
-        }
+        if (operation == Operation::JoinRoom && refused->code != ErrorCode::Unavailable)
+            failedGuess();
         return refuse(operation, refused->code, refused->message);
     }
     if (code) return refuse(operation, *code, describe(*code));
@@ -382,7 +455,7 @@ void Connection::arrived() {
     const msg::CreateRoom request = std::move(*creating_);
     creating_.reset();
     state_ = State::Lobby;  // as it was when it asked, for an answer that refuses
-    takeSeat(lobby_->create(request, *loop_), Operation::CreateRoom);
+    takeSeat(lobby_->create(request, *loop_, source_), Operation::CreateRoom);
 }
 
 void Connection::enterRoom() {
@@ -434,9 +507,8 @@ void Connection::leaveRoom() {
 }
 
 void Connection::setNickName(msg::SetNickName request) {
-    if (!mayChangeIdentity(request.nickName, identity_.properties)) return;
-    identity_.nickName = request.nickName;
-    toRoom(std::move(request));
+    if (!changeIdentity(request.nickName, identity_.properties)) return;
+    if (state_ == State::InRoom) toRoom(std::move(request));
 }
 
 void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
@@ -446,17 +518,26 @@ void Connection::setPlayerProperties(const msg::SetPlayerProperties& request) {
         return refuse(Operation::SetProperties, ErrorCode::InvalidRequest,
                       "Too many player properties");
     }
-    if (!mayChangeIdentity(identity_.nickName, merged)) return;
-    identity_.properties = std::move(merged);
-    toRoom(request);
+    if (std::string why = propertiesProblem(request.properties); !why.empty())
+        return refuse(Operation::SetProperties, ErrorCode::InvalidRequest, std::move(why));
+    if (!changeIdentity(identity_.nickName, std::move(merged))) return;
+    if (state_ == State::InRoom) toRoom(request);
 }
 
-// A connection's identity is kept on the server, in a room or not, so it is bounded in size and
-// its changes draw on the message budget (in a room toRoom charges them).
-bool Connection::mayChangeIdentity(const std::string& nickName, const Properties& properties) {
-    if (playerBytes(nickName, properties) > kMaxPlayerBytes) {
+// A connection's identity is kept on the server, in a room or not, so it is bounded in size,
+// counts against its address's bytes and its changes draw on the message budget (in a room
+// toRoom charges them).
+bool Connection::changeIdentity(const std::string& nickName, Properties properties) {
+    const size_t before = identityBytes();
+    const size_t after = playerBytes(nickName, properties);
+    if (after > kMaxPlayerBytes) {
         refuse(Operation::SetProperties, ErrorCode::InvalidRequest,
                "Player properties beyond " + std::to_string(kMaxPlayerBytes) + " bytes");
+        return false;
+    }
+    if (after > before && !context_.mayHoldBytes(source_, after - before)) {
+        refuse(Operation::SetProperties, ErrorCode::InvalidRequest,
+               "Too much kept for this address");
         return false;
     }
     if (state_ != State::InRoom && !messages_.take(context_.now())) {
@@ -464,14 +545,32 @@ bool Connection::mayChangeIdentity(const std::string& nickName, const Properties
                "Too many requests, try again later");
         return false;
     }
+    context_.countBytes(source_,
+                        static_cast<std::ptrdiff_t>(after) - static_cast<std::ptrdiff_t>(before));
+    identity_.nickName = nickName;
+    identity_.properties = std::move(properties);
     return true;
 }
 
+// A room request outside a room, or over the message budget, is answered: the sender must not
+// wait for something that never happens. Only unreliable events are dropped without a word.
+void Connection::roomRequest(Message message) {
+    if (state_ == State::InRoom) return toRoom(std::move(message));
+    if (!mayBeDropped(message))
+        refuse(operationOf(message), ErrorCode::NotAllowed, "Not in a room");
+}
+
 void Connection::toRoom(Message message) {
-    if (state_ != State::InRoom) return;  // player changes outside a room stay on the connection
     if (!messages_.take(context_.now())) {
-        if (!throttled_) context_.log("relay: " + peer_ + " exceeds the message rate, dropping");
+        if (!throttled_) {
+            context_.logOften("message rate",
+                              "relay: " + peer_ + " exceeds the message rate, refusing");
+        }
         throttled_ = true;
+        if (!mayBeDropped(message)) {
+            refuse(operationOf(message), ErrorCode::TooManyAttempts,
+                   "Too many messages: this one was not sent, try again later");
+        }
         return;
     }
     throttled_ = false;
@@ -607,7 +706,10 @@ void Connection::closeIfIdle(Clock::time_point now) {
 void Connection::close(const std::string& reason, bool broken) {
     if (state_ == State::Closed) return;
     auto self = shared_from_this();  // the loop's table may hold the last reference
-    context_.log("relay: " + peer_ + " closed: " + reason);
+    // Any peer can open and drop connections at will: one line per interval for each kind of
+    // reason (its words before any detail), with a count.
+    context_.logOften("closed: " + reason.substr(0, reason.find(':')),
+                      "relay: " + peer_ + " closed: " + reason);
     // Best effort: a peer that still reads gets what this turn sent it and learns why; one that
     // does not never blocks us.
     if (!waitingToWrite_ && !writeQueued() && outbox_.empty()) {

@@ -38,6 +38,8 @@ public:
 
     // Whether the client rejoins a lost seat. Fixed before it enters a room; thread-safe.
     bool keepsSeats() const { return keepsSeats_; }
+    // The peer's address, the key of its per-address limits. Thread-safe.
+    const std::string& source() const { return source_; }
     // Thread-safe. `droppable` frames are skipped while this reader lags behind.
     void deliver(SharedFrame frame, bool droppable);
     void joined(std::shared_ptr<Room> room, int32_t actor, std::vector<SharedFrame> frames);
@@ -58,8 +60,14 @@ private:
     bool handleMessages();
     void handle(Message message);
     void hello(const msg::Hello& request);
-    void createRoom(const msg::CreateRoom& request);
+    std::string createProblem(const msg::CreateRoom& request);
+    void createRoom(msg::CreateRoom request);
     void joinRoom(const msg::JoinRoom& request);
+    // The failed-join budgets a join by name or a rejoin draws on: whether it may try (refused
+    // when not), and charging one that failed.
+    bool mayGuess(Operation operation);
+    void failedGuess();
+    bool followsRedirects();
     void joinRandomRoom(const msg::JoinRandomRoom& request);
     void rejoin(const msg::Rejoin& request);
     // Matchmaking shared with other nodes decides; its answer comes back on this loop.
@@ -75,7 +83,9 @@ private:
     void leaveRoom();
     void setNickName(msg::SetNickName request);
     void setPlayerProperties(const msg::SetPlayerProperties& request);
-    bool mayChangeIdentity(const std::string& nickName, const Properties& properties);
+    bool changeIdentity(const std::string& nickName, Properties properties);
+    size_t identityBytes() const;
+    void roomRequest(Message message);
     void toRoom(Message message);
     void takeSeat(Lobby::Seat seat, Operation operation);
     void enterRoom();
@@ -119,7 +129,8 @@ private:
     std::optional<msg::CreateRoom> creating_;
     Loop* movingTo_ = nullptr;
     bool moving_ = false;
-    bool placing_ = false;  // waiting for the shared matchmaking's answer
+    bool placing_ = false;      // waiting for the shared matchmaking's answer
+    bool ticketTaken_ = false;  // the placement under way holds one of the address's tickets
 
     TokenBucket messages_;
     bool throttled_ = false;  // logs a flood once, not every dropped message

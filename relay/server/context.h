@@ -4,9 +4,11 @@
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +47,8 @@ struct Loop {
 };
 
 inline constexpr size_t kMaxLobbies = 256;
+// The one answer to a join or rejoin of a room that does not exist, whoever asks.
+inline constexpr const char* kNoSuchRoom = "Room does not exist";
 
 // Allows `rate` actions per second on average and `burst` at once.
 class TokenBucket {
@@ -78,26 +82,67 @@ private:
     Clock::time_point last_;
 };
 
+// Lines that may recur very often (a failing accept, a flood of refusals) are logged at most
+// once per interval and kind, with the count of those held back. Thread-safe.
+class RateLimitedLog {
+public:
+    // `kind` is one of a fixed set of texts of ours, never built from what a peer sent.
+    void note(const std::string& kind, const std::string& line, Clock::time_point now,
+              const std::function<void(const std::string&)>& log);
+
+private:
+    static constexpr auto kInterval = std::chrono::seconds(10);
+    struct Kind {
+        Clock::time_point last;
+        size_t held = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Kind> kinds_;
+};
+
 struct ServerContext {
     explicit ServerContext(ServerOptions opts);
     ~ServerContext();
 
     void log(const std::string& line) const { options.log(line); }
+    // A line of `kind` (see RateLimitedLog), for what a peer can make happen at will.
+    void logOften(const std::string& kind, const std::string& line) {
+        often_.note(kind, line, now(), options.log);
+    }
     Clock::time_point now() const { return options.clock(); }
 
     // The lobby of one application version, made on first use and freed when nobody holds it.
-    // Null once kMaxLobbies exist or `source` brought too many into being, so that made-up
-    // versions cannot grow the server without bound. Thread-safe.
+    // Null once `source` brought too many into being, or once kMaxLobbies exist and `source`
+    // has made one already, so that made-up versions cannot grow the server without bound nor
+    // lock out the first client of a new version from elsewhere. Thread-safe.
     std::shared_ptr<Lobby> lobby(const std::string& appVersion, const std::string& source);
 
     // Counts a new connection from `source`; false when a connection cap is reached.
     // Thread-safe, like release().
     bool admit(const std::string& source);
     void release(const std::string& source);
-    // The failed-join budget of `source`: whether it may try a join by name, and charging
-    // it for one that failed. Thread-safe.
-    bool mayTryJoin(const std::string& source);
+
+    // The failed-join record of `source`, which reconnecting does not reset. Thread-safe.
+    enum class JoinRecord {
+        Clean,   // no failure for a while: not held back by others' failures
+        Failed,  // failed lately: held back too while the lobby's budget is spent
+        Spent,   // its own budget is spent: joins by name are refused
+    };
+    JoinRecord joinRecord(const std::string& source);
     void failedJoin(const std::string& source);
+
+    // Redirect tickets given to `source` whose seat may still be reserved: bounded, so that
+    // redirects nobody follows cannot hold the seats of a cluster. A placement that may end in
+    // a redirect takes one first (false: none left), and says how it ended: a ticket of that
+    // lifetime, or none. Thread-safe.
+    bool takeTicket(const std::string& source);
+    void ticketPlaced(const std::string& source, std::optional<std::chrono::milliseconds> lifetime);
+
+    // Bytes the server keeps for `source`: the player identities of its connections and the
+    // state of the rooms it made. Whether `more` stays within the address's budget, and the
+    // count itself. Thread-safe.
+    bool mayHoldBytes(const std::string& source, size_t more);
+    void countBytes(const std::string& source, std::ptrdiff_t change);
 
     // Breaks the room <-> connection ownership cycles once the loops have stopped.
     void dropRooms();
@@ -115,6 +160,8 @@ private:
     struct Source {
         size_t connections = 0;
         TokenBucket failedJoins;
+        std::vector<Clock::time_point> tickets;  // until when each reserves a seat
+        size_t bytes = 0;
     };
     struct Listed {
         std::weak_ptr<Lobby> lobby;
@@ -128,30 +175,7 @@ private:
     std::unordered_map<std::string, Listed> lobbies_;
     std::unordered_map<std::string, Source> sources_;
     size_t connections_ = 0;
-};
-
-// A line that may recur very often (a failing accept) is logged at most once per interval,
-// with the count of those held back. One thread only.
-class RateLimitedLog {
-public:
-    void note(const ServerContext& context, const std::string& line) {
-        const Clock::time_point now = context.now();
-        if (logged_ && now - last_ < kInterval) {
-            ++held_;
-            return;
-        }
-        context.log(held_ == 0 ? line
-                               : line + " (and " + std::to_string(held_) + " more since the last)");
-        logged_ = true;
-        last_ = now;
-        held_ = 0;
-    }
-
-private:
-    static constexpr auto kInterval = std::chrono::seconds(10);
-    bool logged_ = false;
-    Clock::time_point last_;
-    size_t held_ = 0;
+    RateLimitedLog often_;
 };
 
 }  // namespace relay::detail

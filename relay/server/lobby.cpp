@@ -28,11 +28,11 @@ std::string Lobby::freshName() {
     }
 }
 
-Lobby::Seat Lobby::create(const msg::CreateRoom& request, Loop& loop) {
+Lobby::Seat Lobby::create(const msg::CreateRoom& request, Loop& loop, const std::string& creator) {
     std::lock_guard lock(mutex_);
     std::string name = request.name.empty() ? freshName() : request.name;
     if (rooms_.contains(name)) return ErrorCode::NameTaken;
-    auto room = std::make_shared<Room>(context_, shared_from_this(), loop, name, request);
+    auto room = std::make_shared<Room>(context_, shared_from_this(), loop, name, request, creator);
     RoomListing listing{request.isOpen, request.isVisible, request.maxPlayers, 1,
                         room->listedProperties()};
     rooms_.emplace(name, Entry{room, std::move(listing)});

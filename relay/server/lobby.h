@@ -35,7 +35,8 @@ public:
     const std::string& appVersion() const { return appVersion_; }
 
     // Each of these takes a seat on success; the joiner must enter or give it back.
-    Seat create(const msg::CreateRoom& request, Loop& loop);
+    // `creator`: the source address whose budget the room's state counts against.
+    Seat create(const msg::CreateRoom& request, Loop& loop, const std::string& creator);
     Seat join(const std::string& name);
     Seat joinRandom(const Properties& expected);
     // The room itself, for a member that rejoins the seat it holds there already.

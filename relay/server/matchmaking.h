@@ -2,6 +2,7 @@
 // join or create goes and tells it how its rooms change; without one, its own lobby decides.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <variant>
@@ -20,6 +21,7 @@ struct Here {
 struct Elsewhere {
     std::string address;
     std::string ticket;
+    std::chrono::milliseconds lifetime{0};  // how long the ticket reserves its seat
 };
 struct Refused {
     ErrorCode code = ErrorCode::Unavailable;
@@ -59,6 +61,11 @@ public:
                               bool removed) = 0;
     virtual void listingChanged(const std::string& appVersion, const std::string& room, bool isOpen,
                                 bool isVisible, const Properties& listed) = 0;
+
+    // False while this server cannot place anyone for good (another node took its place in
+    // the cluster): new connections are then refused, so that clients go to another node
+    // rather than fail at matchmaking. Thread-safe.
+    virtual bool takesClients() const { return true; }
 };
 
 }  // namespace relay

@@ -11,6 +11,13 @@ namespace relay::detail {
 namespace {
 
 // 128 bits from the system's random source: a seat token must not be guessable from others.
+constexpr size_t kObjectBytes = sizeof(msg::Object);  // besides its template name
+constexpr size_t kMaxGivenAway = 64;
+
+size_t objectBytes(const std::string& templateName) {
+    return kObjectBytes + templateName.size();
+}
+
 std::string freshToken() {
     std::random_device source;
     std::string token;
@@ -25,7 +32,7 @@ std::string freshToken() {
 }  // namespace
 
 Room::Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std::string name,
-           const msg::CreateRoom& options)
+           const msg::CreateRoom& options, std::string creator)
     : context_(context),
       lobby_(std::move(lobby)),
       loop_(loop),
@@ -35,12 +42,27 @@ Room::Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std
       isVisible_(options.isVisible),
       maxPlayers_(options.maxPlayers),
       properties_(options.properties),
-      lobbyKeys_(options.lobbyProperties) {
+      lobbyKeys_(options.lobbyProperties),
+      creator_(std::move(creator)),
+      bytes_(propertyBytes(properties_)) {
     ++*roomsOfLoop_;
+    context_.countBytes(creator_, static_cast<std::ptrdiff_t>(bytes_));
 }
 
 Room::~Room() {
+    context_.countBytes(creator_, -static_cast<std::ptrdiff_t>(bytes_));
     --*roomsOfLoop_;
+}
+
+bool Room::resize(size_t bytes) {
+    if (bytes > bytes_ && (bytes > context_.options.maxRoomBytes ||
+                           !context_.mayHoldBytes(creator_, bytes - bytes_))) {
+        return false;
+    }
+    context_.countBytes(creator_,
+                        static_cast<std::ptrdiff_t>(bytes) - static_cast<std::ptrdiff_t>(bytes_));
+    bytes_ = bytes;
+    return true;
 }
 
 Properties Room::listedProperties() const {
@@ -71,15 +93,25 @@ void Room::enter(std::shared_ptr<Connection> connection, msg::Actor identity, Op
 }
 
 void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const std::string& token) {
+    giveAwayDueSeats(context_.now());  // at the deadline, not at the next sweep
     auto found = members_.find(actor);
     const bool kept = found != members_.end() && !found->second.token.empty() &&
                       found->second.token == token &&
                       found->second.keptUntil != Clock::time_point::min();
     if (!kept) {
-        connection->joinFailed(
-            makeFrame(msg::OperationFailed{Operation::Rejoin, ErrorCode::SeatExpired,
-                                           "The seat is no longer kept"},
-                      context_.options.log));
+        auto given = givenAway_.find(actor);
+        const bool holder =
+            !token.empty() && ((given != givenAway_.end() && given->second == token) ||
+                               (found != members_.end() && found->second.token == token));
+        if (!holder) {
+            context_.failedJoin(connection->source());
+            lobby_->failedJoin();
+        }
+        const msg::OperationFailed refusal =
+            holder ? msg::OperationFailed{Operation::Rejoin, ErrorCode::SeatExpired,
+                                          "The seat is no longer kept"}
+                   : msg::OperationFailed{Operation::Rejoin, ErrorCode::NoSuchRoom, kNoSuchRoom};
+        connection->joinFailed(makeFrame(refusal, context_.options.log));
         return;
     }
     Member& member = found->second;
@@ -138,9 +170,24 @@ void Room::lose(int32_t actor, const Connection* from) {
     lost->keptUntil = context_.now() + context_.options.seatKeeping;
     context_.log("relay: room " + name_ + " keeps the seat of actor " + std::to_string(actor));
     if (!std::exchange(keepingSeats_, true)) loop_.keepingSeats.push_back(shared_from_this());
+    expireAtDeadline();
+}
+
+// The others learn at the deadline that the seat is given away, not at the next sweep, when
+// the server's clock is the steady clock its timers run on; the sweep catches any other.
+void Room::expireAtDeadline() {
+    auto timer = std::make_shared<asio::steady_timer>(loop_.io, context_.options.seatKeeping);
+    timer->async_wait([room = shared_from_this(), timer](const asio::error_code& ec) {
+        if (!ec) room->giveAwayDueSeats(room->context_.now());
+    });
 }
 
 bool Room::expireSeats(Clock::time_point now) {
+    keepingSeats_ = giveAwayDueSeats(now);
+    return keepingSeats_;
+}
+
+bool Room::giveAwayDueSeats(Clock::time_point now) {
     std::vector<int32_t> expired;
     bool kept = false;
     for (const auto& [number, m] : members_) {
@@ -156,13 +203,18 @@ bool Room::expireSeats(Clock::time_point now) {
                      std::to_string(actor));
         remove(actor);
     }
-    keepingSeats_ = kept;
     return kept;
 }
 
 // The member is gone for good: the others learn it and its objects go with it.
 void Room::remove(int32_t actor) {
-    members_.erase(actor);
+    auto gone = members_.find(actor);
+    if (gone == members_.end()) return;
+    if (!gone->second.token.empty()) {
+        givenAway_[actor] = std::move(gone->second.token);
+        if (givenAway_.size() > kMaxGivenAway) givenAway_.erase(givenAway_.begin());
+    }
+    members_.erase(gone);
     // The last one out makes the lobby drop the room, unless a joiner holds a seat already.
     lobby_->releaseSeat(name_);
     broadcast(msg::PlayerLeft{actor});
@@ -233,6 +285,10 @@ void Room::instantiate(const Member& sender, const msg::Instantiate& request) {
         return fail(sender, Operation::Instantiate, ErrorCode::InvalidRequest,
                     "Too many network objects in the room");
     }
+    if (!resize(bytes_ + objectBytes(request.templateName))) {
+        return fail(sender, Operation::Instantiate, ErrorCode::InvalidRequest,
+                    "Room state beyond its byte budget");
+    }
     msg::Object object{nextViewId_++, sender.actor.number, request.templateName, request.position,
                        request.rotation};
     objects_.push_back(object);
@@ -258,6 +314,14 @@ void Room::setProperties(const Member& sender, const msg::SetRoomProperties& req
     if (merged.size() > kMaxProperties) {
         return fail(sender, Operation::SetProperties, ErrorCode::InvalidRequest,
                     "Too many room properties");
+    }
+    if (request.properties.contains("")) {
+        return fail(sender, Operation::SetProperties, ErrorCode::InvalidRequest,
+                    "Property keys may not be empty");
+    }
+    if (!resize(bytes_ - propertyBytes(properties_) + propertyBytes(merged))) {
+        return fail(sender, Operation::SetProperties, ErrorCode::InvalidRequest,
+                    "Room state beyond its byte budget");
     }
     properties_ = std::move(merged);
     publishListing();
@@ -289,8 +353,8 @@ bool Room::requireMaster(const Member& sender, Operation operation) {
 }
 
 void Room::fail(const Member& member, Operation operation, ErrorCode code, std::string message) {
-    context_.log("relay: room " + name_ + " refused actor " + std::to_string(member.actor.number) +
-                 ": " + message);
+    context_.logOften("room refusal", "relay: room " + name_ + " refused actor " +
+                                          std::to_string(member.actor.number) + ": " + message);
     SharedFrame frame =
         makeFrame(msg::OperationFailed{operation, code, std::move(message)}, context_.options.log);
     if (frame && member.connection) member.connection->deliver(std::move(frame), false);
@@ -313,9 +377,13 @@ void Room::send(Member& member, const SharedFrame& frame, bool droppable, bool r
 
 void Room::destroyObjects(std::vector<int32_t> viewIds) {
     if (viewIds.empty()) return;
+    size_t freed = 0;
     std::erase_if(objects_, [&](const msg::Object& o) {
-        return std::find(viewIds.begin(), viewIds.end(), o.viewId) != viewIds.end();
+        const bool gone = std::find(viewIds.begin(), viewIds.end(), o.viewId) != viewIds.end();
+        if (gone) freed += objectBytes(o.templateName);
+        return gone;
     });
+    resize(bytes_ - freed);
     broadcast(msg::ObjectsDestroyed{std::move(viewIds)});
 }
 

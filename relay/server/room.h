@@ -13,8 +13,9 @@ namespace relay::detail {
 
 class Room : public std::enable_shared_from_this<Room> {
 public:
+    // `creator`: the source address whose budget the room's state counts against.
     Room(ServerContext& context, std::shared_ptr<Lobby> lobby, Loop& loop, std::string name,
-         const msg::CreateRoom& options);
+         const msg::CreateRoom& options, std::string creator);
     ~Room();
 
     Loop& loop() { return loop_; }
@@ -25,14 +26,16 @@ public:
     // brought it, for the failure answer when the room cannot take it.
     void enter(std::shared_ptr<Connection> connection, msg::Actor identity, Operation operation);
     // Seats again a member whose connection broke, on a new connection that shows the seat's
-    // token; the old connection, when the room has not yet seen it break, is let go.
+    // token; the old connection, when the room has not yet seen it break, is let go. Without
+    // the token of a seat this room gave, the answer is the one for a room that does not exist.
     void rejoin(std::shared_ptr<Connection> connection, int32_t actor, const std::string& token);
     // Removes a member and gives its seat back; `confirm` answers a LeaveRoom request. Ignored
     // unless `from` is the member's connection (a rejoin may have replaced it).
     void leave(int32_t actor, bool confirm, const Connection* from);
     // The member's connection broke: its seat is kept for a while for a rejoin.
     void lose(int32_t actor, const Connection* from);
-    // Gives away the kept seats whose time is up; false once none is kept.
+    // Gives away the kept seats whose time is up; false once none is kept. For the loop's
+    // sweep, which lists the rooms keeping seats.
     bool expireSeats(Clock::time_point now);
     // A room request from a member, already rate-limited by its connection.
     void handle(int32_t actor, const Connection* from, Message message);
@@ -49,6 +52,11 @@ private:
         size_t missedBytes = 0;
     };
 
+    bool giveAwayDueSeats(Clock::time_point now);
+    void expireAtDeadline();
+    // Whether the room's state may grow from `bytes_` to `bytes`, within its own and its
+    // creator's budgets; counts the change when it may.
+    bool resize(size_t bytes);
     void updatePlayer(Member& member, const msg::SetNickName& request);
     void updatePlayer(Member& member, const msg::SetPlayerProperties& request);
     void raiseEvent(const Member& sender, const msg::RaiseEvent& request);
@@ -79,6 +87,11 @@ private:
     const uint8_t maxPlayers_;
     Properties properties_;
     const Strings lobbyKeys_;
+    const std::string creator_;
+    size_t bytes_ = 0;  // properties and objects, counted against the creator's address
+    // Tokens of seats given away, so that their holders hear the seat expired while anyone
+    // else hears of no such room. Bounded: the oldest go first.
+    std::map<int32_t, std::string> givenAway_;
     std::map<int32_t, Member> members_;  // by actor number: the first one is the oldest member
     int32_t nextActor_ = 1;
     int32_t master_ = 0;

@@ -19,6 +19,23 @@ SharedFrame makeFrame(const Message& message, const std::function<void(const std
     return std::make_shared<const Bytes>(std::move(frame.value()));
 }
 
+void RateLimitedLog::note(const std::string& kind, const std::string& line, Clock::time_point now,
+                          const std::function<void(const std::string&)>& log) {
+    size_t held = 0;
+    {
+        std::lock_guard lock(mutex_);
+        auto [found, first] = kinds_.try_emplace(kind);
+        Kind& seen = found->second;
+        if (!first && now - seen.last < kInterval) {
+            ++seen.held;
+            return;
+        }
+        held = std::exchange(seen.held, 0);
+        seen.last = now;
+    }
+    log(held == 0 ? line : line + " (and " + std::to_string(held) + " more since the last)");
+}
+
 ServerContext::ServerContext(ServerOptions opts) : options(std::move(opts)) {}
 ServerContext::~ServerContext() = default;
 
@@ -33,8 +50,8 @@ std::shared_ptr<Lobby> ServerContext::lobby(const std::string& appVersion,
     const auto made = std::count_if(lobbies_.begin(), lobbies_.end(), [&](const auto& entry) {
         return entry.second.creator == source;
     });
-    if (lobbies_.size() >= kMaxLobbies ||
-        static_cast<size_t>(made) >= options.maxLobbiesPerAddress) {
+    const bool full = lobbies_.size() >= kMaxLobbies && made > 0;
+    if (full || static_cast<size_t>(made) >= options.maxLobbiesPerAddress) {
         return nullptr;
     }
     auto lobby = std::make_shared<Lobby>(*this, appVersion);
@@ -64,9 +81,12 @@ void ServerContext::release(const std::string& address) {
     --source(address).connections;
 }
 
-bool ServerContext::mayTryJoin(const std::string& address) {
+ServerContext::JoinRecord ServerContext::joinRecord(const std::string& address) {
     std::lock_guard lock(mutex_);
-    return !source(address).failedJoins.empty(now());
+    TokenBucket& budget = source(address).failedJoins;
+    const Clock::time_point at = now();
+    if (budget.full(at)) return JoinRecord::Clean;
+    return budget.empty(at) ? JoinRecord::Spent : JoinRecord::Failed;
 }
 
 void ServerContext::failedJoin(const std::string& address) {
@@ -74,20 +94,58 @@ void ServerContext::failedJoin(const std::string& address) {
     source(address).failedJoins.take(now());
 }
 
-// Kept while the address has connections or an unspent penalty, so that reconnecting does
-// not reset its failed-join budget.
+// A placement under way holds its ticket until the end of time; its answer settles it.
+bool ServerContext::takeTicket(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    std::vector<Clock::time_point>& tickets = source(address).tickets;
+    std::erase_if(tickets, [at = now()](Clock::time_point until) { return until <= at; });
+    if (tickets.size() >= options.maxTicketsPerAddress) return false;
+    tickets.push_back(Clock::time_point::max());
+    return true;
+}
+
+void ServerContext::ticketPlaced(const std::string& address,
+                                 std::optional<std::chrono::milliseconds> lifetime) {
+    std::lock_guard lock(mutex_);
+    std::vector<Clock::time_point>& tickets = source(address).tickets;
+    auto pending = std::find(tickets.begin(), tickets.end(), Clock::time_point::max());
+    if (pending == tickets.end()) return;
+    if (lifetime) {
+        *pending = now() + *lifetime;
+    } else {
+        tickets.erase(pending);
+    }
+}
+
+bool ServerContext::mayHoldBytes(const std::string& address, size_t more) {
+    std::lock_guard lock(mutex_);
+    return source(address).bytes + more <= options.maxBytesPerAddress;
+}
+
+void ServerContext::countBytes(const std::string& address, std::ptrdiff_t change) {
+    std::lock_guard lock(mutex_);
+    size_t& held = source(address).bytes;
+    held = change < 0 ? held - std::min(held, static_cast<size_t>(-change)) : held + change;
+}
+
+// Kept while the address has connections, bytes held, tickets or an unspent penalty, so that
+// reconnecting does not reset its budgets.
 ServerContext::Source& ServerContext::source(const std::string& address) {
     auto found = sources_.find(address);
     if (found != sources_.end()) return found->second;
     if (sources_.size() >= 2 * connections_ + 1024) forgetIdleSources();
     TokenBucket budget(options.failedJoinsPerSecond, options.failedJoinBurst, now());
-    return sources_.emplace(address, Source{0, budget}).first->second;
+    return sources_.emplace(address, Source{0, budget, {}, 0}).first->second;
 }
 
 void ServerContext::forgetIdleSources() {
     const Clock::time_point at = now();
     for (auto it = sources_.begin(); it != sources_.end();) {
-        const bool idle = it->second.connections == 0 && it->second.failedJoins.full(at);
+        Source& s = it->second;
+        const bool ticketsDue = std::any_of(s.tickets.begin(), s.tickets.end(),
+                                            [at](Clock::time_point until) { return until > at; });
+        const bool idle =
+            s.connections == 0 && s.bytes == 0 && !ticketsDue && s.failedJoins.full(at);
         it = idle ? sources_.erase(it) : std::next(it);
     }
 }
@@ -129,6 +187,8 @@ ServerOptions withDefaults(ServerOptions options) {
             options.idleTimeout / 10, std::chrono::milliseconds(5), std::chrono::seconds(1));
     }
     options.threads = std::max(1, options.threads);
+    if (options.maxTicketsPerAddress == 0)
+        options.maxTicketsPerAddress = std::max<size_t>(1, options.maxConnectionsPerAddress / 8);
     // The cached objects travel in one list to every late joiner.
     options.maxObjectsPerRoom = std::min(options.maxObjectsPerRoom, kMaxListItems);
     return options;
@@ -187,15 +247,12 @@ struct Server::Impl {
         asio::error_code ec;
         const auto endpoint = socket.remote_endpoint(ec);
         std::string source = ec ? "unknown" : endpoint.address().to_string();
+        const Matchmaking* shared = context.options.matchmaking.get();
+        if (shared && !shared->takesClients()) {
+            return turnAway(std::move(socket), source, "this relay node is out of its cluster");
+        }
         if (!context.admit(source)) {
-            refusals.note(context,
-                          "relay: refused connections from " + source + ": too many connections");
-            if (SharedFrame bye =
-                    detail::makeFrame(msg::Goodbye{"too many connections"}, context.options.log)) {
-                socket.non_blocking(true, ec);
-                socket.write_some(asio::buffer(*bye), ec);
-            }
-            return;
+            return turnAway(std::move(socket), source, "too many connections");
         }
         asio::post(target.io,
                    [this, &target, s = std::move(socket), source = std::move(source)]() mutable {
@@ -206,11 +263,21 @@ struct Server::Impl {
                    });
     }
 
+    void turnAway(asio::ip::tcp::socket socket, const std::string& source,
+                  const std::string& reason) {
+        context.logOften(reason, "relay: refused connections from " + source + ": " + reason);
+        if (SharedFrame bye = detail::makeFrame(msg::Goodbye{reason}, context.options.log)) {
+            asio::error_code ec;
+            socket.non_blocking(true, ec);
+            socket.write_some(asio::buffer(*bye), ec);
+        }
+    }
+
     // Out of descriptors (or memory) accepting fails until some are given back: waiting a
     // little, rather than trying again at once, keeps the loops serving the connections they
     // have instead of spinning and logging.
     void acceptFailed(const asio::error_code& ec) {
-        refusals.note(context, "relay: accept failed: " + ec.message());
+        context.logOften("accept failed", "relay: accept failed: " + ec.message());
         const bool exhausted = ec == asio::error::no_descriptors || ec.value() == ENFILE ||
                                ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
         if (!exhausted) return accept();
@@ -263,7 +330,6 @@ struct Server::Impl {
     std::vector<std::unique_ptr<Loop>> loops = makeLoops(context.options.threads);
     asio::ip::tcp::acceptor acceptor{loops.front()->io};
     asio::steady_timer acceptPause{loops.front()->io};
-    detail::RateLimitedLog refusals;
     size_t nextLoop = 0;
     std::vector<std::thread> threads;
     uint16_t port = 0;

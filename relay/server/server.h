@@ -47,8 +47,10 @@ struct ServerOptions {
     // room or not.
     double messagesPerSecond = 100;
     double messageBurst = 200;
-    // Failed joins by name, per source address and per lobby. Private room codes have only
-    // 512 values, so guessing is throttled; while a budget is spent, joins by name are refused.
+    // Failed joins by name and rejoins, per source address and per lobby. Private room codes
+    // have only 512 values, so guessing is throttled: while an address's budget is spent its
+    // joins by name are refused; while a lobby's is spent, those of addresses that failed
+    // lately are, but never the first try of an address with no recent failure.
     double failedJoinsPerSecond = 0.5;
     double failedJoinBurst = 10;
     double lobbyFailedJoinsPerSecond = 5;
@@ -58,6 +60,16 @@ struct ServerOptions {
     size_t lagBytes = 64 * 1024;
     size_t maxQueuedBytes = 1024 * 1024;
     size_t maxObjectsPerRoom = kMaxListItems;
+    // Bytes a room keeps (its properties and its network objects' template names, keys and
+    // values counted), and what the server keeps for one source address in all: the player
+    // identities of its connections and the rooms it made. Beyond, the request is refused.
+    size_t maxRoomBytes = 32 * 1024;
+    size_t maxBytesPerAddress = 4 * 1024 * 1024;
+    // Redirect tickets (in a cluster) one address may hold while their seats are reserved;
+    // beyond, its joins are placed on this node only, so that redirects nobody follows cannot
+    // hold the waiting seats of the cluster. 0: an eighth of maxConnectionsPerAddress, as
+    // players behind one address (a carrier's NAT) look for matches at once too.
+    size_t maxTicketsPerAddress = 0;
     // One plain line per call, from any loop thread. Default: standard error.
     std::function<void(const std::string&)> log;
     // Matchmaking shared with other nodes; null: this server's lobby alone (the default).

@@ -45,7 +45,9 @@ class ClusterTest : public ::testing::Test {
 protected:
     static constexpr int kNodes = 3;
 
-    ClusterTest() {
+    // `nodeFlags`: more arcade-relay flags for every node.
+    explicit ClusterTest(std::vector<std::string> nodeFlags = {})
+        : nodeFlags_(std::move(nodeFlags)) {
         std::filesystem::create_directories(folder_);
         redisPort_ = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
         startRedis();
@@ -70,12 +72,22 @@ protected:
     void startNode(int index) {
         const uint16_t port = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
         const std::string name = "node" + std::to_string(index + 1);
-        nodes_.push_back(std::make_unique<Program>(
-            std::vector<std::string>{ARCADE_RELAY_PROGRAM, "--port", std::to_string(port),
-                                     "--threads", "2", "--max-per-address", "5000", "--cluster",
-                                     "redis://127.0.0.1:" + std::to_string(redisPort_), "--node-id",
-                                     name, "--advertise", "127.0.0.1:" + std::to_string(port)},
-            folder_ / (name + ".log"), "arcade-relay listening"));
+        std::vector<std::string> args{ARCADE_RELAY_PROGRAM,
+                                      "--port",
+                                      std::to_string(port),
+                                      "--threads",
+                                      "2",
+                                      "--max-per-address",
+                                      "5000",
+                                      "--cluster",
+                                      "redis://127.0.0.1:" + std::to_string(redisPort_),
+                                      "--node-id",
+                                      name,
+                                      "--advertise",
+                                      "127.0.0.1:" + std::to_string(port)};
+        args.insert(args.end(), nodeFlags_.begin(), nodeFlags_.end());
+        nodes_.push_back(
+            std::make_unique<Program>(args, folder_ / (name + ".log"), "arcade-relay listening"));
         ports_.push_back(port);
         ASSERT_TRUE(nodes_.back()->ready()) << name << " did not start";
     }
@@ -143,6 +155,7 @@ protected:
         std::filesystem::path(::testing::TempDir()) /
         ("arcade-cluster-" + std::to_string(::getpid()) + "-" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::vector<std::string> nodeFlags_;
     uint16_t redisPort_ = 0;
     std::unique_ptr<Program> redis_;
     std::vector<std::unique_ptr<Program>> nodes_;

@@ -253,6 +253,98 @@ TEST_F(ClusterTest, ARedisThatGoesAwayFailsNewJoinsClearlyWhileRunningRoomsGoOn)
     EXPECT_EQ(partner.client.room()->name, waiting.client.room()->name);
 }
 
+TEST_F(ClusterTest, APrivateCodeStaysWithItsRoomWhenRedisLosesEverything) {
+    Peer& host = connect(0, "host");
+    Peer& rival = connect(1, "rival");
+    Peer& guest = connect(2, "guest");
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+    ASSERT_TRUE(host.client.createRoom("Zandor:555", privateRoom()));
+    ASSERT_TRUE(pumpUntil([&] { return host.client.inRoom(); }));
+
+    ASSERT_EQ(redisText({"FLUSHALL"}), "OK");
+    ASSERT_TRUE(rival.client.createRoom("Zandor:555", privateRoom()));
+    ASSERT_TRUE(pumpUntil([&] { return rival.client.inRoom() || !rival.failures.empty(); }));
+    ASSERT_FALSE(rival.client.inRoom()) << "the code is the host's, whatever Redis forgot";
+    EXPECT_EQ(rival.failures[0].first, ErrorCode::Unavailable) << rival.failures[0].second;
+
+    ASSERT_TRUE(pumpUntil([&] {
+        return redisText({"EXISTS", "arcade:room:3:0.5Zandor:555"}) == "1" &&
+               redisText({"EXISTS", "arcade:settling"}) == "0";
+    }));
+    ASSERT_TRUE(rival.client.createRoom("Zandor:555", privateRoom()));
+    ASSERT_TRUE(guest.client.joinRoom("Zandor:555"));
+    ASSERT_TRUE(pumpUntil([&] { return rival.failures.size() == 2 && guest.client.inRoom(); }));
+    EXPECT_EQ(rival.failures[1].first, ErrorCode::NameTaken);
+    ASSERT_TRUE(pumpUntil([&] { return host.entered.size() == 1; })) << "the friend finds the host";
+}
+
+TEST_F(ClusterTest, ANodeWhoseIdWasTakenTakesNoClientsUntilItIsBack) {
+    Peer& elsewhere = connect(1, "elsewhere");  // paces the pumping: each turn waits a little
+    ASSERT_TRUE(pumpUntil([&] { return elsewhere.client.isConnectedAndReady(); }));
+    ASSERT_EQ(redisText({"SET", "arcade:node:node1", "usurper 127.0.0.1:1", "PX", "60000"}), "OK");
+    auto turnedAway = [&] {
+        relay::testing::RawConnection raw(ports_[0]);
+        raw.send(msg::Hello{"0.5"});
+        pumpUntil([&] { return raw.closedByServer() || !raw.messages().empty(); }, 200);
+        const std::vector<Message> all = raw.messages();
+        auto* bye = all.empty() ? nullptr : std::get_if<msg::Goodbye>(&all[0]);
+        return bye && bye->reason == "this relay node is out of its cluster";
+    };
+    ASSERT_TRUE(pumpUntil(turnedAway));
+    ASSERT_EQ(redisText({"DEL", "arcade:node:node1"}), "1");  // the usurper went away
+    ASSERT_TRUE(pumpUntil([&] {
+        return !turnedAway() && redisText({"EXISTS", "arcade:settling"}) == "0";
+    }));
+    Peer& player = connect(0, "player");
+    ASSERT_TRUE(pumpUntil([&] { return player.client.isConnectedAndReady(); }));
+    ASSERT_TRUE(player.client.createRoom("Zandor:321", privateRoom()));
+    ASSERT_TRUE(pumpUntil([&] { return player.client.inRoom(); }));
+}
+
+// Few tickets per address: 64 connections allowed, so 8 tickets.
+class UnfollowedRedirects : public ClusterTest {
+protected:
+    UnfollowedRedirects() : ClusterTest({"--max-per-address", "64"}) {}
+};
+
+TEST_F(UnfollowedRedirects, CannotReserveEveryWaitingSeatOfTheCluster) {
+    // Ten waiting seats on node 2, in rooms of 2 to 5 players.
+    std::vector<Peer*> owners;
+    for (uint8_t seats = 2; seats <= 5; ++seats) {
+        Peer& owner = connect(1, "owner" + std::to_string(seats));
+        ASSERT_TRUE(pumpUntil([&] { return owner.client.isConnectedAndReady(); }));
+        RoomOptions options{true, true, seats, {{"bet", "50"}}, {"bet"}};
+        ASSERT_TRUE(owner.client.createRoom("", options));
+        ASSERT_TRUE(pumpUntil([&] { return owner.client.inRoom(); }));
+        owners.push_back(&owner);
+    }
+    std::vector<std::unique_ptr<relay::testing::RawConnection>> takers;
+    for (int i = 0; i < 20; ++i) {
+        takers.push_back(
+            std::make_unique<relay::testing::RawConnection>(ports_[0], 0, "127.0.0.2"));
+        takers.back()->send(msg::Hello{"0.5"});
+        takers.back()->send(msg::FollowRedirects{});
+        takers.back()->send(msg::JoinRandomRoom{{{"bet", "50"}}});
+    }
+    size_t redirected = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        redirected = 0;
+        return std::all_of(takers.begin(), takers.end(), [&](auto& raw) {
+            raw->closedByServer();
+            const std::vector<Message> all = raw->messages();
+            redirected += all.size() == 2 && std::holds_alternative<msg::Redirect>(all[1]);
+            return all.size() == 2;
+        });
+    }));
+    EXPECT_EQ(redirected, 8u);
+
+    Seeker& seeker = connect<Seeker>(2, "seeker", {}, Properties{{"bet", "50"}});
+    ASSERT_TRUE(pumpUntil([&] { return seeker.client.isConnectedAndReady(); }));
+    seeker.seek();
+    ASSERT_TRUE(pumpUntil([&] { return seeker.client.inRoom(); }));
+    EXPECT_FALSE(seeker.saw("created")) << "a waiting seat was still free";
+}
+
 TEST(Program, RefusesClusterFlagsItCannotUseAndSaysWhich) {
     const struct {
         std::vector<std::string> flags;

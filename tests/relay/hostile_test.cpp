@@ -90,6 +90,31 @@ TEST_F(Hostile, MadeUpAppVersionsCannotGrowTheServerWithoutBound) {
     expectMatchGoesOn(a, b);
 }
 
+TEST_F(Hostile, InventedVersionsFromFewAddressesCannotLockOutANewRealOne) {
+    std::vector<std::unique_ptr<RawConnection>> versions;
+    for (int address = 2; address < 18; ++address) {
+        const std::string source = "127.0.0." + std::to_string(address);
+        for (int i = 0; i < 16; ++i) {
+            versions.push_back(std::make_unique<RawConnection>(port_, 0, source.c_str()));
+            versions.back()->send(msg::Hello{source + " made-up " + std::to_string(i)});
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(versions.begin(), versions.end(), [](auto& raw) {
+            raw->closedByServer();
+            return !raw->messages().empty();
+        });
+    }));
+    auto welcomed = [&](const char* source, const std::string& version) {
+        RawConnection raw(port_, 0, source);
+        raw.send(msg::Hello{version});
+        pumpUntil([&] { return raw.closedByServer() || !raw.messages().empty(); });
+        return !raw.messages().empty() && std::holds_alternative<msg::Welcome>(raw.messages()[0]);
+    };
+    EXPECT_FALSE(welcomed("127.0.0.2", "one more made-up")) << "the table is full for them";
+    EXPECT_TRUE(welcomed("127.0.0.40", "2.0")) << "a new real version still comes in";
+}
+
 TEST_F(Hostile, SilentAndHalfSentConnectionsAreDropped) {
     Peer& a = keptAlive("a");
     Peer& b = keptAlive("b");
@@ -184,13 +209,70 @@ protected:
     LobbyGuessing() : Guessing(lobbyBudget()) {}
 };
 
-TEST_F(LobbyGuessing, GuessesFromManyAddressesShareTheLobbysBudget) {
+TEST_F(LobbyGuessing, ASweepFromManyAddressesNeverKeepsOutAFriendWithTheCode) {
     hostRoom("Zandor:444");
-    const char* sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
-    for (const char* source : sources)
+    const char* sweepers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (const char* source : sweepers)
         EXPECT_EQ(guess("Zandor:111", source), ErrorCode::NoSuchRoom);
-    EXPECT_EQ(guess("Zandor:444", "127.0.0.6"), ErrorCode::TooManyAttempts);
+    // The lobby's budget is spent: addresses that failed are held back, right code or not, so
+    // that the answer tells them nothing.
+    for (const char* code : {"Zandor:112", "Zandor:444"})
+        EXPECT_EQ(guess(code, "127.0.0.2"), ErrorCode::TooManyAttempts) << code;
     EXPECT_TRUE(serverLogged("throttled after repeated failed joins"));
+    EXPECT_EQ(guess("Zandor:444", "127.0.0.6"), std::nullopt) << "the friend gets in";
+}
+
+// Rejoin names a room as a join by name does: probing codes with it meets the same budget, and
+// a room that exists answers as one that does not to anyone without the seat's token.
+class RejoinProbing : public Guessing {
+protected:
+    Bytes probe(const std::string& code, const char* source) {
+        RawConnection raw(port_, 0, source);
+        raw.send(msg::Hello{"0.5"});
+        raw.send(msg::KeepSeats{});
+        raw.send(msg::Rejoin{code, 1, "0123456789abcdef0123456789abcdef"});
+        EXPECT_TRUE(pumpUntil([&] {
+            raw.closedByServer();
+            return raw.messages().size() >= 2;
+        }));
+        const Bytes welcome = encodeFrame(msg::Welcome{}).value();
+        return Bytes(raw.received().begin() + welcome.size(), raw.received().end());
+    }
+};
+
+TEST_F(RejoinProbing, AnExistingRoomAndAMissingOneAnswerAlikeAndProbesMeetTheBudget) {
+    hostRoom("Zandor:444");
+    const Bytes missing = probe("Zandor:111", "127.0.0.2");
+    EXPECT_EQ(probe("Zandor:444", "127.0.0.3"), missing) << "the room's existence is not told";
+    const Bytes noSuchRoom =
+        encodeFrame(
+            msg::OperationFailed{Operation::Rejoin, ErrorCode::NoSuchRoom, "Room does not exist"})
+            .value();
+    EXPECT_EQ(missing, noSuchRoom);
+
+    probe("Zandor:112", "127.0.0.2");
+    probe("Zandor:113", "127.0.0.2");  // the third failure spends the address's budget
+    const Bytes spent = probe("Zandor:444", "127.0.0.2");
+    const Bytes refused =
+        encodeFrame(msg::OperationFailed{Operation::Rejoin, ErrorCode::TooManyAttempts,
+                                         "Too many failed attempts, try again later"})
+            .value();
+    EXPECT_EQ(spent, refused);
+    EXPECT_EQ(guess("Zandor:444", "127.0.0.2"), ErrorCode::TooManyAttempts)
+        << "rejoins and joins by name share the budget";
+}
+
+// A sweep of failed joins writes a line per interval and kind, with a count, not one per try.
+TEST_F(Guessing, RefusalsAreLoggedOncePerIntervalWithACount) {
+    hostRoom("Zandor:444");
+    for (int i = 0; i < 3; ++i) guess("Zandor:11" + std::to_string(i), "127.0.0.2");
+    const size_t before = serverLogLines();
+    for (int i = 0; i < 200; ++i) guess("Zandor:444", "127.0.0.2");
+    EXPECT_LE(serverLogLines() - before, 3u) << "a throttled line and a closed line at most";
+    clock_.advance(11);
+    guess("Zandor:444", "127.0.0.2");
+    EXPECT_TRUE(
+        serverLogged("throttled after repeated failed joins (and 199 more since the last)"));
 }
 
 constexpr int kBurst = 20;
@@ -207,17 +289,28 @@ protected:
     Flood() : RelayTest(slowRate()) {}
 };
 
-TEST_F(Flood, EventsBeyondTheRateAreDroppedAndTheSenderStays) {
+TEST_F(Flood, EventsBeyondTheRateAreRefusedToTheSenderWhoStays) {
     Peer& flooder = connectPeer("flooder");
     Peer& victim = connectPeer("victim");
     meet(flooder, {&victim});
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(flooder.client.raiseEvent(0, {"flooder"}));
-    ASSERT_TRUE(pumpUntil([&] { return serverLogged("exceeds the message rate"); }));
     const size_t allowed = kBurst - 3;  // the nick name, the properties and the room took one each
-    ASSERT_TRUE(pumpUntil([&] { return victim.events.size() == allowed; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return victim.events.size() == allowed && flooder.refusals.size() == 100 - allowed;
+    }));
     pumpUntil([] { return false; }, 20);
     EXPECT_EQ(victim.events.size(), allowed);
+    for (const auto& [operation, code] : flooder.refusals) {
+        EXPECT_EQ(operation, Operation::RaiseEvent);
+        EXPECT_EQ(code, ErrorCode::TooManyAttempts);
+    }
+    EXPECT_EQ(serverLogLines("exceeds the message rate"), 1u);
     EXPECT_TRUE(flooder.client.inRoom());
+
+    // An unreliable event may be dropped, and is, without a word.
+    ASSERT_TRUE(flooder.client.raiseEvent(0, {"flooder"}, {Receivers::Others, false}));
+    pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(flooder.refusals.size(), 100 - allowed);
 
     // Matchmaking draws on the same budget and is refused outright, never left unanswered.
     ASSERT_TRUE(flooder.client.leaveRoom());

@@ -186,5 +186,29 @@ TEST(Outbox, PartialWritesResumeMidFrame) {
     EXPECT_EQ(outbox.bytes(), 0u);
 }
 
+TEST(CleanText, AcceptsWellFormedTextAndRefusesControlsAndMalformedUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"Zandor:444", true},
+        {"\u0939\u093f\u0928\u094d\u0926\u0940", true},  // three-byte forms
+        {"\U0001F3CF", true},                            // four-byte form
+        {std::string("a\0b", 3), false},
+        {"a\tb", false},
+        {"\x1b[2J", false},
+        {"a\x7f", false},
+        {"a\xc2\x85", false},         // C1 control
+        {"\xc0\xaf", false},          // overlong '/'
+        {"\xe0\x80\xaf", false},      // overlong, three bytes
+        {"\xed\xa0\x80", false},      // surrogate
+        {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xff", false},              // no such lead byte
+        {"\xe0\xa4", false},          // cut short
+        {"\xe0\xa4\x41", false},      // a continuation byte missing
+    };
+    for (const auto& [text, clean] : cases) {
+        EXPECT_EQ(isCleanText(text), clean) << ::testing::PrintToString(text);
+    }
+}
+
 }  // namespace
 }  // namespace relay

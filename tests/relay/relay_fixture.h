@@ -46,6 +46,9 @@ struct Peer : Listener {
     void onJoinRandomFailed(ErrorCode code, const std::string& message) override {
         failure(code, message);
     }
+    void onRequestRefused(Operation operation, ErrorCode code, const std::string&) override {
+        refusals.emplace_back(operation, code);
+    }
     void onPlayerEntered(const Player& p) override { entered.push_back(p.actorNumber); }
     void onPlayerLeft(const Player& p) override { leftPlayers.push_back(p.actorNumber); }
     void onPlayerPropertiesChanged(const Player& p, const Properties& changed) override {
@@ -74,6 +77,7 @@ struct Peer : Listener {
     std::optional<DisconnectCause> disconnected;
     std::vector<DisconnectCause> reconnecting;
     std::vector<std::pair<ErrorCode, std::string>> failures;
+    std::vector<std::pair<Operation, ErrorCode>> refusals;
     std::vector<int> entered, leftPlayers, masters;
     std::vector<std::pair<int, Properties>> playerChanges;
     std::vector<Properties> roomChanges;
@@ -233,9 +237,10 @@ protected:
         }
     }
 
-    bool serverLogged(const std::string& text) {
+    bool serverLogged(const std::string& text) { return serverLogLines(text) > 0; }
+    size_t serverLogLines(const std::string& text = "") {
         std::lock_guard lock(logMutex_);
-        return std::any_of(serverLog_.begin(), serverLog_.end(), [&](const std::string& line) {
+        return std::count_if(serverLog_.begin(), serverLog_.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         });
     }

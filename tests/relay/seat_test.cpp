@@ -95,8 +95,45 @@ TEST_F(Seats, ATokenFromSomeoneElseClaimsNoSeat) {
     }));
     const auto* failed = std::get_if<msg::OperationFailed>(&thief.messages()[1]);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->code, ErrorCode::SeatExpired);
+    EXPECT_EQ(failed->code, ErrorCode::NoSuchRoom) << "told as for a room that does not exist";
     EXPECT_EQ(a.client.room()->playerCount(), 2);
+}
+
+// A seat is kept until its deadline and no longer, whenever the next sweep comes.
+TEST_F(Seats, ARejoinJustAfterTheDeadlineFindsTheSeatGiven) {
+    server_->stop();
+    options_.timerInterval = std::chrono::hours(1);  // no sweep in this test
+    startServer();
+    Peer& a = connectPeer("a");
+    ASSERT_TRUE(a.client.createRoom("Zandor:444", {}));
+    ASSERT_TRUE(pumpUntil([&] { return a.client.inRoom(); }));
+    std::optional<msg::SeatKept> seat;
+    {
+        RawConnection b(port_);
+        b.send(msg::Hello{"0.5"});
+        b.send(msg::KeepSeats{});
+        b.send(msg::JoinRoom{"Zandor:444"});
+        ASSERT_TRUE(pumpUntil([&] {
+            b.closedByServer();
+            for (const Message& m : b.messages())
+                if (auto* kept = std::get_if<msg::SeatKept>(&m)) seat = *kept;
+            return seat && a.entered.size() == 1;
+        }));
+    }  // b's connection breaks
+    ASSERT_TRUE(pumpUntil([&] { return serverLogged("keeps the seat"); }));
+    clock_.advance(10.1);
+    RawConnection late(port_);
+    late.send(msg::Hello{"0.5"});
+    late.send(msg::KeepSeats{});
+    late.send(msg::Rejoin{seat->room, seat->actor, seat->token});
+    ASSERT_TRUE(pumpUntil([&] {
+        late.closedByServer();
+        return late.messages().size() >= 2;
+    }));
+    const auto* failed = std::get_if<msg::OperationFailed>(&late.messages()[1]);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->code, ErrorCode::SeatExpired) << "its holder is told the seat went";
+    ASSERT_TRUE(pumpUntil([&] { return a.leftPlayers.size() == 1; }));
 }
 
 TEST_F(Seats, AClientThatDoesNotRejoinIsSeenLeavingAtOnce) {
