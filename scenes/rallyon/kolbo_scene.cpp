@@ -119,7 +119,7 @@ void buildKolbo(App& app) {
     // The screen first: the figures read their pictures from it.
     GameObject& screen = app.createObject("Kolbo_UI");
     auto& ui = screen.addComponent<rallyon::Kolbo_UI>();
-    ui.AiDiffficulty = kKolbo.difficulty;
+    ui.AiDiffficulty = aiDifficulty(kKolbo.difficulty);
     screen.addComponent<rallyon::Kolbo_AiScript>();
     for (int team = 0; team < rallyon::kTeamCount; ++team) {
         ui.youPlayerBat.push_back(rallyon_art::teamFigure(team));
