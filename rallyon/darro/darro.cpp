@@ -82,7 +82,7 @@ void Darro_BallMovement::releaseBall(engine::Vec2 touchPosition) {
     if (!body) return;
     const engine::Vec2 way = touchPosition - position();
     const float length = glm::length(way);
-    body->setVelocity(length > 0 ? way / length * kThrowSpeed : engine::Vec2(0));
+    body->setVelocity(length > kReleaseDeadZone ? way / length * kThrowSpeed : engine::Vec2(0));
 }
 
 void Darro_BallMovement::onCollisionEnter2D(const engine::Collision& collision) {
