@@ -56,10 +56,17 @@ protected:
 class Darro_AiScript : public engine::Component {
 public:
     engine::Ref<engine::GameObject> targetStump;  // the player's stumps
+    // Which ball it throws: 0 any live ball, 1 a resting one that no finger holds and that has
+    // not scored, 2 of those the one nearest the player's stumps (the shortest throw); with
+    // none of those, any.
+    int difficulty = 0;
     void ThrowBall();
 
 protected:
     void start() override;
+
+private:
+    engine::GameObject* chooseBall();
 };
 
 class Darro_UI : public MiniGameFrame {
