@@ -87,6 +87,7 @@ void Input::sample() {
     std::fill(std::begin(keysUp_), std::end(keysUp_), false);
     typed_.clear();
     changedThisFrame_.clear();
+    mouseFromTouch_ = mouseFinger_ >= 0;
     // Fingers lifted last frame are gone; the others stand still until they move.
     std::erase_if(touches_, [](const Touch& touch) {
         return touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
@@ -149,6 +150,7 @@ void Input::applyTouch(const Event& event) {
         changedThisFrame_.push_back(event.code);
         if (mouseFinger_ < 0) {
             mouseFinger_ = event.code;
+            mouseFromTouch_ = true;
             mousePosition_ = event.position;
             buttons_[0] = buttonsDown_[0] = true;
         }

@@ -64,6 +64,8 @@ public:
     const std::string& inputString() const { return typed_; }
     bool anyKeyDown() const;
 
+    // This frame's mouse button 0 is a finger's (held, pressed or lifted by it), not a mouse's.
+    bool mouseFromTouch() const { return mouseFromTouch_; }
     bool multiTouchEnabled() const { return multiTouch_; }
     void setMultiTouchEnabled(bool enabled) { multiTouch_ = enabled; }
 
@@ -107,6 +109,7 @@ private:
     std::string typed_;
     bool multiTouch_ = true;
     int mouseFinger_ = -1;  // the finger standing in for the mouse
+    bool mouseFromTouch_ = false;
 };
 
 inline Input& input(App& app) {

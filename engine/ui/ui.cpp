@@ -274,69 +274,80 @@ Handler* UiEvents::handlerFor(GameObject* object) const {
 
 void UiEvents::dispatch() {
     const Input& pointer = input(app_);
-    const Vec2 position = pointer.mousePosition();
-    if (pointer.getMouseButtonDown(0)) {
-        press(position);
-    } else if (pressing_ && position != current_.position) {
-        move(position);
+    for (const Touch& touch : pointer.touches()) {
+        const bool lifted = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+        follow(touch.fingerId, touch.position, touch.phase == TouchPhase::Began, lifted);
     }
-    if (pointer.getMouseButtonUp(0) && pressing_) {
-        if (position != current_.position) move(position);
-        release(position);
+    if (!pointer.mouseFromTouch())
+        follow(kMousePointer, pointer.mousePosition(), pointer.getMouseButtonDown(0),
+               pointer.getMouseButtonUp(0));
+}
+
+void UiEvents::follow(int pointerId, Vec2 position, bool down, bool up) {
+    // Only dispatch changes the list, so the place stays valid through the handlers.
+    const auto held = std::find_if(presses_.begin(), presses_.end(), [&](const Press& press) {
+        return press.current.pointerId == pointerId;
+    });
+    if (held == presses_.end()) {
+        if (down) press(pointerId, position);
+        return;
     }
+    if (position != held->current.position) move(*held, position);
+    if (!up) return;
+    Press lifted = std::move(*held);
+    presses_.erase(held);
+    release(lifted, position);
 }
 
 void UiEvents::layout() {
     for (VerticalLayoutGroup* group : layoutGroups_) group->layout();
 }
 
-void UiEvents::press(Vec2 position) {
-    current_ = {position, position, Vec2(0)};
-    pressing_ = true;
-    dragging_ = false;
+void UiEvents::press(int pointerId, Vec2 position) {
     GameObject* hit = topMost(position);
-    pressed_ = Ref<GameObject>(hit);
+    presses_.push_back({Ref<GameObject>(hit), {}, false, {position, position, Vec2(0), pointerId}});
+    const PointerEvent event = presses_.back().current;
     if (InputField* field = focused_.get()) {
         if (handlerFor<PointerClickHandler>(hit) != field) field->deactivate();
     }
     if (auto* handler = handlerFor<PointerDownHandler>(hit)) {
-        app_.guarded("onPointerDown", [&] { handler->onPointerDown(current_); });
+        app_.guarded("onPointerDown", [&] { handler->onPointerDown(event); });
     }
 }
 
-void UiEvents::move(Vec2 position) {
-    current_.delta = position - current_.position;
-    current_.position = position;
-    if (!dragging_ && pressed_ &&
-        glm::distance(position, current_.pressPosition) >= dragThreshold) {
-        if (auto* handler = handlerFor<DragHandler>(pressed_.get())) {
-            dragging_ = true;
-            dragTarget_ = Ref<GameObject>(&dynamic_cast<Component*>(handler)->gameObject());
-            app_.guarded("onBeginDrag", [&] { handler->onBeginDrag(current_); });
+void UiEvents::move(Press& held, Vec2 position) {
+    held.current.delta = position - held.current.position;
+    held.current.position = position;
+    const PointerEvent event = held.current;
+    if (!held.dragging && held.pressed &&
+        glm::distance(position, event.pressPosition) >= dragThreshold) {
+        if (auto* handler = handlerFor<DragHandler>(held.pressed.get())) {
+            held.dragging = true;
+            held.dragTarget = Ref<GameObject>(&dynamic_cast<Component*>(handler)->gameObject());
+            app_.guarded("onBeginDrag", [&] { handler->onBeginDrag(event); });
         }
     }
-    if (!dragging_) return;
-    if (auto* handler = handlerFor<DragHandler>(dragTarget_.get())) {
-        app_.guarded("onDrag", [&] { handler->onDrag(current_); });
+    if (!held.dragging) return;
+    if (auto* handler = handlerFor<DragHandler>(held.dragTarget.get())) {
+        app_.guarded("onDrag", [&] { handler->onDrag(event); });
     }
 }
 
-void UiEvents::release(Vec2 position) {
-    pressing_ = false;
-    current_.position = position;
-    if (auto* handler = handlerFor<PointerUpHandler>(pressed_.get())) {
-        app_.guarded("onPointerUp", [&] { handler->onPointerUp(current_); });
+void UiEvents::release(Press& held, Vec2 position) {
+    held.current.position = position;
+    const PointerEvent& event = held.current;
+    if (auto* handler = handlerFor<PointerUpHandler>(held.pressed.get())) {
+        app_.guarded("onPointerUp", [&] { handler->onPointerUp(event); });
     }
-    if (dragging_) {
-        dragging_ = false;
-        if (auto* handler = handlerFor<DragHandler>(dragTarget_.get())) {
-            app_.guarded("onEndDrag", [&] { handler->onEndDrag(current_); });
+    if (held.dragging) {
+        if (auto* handler = handlerFor<DragHandler>(held.dragTarget.get())) {
+            app_.guarded("onEndDrag", [&] { handler->onEndDrag(event); });
         }
         return;  // a drag is not a click
     }
-    auto* pressedHandler = handlerFor<PointerClickHandler>(pressed_.get());
+    auto* pressedHandler = handlerFor<PointerClickHandler>(held.pressed.get());
     if (pressedHandler && handlerFor<PointerClickHandler>(topMost(position)) == pressedHandler) {
-        app_.guarded("onPointerClick", [&] { pressedHandler->onPointerClick(current_); });
+        app_.guarded("onPointerClick", [&] { pressedHandler->onPointerClick(event); });
     }
 }
 

@@ -172,10 +172,13 @@ protected:
     void onDisable() override;
 };
 
+inline constexpr int kMousePointer = -1;
+
 struct PointerEvent {
     Vec2 position{0};
     Vec2 pressPosition{0};
-    Vec2 delta{0};  // since the previous event of this press
+    Vec2 delta{0};                 // since the previous event of this press
+    int pointerId = kMousePointer;  // the finger of a touch, or kMousePointer
 };
 
 // Interfaces a component takes on to receive pointer events on its object (or, when the object
@@ -239,6 +242,8 @@ private:
 };
 
 // Pointer dispatch for one App: runs in the input phase, after Input has sampled the frame.
+// Every finger is a pointer of its own (its press, drag and release reach the widget it began
+// on, several at once); the mouse is one more, unless a finger is driving it.
 class UiEvents {
 public:
     explicit UiEvents(App& app);
@@ -254,21 +259,24 @@ private:
     friend class Canvas;
     friend class InputField;
     friend class VerticalLayoutGroup;
+    struct Press {
+        Ref<GameObject> pressed;
+        Ref<GameObject> dragTarget;
+        bool dragging = false;
+        PointerEvent current;
+    };
     void dispatch();
+    void follow(int pointerId, Vec2 position, bool down, bool up);
     void layout();
-    void press(Vec2 position);
-    void move(Vec2 position);
-    void release(Vec2 position);
+    void press(int pointerId, Vec2 position);
+    void move(Press& held, Vec2 position);
+    void release(Press& held, Vec2 position);
     template <class Handler>
     Handler* handlerFor(GameObject* object) const;
 
     App& app_;
-    Ref<GameObject> pressed_;
-    Ref<GameObject> dragTarget_;
+    std::vector<Press> presses_;  // the pointers held down, in the order they landed
     Ref<InputField> focused_;
-    bool pressing_ = false;
-    bool dragging_ = false;
-    PointerEvent current_;
     // The groups that are enabled in an active tree, kept by the groups themselves so that
     // layout never walks the scene. Their order does not matter: a group places its children
     // from their sizes alone.

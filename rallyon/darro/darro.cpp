@@ -1,5 +1,6 @@
 #include "rallyon/darro/darro.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace rallyon {
@@ -82,7 +83,7 @@ void Darro_BallMovement::releaseBall(engine::Vec2 touchPosition) {
     if (!body) return;
     const engine::Vec2 way = touchPosition - position();
     const float length = glm::length(way);
-    body->setVelocity(length > 0 ? way / length * kThrowSpeed : engine::Vec2(0));
+    body->setVelocity(length > kReleaseDeadZone ? way / length * kThrowSpeed : engine::Vec2(0));
 }
 
 void Darro_BallMovement::onCollisionEnter2D(const engine::Collision& collision) {
@@ -99,15 +100,36 @@ void Darro_AiScript::start() {
     invokeRepeating("throw", 1, 1, [this] { ThrowBall(); });
 }
 
-// Any live ball will do, also one in the player's hand.
-void Darro_AiScript::ThrowBall() {
-    engine::GameObject* ball = nullptr;
+// Any live ball may be thrown, also one in the player's hand: drawn among those the difficulty
+// prefers, so that no ball held still keeps the AI from the others.
+engine::GameObject* Darro_AiScript::chooseBall() {
+    constexpr float kResting = 1.5f;  // units a second
+    std::vector<engine::GameObject*> live, resting;
     for (engine::GameObject* candidate : app().findAllWithTag(kBallTag)) {
-        if (!candidate->isDestroying()) {
-            ball = candidate;
-            break;
-        }
+        const auto* body = candidate->getComponent<engine::Rigidbody2D>();
+        const auto* ball = candidate->getComponent<Darro_BallMovement>();
+        if (candidate->isDestroying() || !body || !ball) continue;
+        live.push_back(candidate);
+        if (glm::length(body->velocity()) < kResting && !ball->LockedFingerID && !ball->isGoal)
+            resting.push_back(candidate);
     }
+    engine::Random& random = app().random();
+    auto drawn = [&](const std::vector<engine::GameObject*>& balls) {
+        return balls[static_cast<std::size_t>(random.range(0, static_cast<int>(balls.size())))];
+    };
+    if (difficulty >= 2 && !resting.empty() && targetStump) {
+        const engine::Vec2 stumps = flat(targetStump->transform().position());
+        return *std::min_element(resting.begin(), resting.end(), [&](auto* a, auto* b) {
+            return glm::length(flat(a->transform().position()) - stumps) <
+                   glm::length(flat(b->transform().position()) - stumps);
+        });
+    }
+    if (difficulty >= 1 && !resting.empty()) return drawn(resting);
+    return live.empty() ? nullptr : drawn(live);
+}
+
+void Darro_AiScript::ThrowBall() {
+    engine::GameObject* ball = chooseBall();
     auto* body = ball ? ball->getComponent<engine::Rigidbody2D>() : nullptr;
     if (!body || !targetStump) return;
     engine::Random& random = app().random();

@@ -30,12 +30,17 @@ protected:
 class Darro_BallMovement : public FingerDriven {
 public:
     static constexpr float kThrowSpeed = 10;
+    // A release nearer the ball than this (stage units, a tenth of a ball's width on the
+    // screen) is a tap, not a throw: the screen-to-world conversion alone leaves a trace of a
+    // direction that must not become a full-speed throw.
+    static constexpr float kReleaseDeadZone = 0.1f;
     float movementSpeed = 18;  // a dragged ball, units a second
     bool isGoal = false;
     engine::Vec3 startPosition{0};
 
     void MoveToPosition(engine::Vec2 point) override;
-    // Thrown toward where the finger was ahead of the ball; a release on the ball leaves it.
+    // Thrown toward where the finger was ahead of the ball; a release on the ball (within the
+    // dead zone) leaves it standing.
     void releaseBall(engine::Vec2 touchPosition);
     void release(engine::Vec2 point) override { releaseBall(point); }
 
@@ -51,10 +56,17 @@ protected:
 class Darro_AiScript : public engine::Component {
 public:
     engine::Ref<engine::GameObject> targetStump;  // the player's stumps
+    // Which ball it throws: 0 any live ball, 1 a resting one that no finger holds and that has
+    // not scored, 2 of those the one nearest the player's stumps (the shortest throw); with
+    // none of those, any.
+    int difficulty = 0;
     void ThrowBall();
 
 protected:
     void start() override;
+
+private:
+    engine::GameObject* chooseBall();
 };
 
 class Darro_UI : public MiniGameFrame {

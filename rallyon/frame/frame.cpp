@@ -246,6 +246,10 @@ void FingerController::update() {
     const std::vector<FingerDriven*> figures = Players;  // a release may remove one
     for (const engine::Touch& touch : input.touches()) {
         const engine::Vec2 point = worldPoint(app(), touch.position);
+        // A quick flick lands and moves on within one frame: a new finger is matched where it
+        // landed, not where the frame left it.
+        const engine::Vec2 reach =
+            touch.phase == engine::TouchPhase::Began ? worldPoint(app(), touch.position - touch.deltaPosition) : point;
         const bool lifted =
             touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled;
         for (FingerDriven* figure : figures) {
@@ -261,7 +265,7 @@ void FingerController::update() {
             const bool reaching =
                 touch.phase == engine::TouchPhase::Began ||
                 (pickup == Pickup::OnBeginOrMove && touch.phase == engine::TouchPhase::Moved);
-            if (!figure->LockedFingerID && reaching && figure->covers(point))
+            if (!figure->LockedFingerID && reaching && figure->covers(reach))
                 figure->LockedFingerID = touch.fingerId;
         }
     }

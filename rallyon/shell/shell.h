@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,9 @@ public:
     RallyonResult gameResult = RallyonResult::tie;
     std::string resultScore;
     std::vector<std::string> BotNames;
+    // The AI's difficulty, 0 to 2, for the games opened from now on; unset, each mini-game
+    // plays at its scene's own.
+    std::optional<std::int32_t> aiDifficulty;
 
     void playBg(bool isPlay);
     std::string getRandomOppName() const;

@@ -106,6 +106,11 @@ rallyon::RallyonUtility* beginGameScene(App& app, std::string_view scene) {
     return state;
 }
 
+int aiDifficulty(int sceneDefault) {
+    const rallyon::RallyonUtility* state = rallyon::RallyonUtility::Inst;
+    return std::clamp(state && state->aiDifficulty ? *state->aiDifficulty : sceneDefault, 0, 2);
+}
+
 engine::Camera& camera2d(App& app, Color background) {
     GameObject& object = app.createObject("Main Camera");
     object.setTag(engine::Camera::kMainCameraTag);

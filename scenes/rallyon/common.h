@@ -72,6 +72,10 @@ engine::AudioSource& sound(App& app, GameObject& owner, const std::string& file,
 // and a world without gravity, seen from above.
 rallyon::RallyonUtility* beginGameScene(App& app, std::string_view scene);
 
+// The difficulty the AI of the scene being built plays at: the one chosen in the team battle's
+// state, else the scene's own; 0 to 2.
+int aiDifficulty(int sceneDefault);
+
 // An orthographic camera 19.2 units tall (100 screen pixels a unit), centred on the origin.
 engine::Camera& camera2d(App& app, Color background);
 // A picture standing in the world, `size` units across.

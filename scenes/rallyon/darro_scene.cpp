@@ -11,12 +11,13 @@ using namespace rallyon_kit;
 
 struct DarroValues {
     float stumpsY = 6.3f;
-    Vec2 goalSize{1.1f, 0.6f};
+    Vec2 goalSize{1.4f, 0.6f};
     float ballRadius = 0.36f;
     float dragSpeed = 20;  // a dragged ball follows the finger this fast, units a second
     Vec2 bounds{5.3f, 7.6f};
     Vec2 spotCentre{0, -2.6f};
     Vec2 spotSpacing{2.8f, 1.9f};
+    int difficulty = 0;
 };
 const DarroValues kDarro;
 
@@ -95,6 +96,7 @@ void buildDarro(App& app) {
     // The AI's turn comes before a new ball in the same frame, so each new ball is the
     // player's to take for a second.
     auto& ai = app.createObject("Darro_AiScript").addComponent<rallyon::Darro_AiScript>();
+    ai.difficulty = aiDifficulty(kDarro.difficulty);
     auto& balls = app.createObject("Darro_BallController").addComponent<rallyon::Darro_BallController>();
     balls.ballTemplate = kBall;
     GameObject& screen = app.createObject("Darro_UI");

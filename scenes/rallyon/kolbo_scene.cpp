@@ -11,11 +11,14 @@ using namespace rallyon_kit;
 
 struct KolboValues {
     Vec2 table{4.9f, 7.0f};  // half width and half length inside the walls
-    float goalHalfWidth = 1.8f;
+    float goalHalfWidth = 2.4f;
     Vec2 figureArea{1.0f, 0.8f};  // the kick trigger
     float figureSpeed = 10;       // a dragged rod, units a second
     float ballRadius = 0.3f;
     int difficulty = 0;  // the one a person who plays well beats more often than not
+    // A keeper covers the middle of the goal, not all of it: shots to the corners score, so
+    // rallies end.
+    float keeperTravel = 1.2f;
 };
 const KolboValues kKolbo;
 
@@ -55,7 +58,7 @@ void rod(App& app, const RodPlan& plan) {
         player._playerBat->pixelsPerUnit = 128 / 1.1f;
         player._playerBat->gameObject().transform().setLocalEulerAngles({0, 0, plan.mine ? 0.0f : 180.0f});
     }
-    line.addComponent<rallyon::Kolbo_Rod>().travel = plan.figures == 1 ? 2.2f : 1.6f;
+    line.addComponent<rallyon::Kolbo_Rod>().travel = plan.figures == 1 ? kKolbo.keeperTravel : 1.6f;
 }
 
 void buildTable(App& app, rallyon::Kolbo_UI& ui) {
@@ -119,7 +122,7 @@ void buildKolbo(App& app) {
     // The screen first: the figures read their pictures from it.
     GameObject& screen = app.createObject("Kolbo_UI");
     auto& ui = screen.addComponent<rallyon::Kolbo_UI>();
-    ui.AiDiffficulty = kKolbo.difficulty;
+    ui.AiDiffficulty = aiDifficulty(kKolbo.difficulty);
     screen.addComponent<rallyon::Kolbo_AiScript>();
     for (int team = 0; team < rallyon::kTeamCount; ++team) {
         ui.youPlayerBat.push_back(rallyon_art::teamFigure(team));

@@ -14,8 +14,10 @@ using rallyon::Mupo_UI;
 struct MupoValues {
     float lowerY = -1.35f, upperY = 0.85f;  // each 1.65 from its edge of the band -3 < y < 2.5
     float radius = 0.62f;
-    float shoveMin = 0.24f, shoveMax = 0.36f;  // a tap
-    float aiMin = 0.012f, aiMax = 0.026f;  // a physics step
+    float shoveMin = 0.30f, shoveMax = 0.44f;  // a tap
+    // The AI's shove a physics step, by difficulty.
+    std::array<float, 3> aiMin{0.010f, 0.014f, 0.024f}, aiMax{0.022f, 0.030f, 0.046f};
+    int difficulty = 0;
     float drag = 4;
 };
 const MupoValues kMupo;
@@ -58,8 +60,9 @@ void registerWrestlers(App& app) {
     app.registerTemplate(kAi, [](App& a) -> GameObject& {
         GameObject& body = wrestler(a, "Opp", kMupo.upperY, team(1));
         auto& ai = body.addComponent<rallyon::Mupo_AiScript>();
-        ai.min = kMupo.aiMin;
-        ai.max = kMupo.aiMax;
+        const auto level = static_cast<std::size_t>(aiDifficulty(kMupo.difficulty));
+        ai.min = kMupo.aiMin[level];
+        ai.max = kMupo.aiMax[level];
         return body;
     });
 }

@@ -15,7 +15,9 @@ struct TindleValues {
     float figureRadius = 0.55f;
     float tokenRadius = 0.42f;
     float startY = 5.2f;
-    float aiMin = 9.0f, aiMax = 12.0f;  // units a second
+    // The AI's speed range by difficulty, units a second.
+    std::array<float, 3> aiMin{8.0f, 10.0f, 12.0f}, aiMax{11.0f, 13.0f, 15.0f};
+    int difficulty = 0;
     int columns = 4, rows = 4;
     Vec2 spotSpacing{2.4f, 2.9f};
 };
@@ -53,8 +55,9 @@ void registerTemplates(App& app) {
         ai.body = *body.getComponent<engine::Rigidbody2D>();
         ai.picture = sprite(a, body, nullptr, 1.4f, 5);
         ai.picture->pixelsPerUnit = 128 / 1.4f;
-        ai.min = kTindle.aiMin;
-        ai.max = kTindle.aiMax;
+        const auto level = static_cast<std::size_t>(aiDifficulty(kTindle.difficulty));
+        ai.min = kTindle.aiMin[level];
+        ai.max = kTindle.aiMax[level];
         return body;
     });
     app.registerTemplate(kToken, [](App& a) -> GameObject& {

@@ -14,10 +14,18 @@ struct VexaValues {
     float goalHalfWidth = 1.7f;
     float strikerRadius = 0.6f;
     float ballRadius = 0.32f;
-    float strikerSpeed = 16;   // a finger's striker, units a second
-    float aiSpeed = 6.5f;      // MaxMovementSpeed
+    float strikerSpeed = 22;   // a finger's striker, units a second
+    // MaxMovementSpeed by difficulty.
+    std::array<float, 3> aiSpeed{3.0f, 5.0f, 8.0f};
+    int difficulty = 0;
     float aiLine = 5.3f;       // the AI's starting line
     float ballBounce = 0.9f;
+    // Little drag, so that a ball slows but does not come to rest in a half where only one
+    // side can reach it; each rally's ball starts somewhere along the centre line, not in
+    // line with the strikers.
+    float ballDrag = 0.02f;
+    float ballSpawnHalfWidth = 1.5f;
+    float ballSpawnY = 0;
 };
 const VexaValues kVexa;
 
@@ -53,7 +61,7 @@ void registerTemplates(App& app) {
     app.registerTemplate(kAiStriker, [](App& a) -> GameObject& {
         GameObject& body = strikerBody(a, kVexa.aiLine);
         auto& ai = body.addComponent<rallyon::Vexa_AiScript>();
-        ai.MaxMovementSpeed = kVexa.aiSpeed;
+        ai.MaxMovementSpeed = kVexa.aiSpeed[static_cast<std::size_t>(aiDifficulty(kVexa.difficulty))];
         ai.body = *body.getComponent<engine::Rigidbody2D>();
         ai.picture = disc(a, body);
         ai.picture->pixelsPerUnit = 128 / (2 * kVexa.strikerRadius + 0.1f);
@@ -62,9 +70,11 @@ void registerTemplates(App& app) {
     app.registerTemplate(kBall, [](App& a) -> GameObject& {
         GameObject& ball = a.createObject("Ball");
         ball.transform().setLocalScale(Vec3(0.2f));
+        const float spread = kVexa.ballSpawnHalfWidth;
+        ball.transform().setPosition({a.random().range(-spread, spread), kVexa.ballSpawnY, 0});
         auto& rb = ball.addComponent<engine::Rigidbody2D>();
         rb.gravityScale = 0;
-        rb.drag = 0.25f;
+        rb.drag = kVexa.ballDrag;
         auto& shape = ball.addComponent<engine::CircleCollider2D>();
         shape.radius = kVexa.ballRadius;
         shape.bounciness = kVexa.ballBounce;

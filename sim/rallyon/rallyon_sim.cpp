@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "rallyon/frame/frame.h"
-#include "rallyon/kolbo/kolbo.h"
 #include "scenes/launch/launch_screen.h"
 #include "scenes/rallyon/rallyon_scenes.h"
 #include "shell/launch/launch.h"
@@ -54,7 +53,10 @@ std::string sceneOf(std::string_view game) {
 
 std::string usage() {
     return "usage: arcade-sim rallyon --game vexa|mupo|tindle|kolbo|darro --mode ai|local\n"
-           "                          [--seed S] [--runs N] [--difficulty 0|1|2] [--json]\n";
+           "                          [--seed S] [--runs N] [--difficulty 0|1|2] [--json]\n"
+           "                          [--player careful|casual|random|idle|hold|score-once|lead-idle|\n"
+           "                                    mash (mupo)|sweep|charge (vexa)|sweep (tindle)|\n"
+           "                                    wiggle1|wiggle2|wiggle3 (kolbo)|flick-up|tap (darro)]\n";
 }
 
 engine::Result<Options> parse(std::span<const std::string_view> args) {
@@ -76,6 +78,8 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
             if (value != "ai" && value != "local")
                 return engine::Error{"--mode is ai or local, not \"" + std::string(value) + "\""};
             options.local = value == "local";
+        } else if (arg == "--player") {
+            options.player = std::string(value);
         } else if (arg == "--seed" || arg == "--runs" || arg == "--difficulty") {
             engine::Result<std::uint64_t> read = number(value, arg);
             if (!read) return engine::Error{read.error()};
@@ -92,6 +96,9 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
     if (options.runs < 1) return engine::Error{"--runs needs at least 1"};
     if (options.local && !::rallyon::hasLocalMode(sceneOf(options.game)))
         return engine::Error{options.game + " has no two-player mode"};
+    if (!scriptedPlayer(options.game, options.player, options.local, 1))
+        return engine::Error{"no player \"" + options.player + "\" for " + options.game +
+                             (options.local ? " in two-player mode" : "")};
     return options;
 }
 
@@ -152,17 +159,12 @@ engine::Result<Outcome> play(const Options& options, std::uint64_t seed) {
     const int yourTeam = teams.range(0, ::rallyon::kTeamCount);
     const int oppTeam = (yourTeam + teams.range(1, ::rallyon::kTeamCount)) % ::rallyon::kTeamCount;
     const std::string scene = sceneOf(options.game);
+    battle.state().aiDifficulty = options.difficulty;
     battle.open(scene, options.local ? GameMode::LocalPlayer : GameMode::AIPlayer, yourTeam, oppTeam);
     engine::App::Scope scope(app);
-    if (options.difficulty) {
-        if (auto* kolbo = ::rallyon::Kolbo_UI::Inst.get()) {
-            kolbo->AiDiffficulty = *options.difficulty;
-            if (auto* ai = ::rallyon::Kolbo_AiScript::Inst.get()) ai->setup(*options.difficulty);
-        }
-    }
     if (!battle.startPlay()) return engine::Error{"the start overlay never closed"};
     const double started = app.time().time();
-    std::unique_ptr<ScriptedPlayer> player = scriptedPlayer(options.game, options.local, seed);
+    std::unique_ptr<ScriptedPlayer> player = scriptedPlayer(options.game, options.player, options.local, seed);
     if (!player) return engine::Error{"no scripted player for " + options.game};
     const double deadline = app.time().unscaledTime() + kGameTimeout;
     while (!battle.inMenu()) {
@@ -175,6 +177,7 @@ engine::Result<Outcome> play(const Options& options, std::uint64_t seed) {
     Outcome outcome;
     outcome.game = options.game;
     outcome.mode = options.local ? "local" : "ai";
+    outcome.player = options.player;
     outcome.seed = seed;
     outcome.result = resultName(state->gameResult);
     outcome.resultLine = state->resultScore;
@@ -186,6 +189,7 @@ engine::Result<Outcome> play(const Options& options, std::uint64_t seed) {
 std::string toJson(const Outcome& o) {
     const nlohmann::json out = {{"game", o.game},
                                 {"mode", o.mode},
+                                {"player", o.player},
                                 {"seed", o.seed},
                                 {"user_score", o.userScore},
                                 {"opp_score", o.oppScore},

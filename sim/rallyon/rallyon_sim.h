@@ -3,7 +3,7 @@
 // people would, and a report of the result.
 //
 //   arcade-sim rallyon --game vexa|mupo|tindle|kolbo|darro --mode ai|local [--seed S]
-//                      [--runs N] [--difficulty 0|1|2] [--json]
+//                      [--runs N] [--difficulty 0|1|2] [--player careful|casual|...] [--json]
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/app.h"
 #include "engine/core/result.h"
@@ -48,7 +49,8 @@ struct Options {
     bool local = false;         // a second person instead of the AI
     std::uint64_t seed = 1;
     int runs = 1;                       // seeds seed .. seed + runs - 1
-    std::optional<int> difficulty;      // Kolbo's AI; unset: the scene's own
+    std::optional<int> difficulty;      // the AI's; unset: the scene's own
+    std::string player = "careful";     // a strategy of playerNames(game)
     bool json = false;
 };
 
@@ -56,7 +58,7 @@ engine::Result<Options> parse(std::span<const std::string_view> args);
 std::string usage();
 
 struct Outcome {
-    std::string game, mode;
+    std::string game, mode, player;
     std::uint64_t seed = 0;
     int userScore = 0, oppScore = 0;
     std::string result;      // win, lost or tie
@@ -70,8 +72,13 @@ public:
     virtual ~ScriptedPlayer() = default;
     virtual void frame(engine::App& app) = 0;
 };
-std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local,
-                                               std::uint64_t seed);
+// A strategy by name, null for an unknown one. "careful" and "casual" play every mode; the
+// others (random, idle, the stalls, each game's single repeated inputs) the player's side
+// against the AI.
+std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, std::string_view player,
+                                               bool local, std::uint64_t seed);
+// The strategies of a game, careful first.
+std::vector<std::string> playerNames(std::string_view game);
 
 // Plays one mini-game in an App made for it.
 engine::Result<Outcome> play(const Options& options, std::uint64_t seed);

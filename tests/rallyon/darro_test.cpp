@@ -45,10 +45,39 @@ TEST_F(Darro, AThrownBallThatLeavesItsBoundsIsDestroyedAndFreesItsSpot) {
     EXPECT_EQ(controller()._pitchPoints.spots().back(), spot);
 }
 
-TEST_F(Darro, AReleaseOnTheBallItselfLeavesItStanding) {
+// A tap is no throw: a release within a few pixels of the landing (the conversion to world
+// units and back alone moves it a little) leaves the ball standing.
+TEST_F(Darro, ATapOnABallLeavesItStanding) {
+    for (const engine::Vec2 slip : {engine::Vec2(0), engine::Vec2(3, 0), engine::Vec2(-2, 4)}) {
+        Darro_BallMovement& ball = *balls().front();
+        const engine::Vec2 at = screenOf(ball.position());
+        engine::Input& input = engine::input(app);
+        input.touchBegin(1, at);
+        input.touchEnd(1, at + slip);
+        frames(3);
+        EXPECT_FALSE(ball.LockedFingerID.has_value());
+        EXPECT_EQ(ball.body->velocity(), engine::Vec2(0)) << "slip " << slip.x << "," << slip.y;
+    }
+}
+
+// A flick of about 60 ms: the finger lands on the ball and is well on its way by the first
+// frame that sees it, and lifts four frames later.
+TEST_F(Darro, AQuickFlickThrows) {
     Darro_BallMovement& ball = *balls().front();
-    ball.releaseBall(ball.position());
-    EXPECT_EQ(ball.body->velocity(), engine::Vec2(0));
+    const engine::Vec2 at = screenOf(ball.position());
+    engine::Input& input = engine::input(app);
+    input.touchBegin(1, at);
+    input.touchMove(1, at + engine::Vec2(0, 40));
+    frames(1);
+    ASSERT_EQ(ball.LockedFingerID, 1);
+    for (int i = 2; i <= 4; ++i) {
+        input.touchMove(1, at + engine::Vec2(0, 40.0f * i));
+        frames(1);
+    }
+    input.touchEnd(1, at + engine::Vec2(0, 200));
+    frames(1);
+    EXPECT_NEAR(glm::length(ball.body->velocity()), Darro_BallMovement::kThrowSpeed, 1e-3f);
+    EXPECT_GT(ball.body->velocity().y, 9.5f) << "up the pitch, the way of the flick";
 }
 
 TEST_F(Darro, AFingerSlidingOntoABallPicksItUp) {

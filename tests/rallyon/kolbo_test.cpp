@@ -91,6 +91,25 @@ TEST_F(Kolbo, OnlyDragsOnAStripMoveItsRodAndLiftingStopsItAtOnce) {
     for (Kolbo_PlayerController* figure : figures("p1")) EXPECT_EQ(figure->playerRB->velocity().x, 0);
 }
 
+// Both hands: a thumb resting on one strip does not keep the other hand's drag from its rod.
+TEST_F(Kolbo, ASecondFingerDragsItsOwnStripWhileTheFirstRests) {
+    game()->isAI = false;
+    engine::Input& input = engine::input(app);
+    input.touchBegin(1, stripCentre("userLine1"));
+    frames(1);
+    const engine::Vec2 strip = stripCentre("userLine3");
+    input.touchBegin(2, strip);
+    for (int i = 1; i <= 4; ++i) {
+        input.touchMove(2, strip - engine::Vec2(30.0f * i, 0));
+        frames(1);
+    }
+    EXPECT_EQ(game()->dragPanel, "userLine3");
+    for (Kolbo_PlayerController* figure : figures("p1", "userLine3")) EXPECT_LT(figure->playerRB->velocity().x, 0);
+    input.touchEnd(2, strip);
+    input.touchEnd(1, stripCentre("userLine1"));
+    frames(2);
+}
+
 TEST_F(Kolbo, WithoutTheAiTheOpponentsFiguresNeverMove) {
     game()->isAI = false;
     std::vector<float> before;

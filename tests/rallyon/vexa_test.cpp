@@ -53,7 +53,7 @@ TEST_F(Vexa, WhileTheBallIsAwayTheAiKeepsItsLineWithinOneOfTheBall) {
     ASSERT_NE(ai, nullptr);
     const float line = ai->startingPosition.y;
     for (float x : {-3.0f, 2.5f, 0.5f}) {
-        for (int step = 0; step < 90; ++step) {
+        for (int step = 0; step < 150; ++step) {  // 3 s: the slowest AI crosses the table
             putBall({x, -4}, {0, 0});
             app.step(0.02);
         }

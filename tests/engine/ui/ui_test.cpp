@@ -41,10 +41,12 @@ struct Screen {
 struct DragProbe : engine::Component, engine::DragHandler {
     std::vector<std::string> events;
     Vec2 total{0};
+    std::vector<int> pointers;  // of each drag event
     void onBeginDrag(const engine::PointerEvent&) override { events.push_back("begin"); }
     void onDrag(const engine::PointerEvent& e) override {
         events.push_back("drag");
         total += e.delta;
+        pointers.push_back(e.pointerId);
     }
     void onEndDrag(const engine::PointerEvent&) override { events.push_back("end"); }
 };
@@ -169,6 +171,57 @@ TEST(ui, DragBeginsPastTheThresholdAndIsNotAClick) {
     EXPECT_THAT(probe.events, ElementsAre("begin", "drag", "drag", "end"));
     EXPECT_EQ(probe.total, Vec2(55, 20));
     EXPECT_EQ(clicks, 0);
+}
+
+// Two hands on two strips: each finger's drag reaches the strip it began on, at the same time,
+// and the first finger still drives the mouse's button 0.
+TEST(ui, TwoFingersDragTwoStripsAtOnce) {
+    Screen screen;
+    auto& lower = screen.widget("userLine1", {0, -300}).addComponent<DragProbe>();
+    auto& upper = screen.widget("userLine2", {0, 300}).addComponent<DragProbe>();
+    auto& in = engine::input(screen.app);
+    in.touchBegin(4, {500, 200});
+    in.touchBegin(7, {500, 800});
+    screen.app.step();
+    EXPECT_TRUE(in.getMouseButtonDown(0));
+    EXPECT_EQ(in.mousePosition(), Vec2(500, 200));
+    for (int step = 1; step <= 3; ++step) {
+        in.touchMove(4, {500 + 20.0f * step, 200});
+        in.touchMove(7, {500 - 30.0f * step, 800});
+        screen.app.step();
+    }
+    in.touchEnd(7, {410, 800});
+    screen.app.step();
+    in.touchMove(4, {600, 200});
+    screen.app.step();
+    EXPECT_TRUE(in.getMouseButton(0)) << "the first finger is still down";
+    in.touchEnd(4, {600, 200});
+    screen.app.runFrames(2);
+    EXPECT_THAT(lower.events, ElementsAre("begin", "drag", "drag", "drag", "drag", "end"));
+    EXPECT_THAT(upper.events, ElementsAre("begin", "drag", "drag", "drag", "end"));
+    EXPECT_EQ(lower.total, Vec2(100, 0));
+    EXPECT_EQ(upper.total, Vec2(-90, 0));
+    EXPECT_THAT(lower.pointers, testing::Each(4));
+    EXPECT_THAT(upper.pointers, testing::Each(7));
+    EXPECT_FALSE(in.getMouseButton(0));
+}
+
+// A tap of a second finger clicks while the first finger rests elsewhere.
+TEST(ui, ASecondFingerTapsAButtonWhileTheFirstIsDown) {
+    Screen screen;
+    int clicks = 0;
+    screen.widget("play", {0, 300}).addComponent<engine::Button>().onClick = [&] { ++clicks; };
+    auto& in = engine::input(screen.app);
+    in.touchBegin(1, {500, 200});
+    screen.app.step();
+    in.touchBegin(2, {500, 800});
+    screen.app.step();
+    in.touchEnd(2, {500, 800});
+    screen.app.runFrames(2);
+    EXPECT_EQ(clicks, 1);
+    in.touchEnd(1, {500, 200});
+    screen.app.runFrames(2);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(ui, VerticalListStacksActiveChildrenInSiblingOrder) {
