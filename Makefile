@@ -3,12 +3,16 @@ BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
 # The optimised build CI compiles beside the tested one (warnings differ at -O3).
 RELEASE_BUILD ?= build-release
+# Release with Debian's clang, whose whole suite runs too: code that only one compiler takes
+# does not stay in.
+CLANG_BUILD ?= build-clang
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Folders the fuzz build needs: the fuzz programs and the libraries they exercise.
 FUZZ_ONLY  ?= engine/json;relay/protocol;relay/server;services/form;fuzz
 
-.PHONY: all deps build release-build test unit-test fuzz-test run clean format
+.PHONY: all deps build release-build clang-build clang-test test unit-test fuzz-test \
+        include-check format format-check run clean
 
 all: build
 
@@ -27,6 +31,15 @@ $(RELEASE_BUILD)/build.ninja: | deps
 release-build: deps $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
+$(CLANG_BUILD)/build.ninja: | deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+
+clang-build: deps $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
+clang-test: clang-build
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
+
 unit-test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -37,13 +50,19 @@ fuzz-test: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) --no-tests=ignore
 
-test: unit-test fuzz-test
+include-check:
+	scripts/check-includes.sh
+
+test: include-check unit-test fuzz-test clang-test
 
 run: build
 	scripts/run.sh $(BUILD)
 
-format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+format: deps
+	scripts/check-format.sh --fix
+
+format-check: deps
+	scripts/check-format.sh
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)

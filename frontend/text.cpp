@@ -72,8 +72,10 @@ std::optional<float> parseSize(std::string_view value) {
     return size;
 }
 
-// Unity-style tags, one stack per kind. An unknown or malformed tag, and a closing tag with
-// nothing open, stay in the text as typed.
+// Markup in angle brackets: <b>, <i>, <size=N> (N above 0) and <color=C> (a name above,
+// #RRGGBB or #RRGGBBAA), each closed by its </b>, </i>, </size> or </color>. Tags nest, one
+// stack per kind. An unknown or malformed tag, and a closing tag with nothing open, stay in
+// the text as typed.
 std::vector<Span> parseRichText(std::string_view text, const TextStyle& style, float baseSize) {
     std::vector<Span> spans;
     std::vector<float> sizes{baseSize};

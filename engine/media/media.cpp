@@ -38,7 +38,7 @@ std::vector<std::string> RecordingAudioBackend::playedClips() const {
 
 // --- audio
 
-Audio::Audio(App& app) : app_(app) {
+Audio::Audio(App& app) {
     auto recording = std::make_unique<RecordingAudioBackend>();
     recording_ = recording.get();
     backend_ = std::move(recording);

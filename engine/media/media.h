@@ -69,7 +69,6 @@ public:
 private:
     friend class AudioSource;
     void tick();
-    App& app_;
     std::unique_ptr<AudioBackend> backend_;
     RecordingAudioBackend* recording_;
     float masterVolume_ = 1;

@@ -36,7 +36,7 @@ void relayLobby<G>::awake() {
         app().destroy(gameObject());  // the first lobby of this game stays
         return;
     }
-    auto& owner = app().extension<RelayOwner>();
+    auto& owner = app().template extension<RelayOwner>();
     if (owner.object && owner.game != &profile<G>()) {
         if (link().inRoom()) link().leaveRoom();
         app().destroy(*owner.object);
@@ -371,10 +371,13 @@ void relayLobby<G>::tutorialScore(int ballNumber, int playerRun) {
 
 template <class G>
 void relayLobby<G>::TutorialScoreUpdated(EventType type) requires isQuiz<G> {
-    MatchController<G>* controller = MatchController<G>::Inst;
-    if (!controller) return;
-    if (type == EventType::RightAnswer) controller->AddScore(rowId(*controller, 0));
-    if (app().random().range(0, 10) > 5) controller->AddScore(rowId(*controller, 1));
+    // clang 14 compiles constrained members in explicit instantiations for every game too.
+    if constexpr (isQuiz<G>) {
+        MatchController<G>* controller = MatchController<G>::Inst;
+        if (!controller) return;
+        if (type == EventType::RightAnswer) controller->AddScore(rowId(*controller, 0));
+        if (app().random().range(0, 10) > 5) controller->AddScore(rowId(*controller, 1));
+    }
 }
 
 template <class G>

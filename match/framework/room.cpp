@@ -426,7 +426,7 @@ void relayRoom<G>::InstantiateRelayPlayer() {
 
 template <class G>
 void playerRPCHandler<G>::awake() {
-    _relayView = gameObject().getComponent<NetworkView>();
+    _relayView = gameObject().template getComponent<NetworkView>();
     if (!_relayView) {
         app().log().error("a network player needs a NetworkView on its object");
         return;

@@ -349,7 +349,7 @@ void NetworkView::receive(const relay::RemoteCall& call) {
         return;
     }
     for (const auto& [method, handler] : handlers_) {
-        if (method == call.method) app().guarded(method, [&] { handler(call); });
+        if (method == call.method) app().guarded(method, [&call, &run = handler] { run(call); });
     }
 }
 

@@ -71,7 +71,7 @@ void rallyon_AlertUI::close(bool thenQuit) {
         // The panel stays up behind the loading overlay while the module leaves.
         if (rallyon_Preloader* loader = rallyon_Preloader::Inst)
             loader->EnablePreloader(2, shell::currentTexts().PleaseWait);
-        startRoutine(afterRealtime(0.2, [this] {
+        startRoutine(afterRealtime(0.2, [] {
             if (shell::game_utility* launch = shell::game_utility::Inst) launch->QuitApp();
         }));
         return;

@@ -607,7 +607,7 @@ Result<int> HttpServer::start() {
     s.accept();
     for (auto& loop : s.loops) {
         // Kept running while it has no connection yet.
-        s.ioThreads.emplace_back([&s, &loop, work = net::make_work_guard(*loop)] { loop->run(); });
+        s.ioThreads.emplace_back([&loop, work = net::make_work_guard(*loop)] { loop->run(); });
     }
     return s.port;
 }

@@ -62,7 +62,7 @@ void WinnerJudge::restore(std::span<const int> called,
     for (int n : called) called_.set(n);
     for (const auto& [rule, ticketId] : wins) {
         auto it = std::find_if(tickets_.begin(), tickets_.end(),
-                               [&](const TicketEntry& t) { return t.id == ticketId; });
+                               [id = ticketId](const TicketEntry& t) { return t.id == id; });
         if (it != tickets_.end()) won_[rule][it - tickets_.begin()] = true;
     }
 }

@@ -64,7 +64,7 @@ void game_utility::registerMessages() {
     };
     for (const auto& [name, handler] : messages)
         registerMessage(std::string(name),
-                        [this, handler](const std::string& arg) { (this->*handler)(arg); });
+                        [this, run = handler](const std::string& arg) { (this->*run)(arg); });
 }
 
 void game_utility::start() {

@@ -90,6 +90,8 @@ struct WinResponse {
 };
 
 // The 99 UI text keys in declaration order; language files are JSON objects with these members.
+// Left as laid out: clang-format rewraps a list of macro calls again on every run.
+// clang-format off
 #define SHELL_LOCALIZATION_KEYS(X)                                                                 \
     X(LoadingScreenText)                                                                           \
     X(LoadingScreenTextBottom)                                                                     \
@@ -126,6 +128,7 @@ struct WinResponse {
                                                         X(hyderabadTeamName) X(ballLblMsg)         \
                                                             X(wicketLblMsg) X(targetLblMsg)       \
     X(OpponentForfeitMsg) X(RoomTermsMismatchMsg)
+// clang-format on
 
 // The UI texts of one language. A key missing from the language file stays empty.
 struct LocalizationData {

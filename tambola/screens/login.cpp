@@ -43,7 +43,7 @@ void tambola_loginUI::onExitApp() {
 
 void tambola_loginUI::onUIBtnClick(const std::string& str) {
     showPreloader();
-    startRoutine(checkInternetConnection(app(), [this, str](bool reached) {
+    startRoutine(checkInternetConnection(app(), [str](bool reached) {
         hidePreloader();
         if (!reached) {
             openNetworkAlert();

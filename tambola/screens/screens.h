@@ -395,6 +395,7 @@ public:
 protected:
     void load(std::string category);
     virtual void addRow(const leaderboardUser& user) = 0;
+    using engine::Component::start;  // the frame's start() stays beside this one
     void start(const gameDetail& game, std::string_view status);
 };
 

@@ -84,7 +84,7 @@ TEST(Figures, AFigureThatBreathesOrJumpsKeepsMoving) {
         engine::App app;
         engine::App::Scope scope(app);
         const Posed figure =
-            posedFigure(app, "figure", Motion::SignalOut, rest, [cheers] { return cheers; });
+            posedFigure(app, "figure", Motion::SignalOut, rest, [cheers = cheers] { return cheers; });
         const auto pose = [&figure] {
             return std::pair{figure.figure.rightArm->localRotation(),
                              figure.figure.body->localPosition()};

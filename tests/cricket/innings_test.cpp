@@ -94,7 +94,7 @@ TEST(Innings, ScoreRowsCountRunsAndShowTheOverInSixCells) {
     for (int i = 0; i < 6; ++i) game->AddScore(kLocalLogin, i, balls[i]);
     EXPECT_EQ(row.playerInfo.score, 13);
     EXPECT_EQ(row._6ballScore[3]->text, "W");
-    EXPECT_EQ(row._6ballScore[3]->color, engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(row._6ballScore[3]->color, (engine::Color{1, 0, 0, 1}));
     EXPECT_EQ(row._6ballScore[5]->text, "2");
     game->AddScore(kLocalLogin, 6, 7);  // the next over starts with a wicket
     EXPECT_EQ(row.playerInfo.score, 13);

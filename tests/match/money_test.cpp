@@ -202,5 +202,31 @@ TEST_F(Money, ARelayThatNeverComesBackEndsTheMatchWithAMessageWithinFifteenSecon
     expectCoins(offline, 1000, 10, 0);
 }
 
+// A void match gives back the stake it took, once however often it is voided, and nothing
+// where it took none (practice).
+TEST_F(Money, AVoidMatchGivesBackOnlyTheStakeItHeldAndOnlyOnce) {
+    const auto voidMatch = [this]<class G>(Client& client, G) {
+        ASSERT_TRUE(runUntil([&] { return inst<match::MatchController<G>>(client) != nullptr; }));
+        engine::App::Scope scope(client.app());
+        match::MatchController<G>::Inst->refundStake();
+        match::MatchController<G>::Inst->refundStake();
+    };
+    Client& a = addClient("sim-1");
+    Client& b = addClient("sim-2");
+    script(a.app()).ballSeconds = script(b.app()).ballSeconds = 10;
+    publicMatch<Cricket>(a, b);
+    ASSERT_TRUE(runUntil([&] { return charged(a) == 10; }));
+    voidMatch(a, Cricket{});
+    runFor(1);
+    expectCoins(a, 1000, 10, 10);
+
+    Client& practising = addClient("sim-3");
+    enterMenu<Superover>(practising);
+    ASSERT_TRUE(press(practising, stage(practising), "tutorial"));
+    voidMatch(practising, Superover{});
+    runFor(1);
+    expectCoins(practising, 1000, 0, 0);
+}
+
 }  // namespace
 }  // namespace matchtest

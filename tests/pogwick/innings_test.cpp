@@ -26,7 +26,7 @@ TEST(Rows, SumsAddUpAndAWicketShowsARedWWithoutChangingTheTotal) {
     EXPECT_EQ(row.playerInfo.score, 26);
     EXPECT_EQ(row._6ballScore[0]->text, "12");
     EXPECT_EQ(row._6ballScore[1]->text, "W");
-    EXPECT_EQ(row._6ballScore[1]->color, engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(row._6ballScore[1]->color, (engine::Color{1, 0, 0, 1}));
     EXPECT_EQ(row._6ballScore[3]->text, "7");
     game->AddScore(kLocalLogin, 6, -1);
     EXPECT_EQ(row.playerInfo.score, 26);
