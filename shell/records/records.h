@@ -89,7 +89,7 @@ struct WinResponse {
     WinResponseData data;
 };
 
-// The 99 UI text keys in declaration order; language files are JSON objects with these members.
+// The 101 UI text keys in declaration order; language files are JSON objects with these members.
 // Left as laid out: clang-format rewraps a list of macro calls again on every run.
 // clang-format off
 #define SHELL_LOCALIZATION_KEYS(X)                                                                 \
