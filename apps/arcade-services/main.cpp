@@ -7,6 +7,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@ struct Arguments {
     int maxPerAddress = 128;
     int callInterval = 5;
     int startGameIn = -1;  // seconds; below 0: no such game
+    int testSeed = 0;      // 0: draws nobody can predict
     bool help = false;
 };
 
@@ -42,7 +44,7 @@ const char* kUsage =
     "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
     "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
     "                       [--threads N] [--max-per-address N] [--call-interval S]\n"
-    "                       [--start-game-in S]\n"
+    "                       [--start-game-in S] [--test-seed N]\n"
     "\n"
     "  --port P            port to listen on (1-65535)\n"
     "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
@@ -56,6 +58,8 @@ const char* kUsage =
     "  --max-per-address N open connections one source address may hold (default 128)\n"
     "  --call-interval S   seconds between calls in games created from now on (default 5)\n"
     "  --start-game-in S   also schedule a game starting S seconds from now (default: none)\n"
+    "  --test-seed N       tests only: tickets and call orders from a reproducible, insecure\n"
+    "                      stream (anyone who knows N can predict every game)\n"
     "  --help              this text\n";
 
 bool parseNumber(const char* text, int lowest, int highest, int& out) {
@@ -83,6 +87,8 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             if (!parseNumber(value, 1, 60, args.callInterval)) return false;
         } else if (flag == "--start-game-in") {
             if (!parseNumber(value, 0, 86400, args.startGameIn)) return false;
+        } else if (flag == "--test-seed") {
+            if (!parseNumber(value, 1, INT32_MAX, args.testSeed)) return false;
         } else if (flag == "--bind") {
             args.bind = value;
         } else if (flag == "--data") {
@@ -205,7 +211,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<MqttPublisher> broker;
     if (!args.mqtt.empty() && !(broker = connectBroker(args.mqtt))) return 1;
 
-    auto tambola = TambolaService::open({args.data, {}, 0, {}, broker.get(), args.callInterval});
+    if (args.testSeed)
+        std::fprintf(stderr,
+                     "arcade-services: INSECURE: --test-seed given, every ticket and call order "
+                     "can be predicted; for tests only\n");
+    auto tambola = TambolaService::open(
+        {args.data, {}, static_cast<uint64_t>(args.testSeed), {}, broker.get(), args.callInterval});
     if (!tambola) {
         std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
         return 1;

@@ -23,7 +23,7 @@ std::unique_ptr<TambolaService> openTambola(const TempDir& dir, uint64_t seed) {
     TambolaOptions options;
     options.dataDir = dir.path();
     options.clock = [] { return kStartTime; };
-    options.seed = seed;
+    options.testSeed = seed;
     auto opened = TambolaService::open(options);
     if (!opened) throw std::runtime_error(opened.failure().message);
     return std::move(*opened);
@@ -34,7 +34,7 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     TambolaOptions tambola;
     tambola.dataDir = data_.path();
     tambola.clock = [clock = clock_] { return clock->load(); };
-    tambola.seed = 42;
+    tambola.testSeed = 42;
     tambola.draw = options.draw;
     tambola.live = options.live;
     tambola.callIntervalSeconds = options.callInterval;
