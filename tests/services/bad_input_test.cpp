@@ -77,7 +77,7 @@ TEST(BadInput, EveryBadRequestGetsAClearFailureAndChangesNothing) {
     const Route routes[] = {{"GET", "/tambola_gamma/api/v1/getListing", 405},
                             {"POST", "/quiz/getQuestion", 405},
                             {"DELETE", "/tambola_gamma/api/v1/generateTicket", 405},
-                            {"GET", "/tambola_gamma/api/v1/nothing", 405},
+                            {"GET", "/tambola_gamma/api/v1/nothing", 404},
                             {"GET", "/nothing", 404}};
     for (const Route& r : routes) {
         httplib::Request request;

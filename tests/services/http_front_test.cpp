@@ -141,7 +141,9 @@ TEST(HttpFront, StoppingWhileTicketsAreTakenLosesNoneItGranted) {
     ASSERT_TRUE(bank);
     auto game = tambola->createGame({"Stop", kStartTime + 3600, 100, 1, 1, "thumb_1.png"});
     ASSERT_TRUE(game);
-    auto server = std::make_unique<HttpServer>(*bank, *tambola, HttpOptions{});
+    HttpOptions options;
+    options.ticketsPerMinutePerAddress = 0;  // every presser shares one address
+    auto server = std::make_unique<HttpServer>(*bank, *tambola, options);
     auto port = server->start();
     ASSERT_TRUE(port);
 
