@@ -346,6 +346,7 @@ struct HttpServer::Impl {
 
     void startedWaiting(Slot& slot, std::weak_ptr<Session> session) {
         std::lock_guard<std::mutex> lock(connectionsMutex);
+        if (slot.waitingAt) return;
         auto& waiting = sources[slot.address()].waiting;
         slot.waitingAt = waiting.insert(waiting.end(), {&slot, std::move(session)});
     }
@@ -553,7 +554,10 @@ public:
     Session(tcp::socket socket, Impl& server, std::unique_ptr<Slot> slot)
         : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
 
+    // Counted as waiting from here on, before the next connection is accepted: the
+    // longest waiting is the first to make room.
     void start() {
+        server_.startedWaiting(*slot_, weak_from_this());
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
     }
 
@@ -571,7 +575,7 @@ private:
         parser_->body_limit(kMaxBodyBytes);
         stream_.expires_after(server_.options.requestDeadline);
         waiting_ = true;
-        server_.startedWaiting(*slot_, weak_from_this());
+        server_.startedWaiting(*slot_, weak_from_this());  // a kept-alive one again
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t) {
                                     self->onHeader(ec);
@@ -720,7 +724,7 @@ private:
     std::unique_ptr<Slot> slot_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    bool waiting_ = false;  // for a request to begin; touched on this connection's thread only
+    bool waiting_ = true;  // for a request to begin; touched on this connection's thread only
 };
 
 std::unique_ptr<HttpServer::Impl::Slot> HttpServer::Impl::admit(const tcp::socket& socket) {

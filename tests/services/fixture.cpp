@@ -60,6 +60,8 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     http.picturesDir = ARCADE_TEST_PICTURES;
     http.requestDeadline = options.requestDeadline;
     http.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    http.maxConnections = options.maxConnections;
+    http.ticketsPerMinutePerAddress = options.ticketsPerMinutePerAddress;
     server_ = std::make_unique<HttpServer>(*questions_, *tambola_, http);
     auto port = server_->start();
     if (!port) throw std::runtime_error(port.failure().message);
