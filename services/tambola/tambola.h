@@ -231,6 +231,8 @@ public:
 
 private:
     TambolaService(TambolaOptions options, std::unique_ptr<Database> db);
+    // tick(); the games it completes are announced live only when `announceCompleted`.
+    Result<Done> advanceGames(bool announceCompleted);
     // True when the game completed.
     Result<bool> advanceGame(int64_t gameId, int64_t now,
                              std::vector<std::pair<std::string, std::string>>& events);
