@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "services/http/http.h"
 #include "services/live/live.h"
+#include "services/log/log.h"
 
 extern char** environ;
 
@@ -22,6 +24,7 @@ namespace {
 using namespace arcade::services;
 
 constexpr int kTickMilliseconds = 500;
+constexpr int64_t kFailureLogSeconds = 60;
 
 struct Arguments {
     std::string bind = "127.0.0.1";
@@ -177,6 +180,21 @@ bool scheduleQuickGame(TambolaService& tambola, int startsIn) {
     return true;
 }
 
+// What the scheduler's tick (and the demo's top-up after it) failed with; empty when fine.
+std::string tickOnce(TambolaService& service, bool demo) {
+    if (auto ticked = service.tick(); !ticked) return ticked.failure().message;
+    if (!demo) return "";
+    auto topped = service.topUpDemo();
+    return topped ? "" : "demo: " + topped.failure().message;
+}
+
+int64_t secondsSinceStart() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                            start)
+        .count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,16 +267,17 @@ int main(int argc, char** argv) {
     std::condition_variable wake;
     bool stopping = false;
     std::thread scheduler([&] {
+        // A full disk fails every tick until someone makes room.
+        RepeatedFailureLog failures("arcade-services: scheduler", kFailureLogSeconds,
+                                    [](const std::string& line) {
+                                        std::fprintf(stderr, "%s\n", line.c_str());
+                                    });
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
             lock.unlock();
-            if (auto ticked = service.tick(); !ticked)
-                std::fprintf(stderr, "arcade-services: scheduler: %s\n",
-                             ticked.failure().message.c_str());
-            if (args.demo)
-                if (auto topped = service.topUpDemo(); !topped)
-                    std::fprintf(stderr, "arcade-services: demo: %s\n",
-                                 topped.failure().message.c_str());
+            const std::string failure = tickOnce(service, args.demo);
+            if (failure.empty()) failures.succeeded();
+            else failures.failed(failure, secondsSinceStart());
             lock.lock();
             wake.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds),
                           [&] { return stopping; });
