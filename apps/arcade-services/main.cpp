@@ -5,14 +5,17 @@
 #include <sys/wait.h>
 
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "services/http/http.h"
 #include "services/live/live.h"
+#include "services/log/log.h"
 
 extern char** environ;
 
@@ -21,6 +24,7 @@ namespace {
 using namespace arcade::services;
 
 constexpr int kTickMilliseconds = 500;
+constexpr int64_t kFailureLogSeconds = 60;
 
 struct Arguments {
     std::string bind = "127.0.0.1";
@@ -35,6 +39,7 @@ struct Arguments {
     int maxPerAddress = 128;
     int callInterval = 5;
     int startGameIn = -1;  // seconds; below 0: no such game
+    int testSeed = 0;      // 0: draws nobody can predict
     bool help = false;
 };
 
@@ -42,7 +47,7 @@ const char* kUsage =
     "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
     "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
     "                       [--threads N] [--max-per-address N] [--call-interval S]\n"
-    "                       [--start-game-in S]\n"
+    "                       [--start-game-in S] [--test-seed N]\n"
     "\n"
     "  --port P            port to listen on (1-65535)\n"
     "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
@@ -56,6 +61,8 @@ const char* kUsage =
     "  --max-per-address N open connections one source address may hold (default 128)\n"
     "  --call-interval S   seconds between calls in games created from now on (default 5)\n"
     "  --start-game-in S   also schedule a game starting S seconds from now (default: none)\n"
+    "  --test-seed N       tests only: tickets and call orders from a reproducible, insecure\n"
+    "                      stream (anyone who knows N can predict every game)\n"
     "  --help              this text\n";
 
 bool parseNumber(const char* text, int lowest, int highest, int& out) {
@@ -83,6 +90,8 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             if (!parseNumber(value, 1, 60, args.callInterval)) return false;
         } else if (flag == "--start-game-in") {
             if (!parseNumber(value, 0, 86400, args.startGameIn)) return false;
+        } else if (flag == "--test-seed") {
+            if (!parseNumber(value, 1, INT32_MAX, args.testSeed)) return false;
         } else if (flag == "--bind") {
             args.bind = value;
         } else if (flag == "--data") {
@@ -171,6 +180,21 @@ bool scheduleQuickGame(TambolaService& tambola, int startsIn) {
     return true;
 }
 
+// What the scheduler's tick (and the demo's top-up after it) failed with; empty when fine.
+std::string tickOnce(TambolaService& service, bool demo) {
+    if (auto ticked = service.tick(); !ticked) return ticked.failure().message;
+    if (!demo) return "";
+    auto topped = service.topUpDemo();
+    return topped ? "" : "demo: " + topped.failure().message;
+}
+
+int64_t secondsSinceStart() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                            start)
+        .count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,7 +229,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<MqttPublisher> broker;
     if (!args.mqtt.empty() && !(broker = connectBroker(args.mqtt))) return 1;
 
-    auto tambola = TambolaService::open({args.data, {}, 0, {}, broker.get(), args.callInterval});
+    if (args.testSeed)
+        std::fprintf(stderr,
+                     "arcade-services: INSECURE: --test-seed given, every ticket and call order "
+                     "can be predicted; for tests only\n");
+    auto tambola = TambolaService::open(
+        {args.data, {}, static_cast<uint64_t>(args.testSeed), {}, broker.get(), args.callInterval});
     if (!tambola) {
         std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
         return 1;
@@ -238,16 +267,17 @@ int main(int argc, char** argv) {
     std::condition_variable wake;
     bool stopping = false;
     std::thread scheduler([&] {
+        // A full disk fails every tick until someone makes room.
+        RepeatedFailureLog failures("arcade-services: scheduler", kFailureLogSeconds,
+                                    [](const std::string& line) {
+                                        std::fprintf(stderr, "%s\n", line.c_str());
+                                    });
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
             lock.unlock();
-            if (auto ticked = service.tick(); !ticked)
-                std::fprintf(stderr, "arcade-services: scheduler: %s\n",
-                             ticked.failure().message.c_str());
-            if (args.demo)
-                if (auto topped = service.topUpDemo(); !topped)
-                    std::fprintf(stderr, "arcade-services: demo: %s\n",
-                                 topped.failure().message.c_str());
+            const std::string failure = tickOnce(service, args.demo);
+            if (failure.empty()) failures.succeeded();
+            else failures.failed(failure, secondsSinceStart());
             lock.lock();
             wake.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds),
                           [&] { return stopping; });

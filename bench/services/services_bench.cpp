@@ -319,6 +319,7 @@ int main(int argc, char** argv) {
     if (!game) return 1;
 
     HttpOptions httpOptions;  // as arcade-services runs by default
+    httpOptions.ticketsPerMinutePerAddress = 0;  // but all the bench's clients share an address
     httpOptions.voiceDir = dir / "data" / "voice";
     httpOptions.picturesDir = std::string(ARCADE_BENCH_ASSETS) + "/services";
     HttpServer http(*questions, service, httpOptions);

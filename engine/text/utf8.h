@@ -13,11 +13,13 @@ constexpr bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// Decodes the sequence starting at `at` and advances past it. A malformed or truncated
-// sequence comes out as U+FFFD and advances one byte, so bad text never stalls a loop.
+// Decodes the sequence starting at `at` and advances past it. A malformed, truncated,
+// overlong or surrogate sequence, or one above U+10FFFF, comes out as U+FFFD and advances
+// one byte, so bad text never stalls a loop.
 char32_t next(std::string_view text, std::size_t& at);
 
-// Every sequence has a valid lead byte and all of its continuation bytes.
+// Well-formed UTF-8 (RFC 3629): every sequence is the shortest form of a code point up to
+// U+10FFFF that is not a surrogate.
 bool isWellFormed(std::string_view text);
 
 // Characters, counting every byte that starts a sequence.

@@ -5,10 +5,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "services/form/form.h"
+#include "services/http/rate.h"
 
 namespace arcade::services {
 namespace {
@@ -36,6 +40,13 @@ constexpr int64_t kMaxPage = 1000000;
 constexpr int64_t kMaxId = 2147483647;  // records carry ids as int32
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 constexpr auto kAcceptLogInterval = std::chrono::seconds(10);
+constexpr std::string_view kEndpoints[] = {"downloadBallMedia", "getListing",
+                                           "getCompletedGames", "getUserTicket",
+                                           "generateTicket",    "leaderBoard"};
+// The methods each kind of path answers, for a 405's Allow header.
+constexpr std::string_view kReadable = "GET, HEAD";
+constexpr std::string_view kFormPost = "POST";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 using Text = std::shared_ptr<const std::string>;
 
@@ -48,6 +59,7 @@ struct Reply {
     Text text;
     std::filesystem::path file;
     std::string_view contentType = "application/json";
+    std::string_view allow;  // the methods a 405's path answers
 };
 
 Text envelope(int code, const std::string& message, json data) {
@@ -88,6 +100,46 @@ Reply errorReply(http::status status, const std::string& message) {
     return {status, envelope(static_cast<int>(status), message, json::object())};
 }
 
+Reply notFound() {
+    return errorReply(http::status::not_found, "No such endpoint");
+}
+
+Reply notAllowed(http::verb method, std::string_view allow) {
+    Reply reply = errorReply(http::status::method_not_allowed,
+                             std::string(http::to_string(method)) + " is not allowed here");
+    reply.allow = allow;
+    return reply;
+}
+
+bool isEndpoint(std::string_view name) {
+    return std::find(std::begin(kEndpoints), std::end(kEndpoints), name) != std::end(kEndpoints);
+}
+
+// HEAD is answered as GET is, without the body (RFC 9110 section 9.3.2).
+bool readsLikeGet(http::verb method) {
+    return method == http::verb::get || method == http::verb::head;
+}
+
+// The Date header of every reply (RFC 9110 section 6.6.1), written out once a second. The
+// names are spelled here rather than by strftime, whose names follow the locale.
+std::string_view httpDate() {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    thread_local std::time_t written = -1;
+    thread_local char text[32];
+    const std::time_t now = std::time(nullptr);
+    if (now != written) {
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday],
+                      utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour,
+                      utc.tm_min, utc.tm_sec);
+        written = now;
+    }
+    return text;
+}
+
 bool isHostHeader(std::string_view host) {
     if (host.empty() || host.size() > 255) return false;
     for (char ch : host)
@@ -120,13 +172,41 @@ std::string_view contentTypeOf(const std::filesystem::path& file) {
 }
 
 struct Target {
+    std::string_view authority;  // of an absolute-form target; empty for the origin form
     std::string_view path;
     std::string_view query;
 };
 
-Target split(std::string_view target) {
+// The origin form ("/path?query") or the absolute form ("http://host/path?query"), which a
+// server must accept too (RFC 9112 section 3.2.2).
+Target parseTarget(std::string_view target) {
+    Target parsed;
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (target.size() < scheme.size() || !beast::iequals(target.substr(0, scheme.size()), scheme))
+            continue;
+        target.remove_prefix(scheme.size());
+        const size_t end = std::min(target.find_first_of("/?"), target.size());
+        parsed.authority = target.substr(0, end);
+        target.remove_prefix(end);
+        break;
+    }
     const size_t question = std::min(target.find('?'), target.size());
-    return {target.substr(0, question), target.substr(std::min(question + 1, target.size()))};
+    parsed.path = target.substr(0, question);
+    parsed.query = target.substr(std::min(question + 1, target.size()));
+    return parsed;
+}
+
+// Why a request's framing cannot be trusted, or null. A Transfer-Encoding that does not end
+// in chunked leaves the body's end unknown, and what follows could be read as a request of
+// its own (RFC 9112 section 6.3); Host must be there once (section 3.2).
+const char* framingFault(const http::request_parser<http::string_body>& parser) {
+    const auto& req = parser.get();
+    if (req.count(http::field::transfer_encoding) && !parser.chunked())
+        return "A Transfer-Encoding must end in chunked";
+    const size_t hosts = req.count(http::field::host);
+    if (hosts > 1) return "The request names more than one Host";
+    if (hosts == 0 && req.version() >= 11) return "The request names no Host";
+    return nullptr;
 }
 
 bool isListing(std::string_view endpoint) {
@@ -185,9 +265,22 @@ struct HttpServer::Impl {
     HttpOptions options;
     int port = 0;
     ReplyCache listings;
+    AddressRate ticketRate;
 
+    class Session;
+    class Slot;
+    // A connection waiting for its next request (or its first), which may be closed to
+    // make room for a newcomer while all connections are taken.
+    struct Waiting {
+        Slot* slot;
+        std::weak_ptr<Session> session;
+    };
+    struct Source {
+        int open = 0;
+        std::list<Waiting> waiting;  // oldest first
+    };
     std::mutex connectionsMutex;
-    std::unordered_map<std::string, int> connectionsByAddress;
+    std::unordered_map<std::string, Source> sources;
     int connections = 0;
     std::chrono::steady_clock::time_point lastAcceptLog{};
 
@@ -208,7 +301,11 @@ struct HttpServer::Impl {
     int ticketsInFlight = 0;
 
     Impl(const QuestionBank& q, TambolaService& t, HttpOptions o)
-        : questions(q), tambola(t), options(std::move(o)), loops(makeLoops(options.ioThreads)) {}
+        : questions(q),
+          tambola(t),
+          options(std::move(o)),
+          ticketRate(options.ticketsPerMinutePerAddress),
+          loops(makeLoops(options.ioThreads)) {}
 
     static std::vector<std::unique_ptr<net::io_context>> makeLoops(int count) {
         std::vector<std::unique_ptr<net::io_context>> made;
@@ -225,37 +322,45 @@ struct HttpServer::Impl {
         Slot(Impl& server, std::string address) : server_(server), address_(std::move(address)) {}
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
-        ~Slot() { server_.release(address_); }
+        ~Slot() { server_.release(*this); }
+
+        const std::string& address() const { return address_; }
+        // Set while the connection waits for a request; guarded by connectionsMutex.
+        std::optional<std::list<Waiting>::iterator> waitingAt;
 
     private:
         Impl& server_;
         std::string address_;
     };
 
-    std::unique_ptr<Slot> admit(const tcp::socket& socket) {
-        boost::system::error_code ec;
-        const tcp::endpoint peer = socket.remote_endpoint(ec);
-        if (ec) return nullptr;
-        std::string address = peer.address().to_string();
-        std::lock_guard<std::mutex> lock(connectionsMutex);
-        int& fromAddress = connectionsByAddress[address];
-        if (connections >= options.maxConnections ||
-            fromAddress >= options.maxConnectionsPerAddress) {
-            if (fromAddress == 0) connectionsByAddress.erase(address);
-            return nullptr;
-        }
-        ++fromAddress;
-        ++connections;
-        return std::make_unique<Slot>(*this, std::move(address));
-    }
+    std::unique_ptr<Slot> admit(const tcp::socket& socket);
+    std::shared_ptr<Session> takeIdleConnection(const std::string& newcomer);
 
-    void release(const std::string& address) {
+    void release(Slot& slot) {
         std::lock_guard<std::mutex> lock(connectionsMutex);
+        Source& source = sources[slot.address()];
+        unlink(source, slot);
         --connections;
-        if (--connectionsByAddress[address] == 0) connectionsByAddress.erase(address);
+        if (--source.open == 0) sources.erase(slot.address());
     }
 
-    class Session;
+    void startedWaiting(Slot& slot, std::weak_ptr<Session> session) {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        if (slot.waitingAt) return;
+        auto& waiting = sources[slot.address()].waiting;
+        slot.waitingAt = waiting.insert(waiting.end(), {&slot, std::move(session)});
+    }
+
+    void stoppedWaiting(Slot& slot) {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        unlink(sources[slot.address()], slot);
+    }
+
+    static void unlink(Source& source, Slot& slot) {
+        if (!slot.waitingAt) return;
+        source.waiting.erase(*slot.waitingAt);
+        slot.waitingAt.reset();
+    }
 
     void accept();
 
@@ -278,33 +383,39 @@ struct HttpServer::Impl {
 
     using Request = http::request<http::string_body>;
 
-    std::string mediaBase(const Request& req) const {
+    // Where the media folder is reached: the public address, or the authority the client
+    // named (an absolute-form target's, else Host).
+    std::string mediaBase(const Request& req, const Target& target) const {
         if (!options.publicUrl.empty())
             return options.publicUrl + std::string(kMedia.substr(1));
-        const std::string_view host = req[http::field::host];
+        const std::string_view named =
+            target.authority.empty() ? req[http::field::host] : target.authority;
         const std::string authority =
-            isHostHeader(host) ? std::string(host) : options.bind + ":" + std::to_string(port);
+            isHostHeader(named) ? std::string(named) : options.bind + ":" + std::to_string(port);
         return "http://" + authority + std::string(kMedia);
     }
 
-    Reply handle(const Request& req) {
-        const auto [path, query] = split(req.target());
-        const bool get = req.method() == http::verb::get;
-        const bool post = req.method() == http::verb::post;
-
-        if (path == kQuestions && get) return questionSet(query);
-        if (path.starts_with(kApi) && post) {
-            auto form = Form::parse(query, req[http::field::content_type], req.body());
+    // Every path answers the methods it knows, and a 405 that names them otherwise; a
+    // path that names nothing is a 404 whatever the method.
+    Reply handle(const Request& req, const Target& target) {
+        const std::string_view path = target.path;
+        if (path == kQuestions)
+            return readsLikeGet(req.method()) ? questionSet(target.query)
+                                              : notAllowed(req.method(), kReadable);
+        if (path.starts_with(kApi)) {
+            const std::string_view name = path.substr(kApi.size());
+            if (!isEndpoint(name)) return notFound();
+            if (req.method() != http::verb::post) return notAllowed(req.method(), kFormPost);
+            auto form = Form::parse(target.query, req[http::field::content_type], req.body());
             if (!form) return apiReply(form.failure(), json::object(), std::string(path));
-            if (auto reply = api(path.substr(kApi.size()), *form, req)) return *reply;
+            return api(name, *form, req, target);
         }
-        if (path.starts_with(kMedia) && get)
-            if (auto reply = media(path.substr(kMedia.size()))) return *reply;
-        // The wrong method on a known path, or no such path.
-        if (path == kQuestions || path.starts_with(kApi))
-            return errorReply(http::status::method_not_allowed,
-                              std::string(req.method_string()) + " is not allowed here");
-        return errorReply(http::status::not_found, "No such endpoint");
+        if (path.starts_with(kMedia)) {
+            auto reply = media(path.substr(kMedia.size()));
+            if (!reply) return notFound();
+            return readsLikeGet(req.method()) ? *reply : notAllowed(req.method(), kReadable);
+        }
+        return notFound();
     }
 
     // `lang` picks the bank's language; none, or one the bank lacks, gets English.
@@ -318,11 +429,11 @@ struct HttpServer::Impl {
         return {http::status::ok, envelope(200, "", data)};
     }
 
-    std::optional<Reply> api(std::string_view name, const Form& form, const Request& req) {
+    Reply api(std::string_view name, const Form& form, const Request& req, const Target& target) {
         if (name == "downloadBallMedia")
-            return apiReply(tambola.downloadBallMedia(mediaBase(req)), json::array(),
+            return apiReply(tambola.downloadBallMedia(mediaBase(req, target)), json::array(),
                             std::string(name));
-        if (isListing(name)) return listing(name, form, req);
+        if (isListing(name)) return listing(name, form, mediaBase(req, target));
         if (name == "getUserTicket" || name == "generateTicket") {
             auto ticket = gameAndUser(form);
             if (!ticket) return apiReply(Result<std::string>(ticket.failure()), std::string(name));
@@ -331,22 +442,17 @@ struct HttpServer::Impl {
                                 : tambola.getUserTicket(ticket->game, ticket->user),
                             std::string(name));
         }
-        if (name == "leaderBoard") {
-            auto game = form.integer("game_id", 1, kMaxId);
-            if (!game) return apiReply(game.failure(), json::object(), std::string(name));
-            auto category = form.text("category", kMaxCategoryLength);
-            if (!category) return apiReply(category.failure(), json::object(), std::string(name));
-            return apiReply(tambola.leaderBoard(*game, *category), json::object(),
-                            std::string(name));
-        }
-        return std::nullopt;
+        auto game = form.integer("game_id", 1, kMaxId);
+        if (!game) return apiReply(game.failure(), json::object(), std::string(name));
+        auto category = form.text("category", kMaxCategoryLength);
+        if (!category) return apiReply(category.failure(), json::object(), std::string(name));
+        return apiReply(tambola.leaderBoard(*game, *category), json::object(), std::string(name));
     }
 
     // Both listings, answered from the cache while nothing they show has changed.
-    Reply listing(std::string_view name, const Form& form, const Request& req) {
+    Reply listing(std::string_view name, const Form& form, const std::string& base) {
         auto page = form.integer("page", 1, kMaxPage);
         if (!page) return apiReply(page.failure(), json::object(), std::string(name));
-        const std::string base = mediaBase(req);
         const std::string key = listingKey(name, *page, base);
         const uint64_t generation = tambola.listingGeneration();
         if (Text cached = listings.find(key, generation)) return {http::status::ok, cached};
@@ -361,17 +467,17 @@ struct HttpServer::Impl {
 
     // The cached reply of a listing request, looked up without waiting for anything, so
     // the connection's own thread can answer it; null for every other request.
-    Text cachedListing(const Request& req) {
-        const auto [path, query] = split(req.target());
-        if (req.method() != http::verb::post || !path.starts_with(kApi) ||
-            !isListing(path.substr(kApi.size())))
+    Text cachedListing(const Request& req, const Target& target) {
+        if (req.method() != http::verb::post || !target.path.starts_with(kApi) ||
+            !isListing(target.path.substr(kApi.size())))
             return nullptr;
-        auto form = Form::parse(query, req[http::field::content_type], req.body());
+        auto form = Form::parse(target.query, req[http::field::content_type], req.body());
         if (!form) return nullptr;
         auto page = form->integer("page", 1, kMaxPage);
         if (!page) return nullptr;
-        return listings.find(listingKey(path.substr(kApi.size()), *page, mediaBase(req)),
-                             tambola.listingGeneration());
+        return listings.find(
+            listingKey(target.path.substr(kApi.size()), *page, mediaBase(req, target)),
+            tambola.listingGeneration());
     }
 
     struct TicketOf {
@@ -392,16 +498,22 @@ struct HttpServer::Impl {
     // A well-formed generateTicket goes from the connection's thread straight to the
     // database's writer, and `done` gets its outcome from there: no worker waits for the
     // commit, and the request passes two threads fewer. False for every other request,
-    // malformed ones included, which the workers answer as ever.
-    bool startTicket(const Request& req, std::function<void(TicketReply)> done) {
-        const auto [path, query] = split(req.target());
-        if (req.method() != http::verb::post || path.substr(0, kApi.size()) != kApi ||
-            path.substr(kApi.size()) != "generateTicket")
+    // malformed ones included, which the workers answer as ever. Every ticket is stored
+    // for good, so one address takes them at a bounded rate, whatever user codes it names.
+    bool startTicket(const Request& req, const Target& target, const std::string& address,
+                     std::function<void(TicketReply)> done) {
+        if (req.method() != http::verb::post || target.path.substr(0, kApi.size()) != kApi ||
+            target.path.substr(kApi.size()) != "generateTicket")
             return false;
-        auto form = Form::parse(query, req[http::field::content_type], req.body());
+        auto form = Form::parse(target.query, req[http::field::content_type], req.body());
         if (!form) return false;
         auto ticket = gameAndUser(*form);
         if (!ticket) return false;
+        if (!ticketRate.take(address, tambola.now())) {
+            done(TicketReply(Failure{429, "Too many tickets from your network, please try "
+                                          "again in a minute"}));
+            return true;
+        }
         {
             std::lock_guard<std::mutex> lock(ticketsMutex);
             ++ticketsInFlight;
@@ -434,6 +546,13 @@ struct HttpServer::Impl {
     }
 };
 
+// How a reply goes out: what the request it answers asked for.
+struct Framing {
+    unsigned version = 11;
+    bool keepAlive = false;
+    bool head = false;  // headers only
+};
+
 // One connection: reads a request within the deadline, answers it, and reads the next
 // while the client keeps the connection alive.
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
@@ -441,8 +560,18 @@ public:
     Session(tcp::socket socket, Impl& server, std::unique_ptr<Slot> slot)
         : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
 
+    // Counted as waiting from here on, before the next connection is accepted: the
+    // longest waiting is the first to make room.
     void start() {
+        server_.startedWaiting(*slot_, weak_from_this());
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+    }
+
+    // Closes the connection unless a request has begun on it meanwhile.
+    void evict() {
+        net::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->waiting_) self->close();
+        });
     }
 
 private:
@@ -451,45 +580,83 @@ private:
         parser_->header_limit(kMaxHeaderBytes);
         parser_->body_limit(kMaxBodyBytes);
         stream_.expires_after(server_.options.requestDeadline);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, size_t) {
-                             self->onRead(ec);
+        waiting_ = true;
+        server_.startedWaiting(*slot_, weak_from_this());  // a kept-alive one again
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, size_t) {
+                                    self->onHeader(ec);
+                                });
+    }
+
+    void onHeader(beast::error_code ec) {
+        waiting_ = false;
+        server_.stoppedWaiting(*slot_);
+        if (ec) return failed(ec);
+        if (const char* fault = framingFault(*parser_))
+            return refuse(http::status::bad_request, fault);
+        const Request& req = parser_->get();
+        // A client that asks first is told to send its body (RFC 9110 section 10.1.1);
+        // one that would be refused hears so before sending it.
+        const bool asks = req.version() >= 11 && !parser_->is_done() &&
+                          beast::iequals(req[http::field::expect], "100-continue");
+        if (!asks) return readBody();
+        net::async_write(stream_, net::buffer(kContinue),
+                         [self = shared_from_this()](beast::error_code wrote, size_t) {
+                             if (wrote) return self->close();
+                             self->readBody();
                          });
     }
 
-    void onRead(beast::error_code ec) {
-        if (ec == http::error::body_limit)
-            return refuse(http::status::payload_too_large, "The request is too large");
-        const bool unreadable = ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
-                                ec != http::error::end_of_stream && ec != http::error::partial_message;
-        if (unreadable) return refuse(http::status::bad_request, "The request could not be read");
-        if (ec) return close();  // gone, idle too long or too slow
-
-        const Request& req = parser_->get();
-        if (Text cached = server_.cachedListing(req))
-            return answer({http::status::ok, std::move(cached)}, req.version(), req.keep_alive());
-        // The reply is written out back on this connection's thread, not the writer's.
-        const bool taking = server_.startTicket(req, [self = shared_from_this(), &req](
-                                                         TicketReply ticket) {
-            net::post(self->stream_.get_executor(), [self, &req, ticket = std::move(ticket)] {
-                Reply reply =
-                    guarded(req, [&] { return apiReply(ticket.text(), "generateTicket"); });
-                self->answer(std::move(reply), req.version(), req.keep_alive());
-            });
-        });
-        if (taking) return;
-        // The request stays in the parser until the reply is written.
-        net::post(*server_.workers, [self = shared_from_this(), &req] {
-            Reply reply = self->run(req);
-            net::post(self->stream_.get_executor(),
-                      [self, &req, reply = std::move(reply)]() mutable {
-                          self->answer(std::move(reply), req.version(), req.keep_alive());
-                      });
-        });
+    void readBody() {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                             if (ec) return self->failed(ec);
+                             self->onRequest();
+                         });
     }
 
-    Reply run(const Request& req) {
-        return guarded(req, [&] { return server_.handle(req); });
+    void failed(beast::error_code ec) {
+        if (ec == http::error::body_limit)
+            return refuse(http::status::payload_too_large, "The request is too large");
+        if (ec == http::error::header_limit) {
+            // The request line never ended within the limit: it is the target that is long.
+            if (parser_->get().target().empty())
+                return refuse(http::status::uri_too_long, "The request's address is too long");
+            return refuse(http::status::request_header_fields_too_large,
+                          "The request's headers are too large");
+        }
+        const bool unreadable = ec.category() == http::make_error_code(http::error::bad_target).category() &&
+                                ec != http::error::end_of_stream && ec != http::error::partial_message;
+        if (unreadable) return refuse(http::status::bad_request, "The request could not be read");
+        close();  // gone, idle too long or too slow
+    }
+
+    void onRequest() {
+        const Request& req = parser_->get();
+        const Target target = parseTarget(req.target());
+        const Framing framing{req.version(), req.keep_alive(), req.method() == http::verb::head};
+        if (Text cached = server_.cachedListing(req, target))
+            return answer({http::status::ok, std::move(cached)}, framing);
+        // The reply is written out back on this connection's thread, not the writer's.
+        const bool taking = server_.startTicket(
+            req, target, slot_->address(), [self = shared_from_this(), framing](TicketReply ticket) {
+                net::post(self->stream_.get_executor(),
+                          [self, framing, ticket = std::move(ticket)] {
+                              Reply reply = guarded(self->parser_->get(), [&] {
+                                  return apiReply(ticket.text(), "generateTicket");
+                              });
+                              self->answer(std::move(reply), framing);
+                          });
+            });
+        if (taking) return;
+        // The request stays in the parser until the reply is written.
+        net::post(*server_.workers, [self = shared_from_this(), &req, target, framing] {
+            Reply reply = guarded(req, [&] { return self->server_.handle(req, target); });
+            net::post(self->stream_.get_executor(),
+                      [self, framing, reply = std::move(reply)]() mutable {
+                          self->answer(std::move(reply), framing);
+                      });
+        });
     }
 
     // A request that fails inside gets an error reply; the connection's thread and everyone
@@ -506,35 +673,42 @@ private:
         }
     }
 
+    // Refused before it was read to its end: the rest of the connection cannot be trusted
+    // to start where the next request does, so it is closed.
     void refuse(http::status status, const std::string& message) {
-        answer(errorReply(status, message), 11, false);
+        answer(errorReply(status, message), {11, false, false});
     }
 
-    void answer(Reply reply, unsigned version, bool keepAlive) {
+    void answer(Reply reply, Framing framing) {
         if (!reply.file.empty()) {
-            auto res = std::make_shared<http::response<http::file_body>>(reply.status, version);
+            http::response<http::file_body> res(reply.status, framing.version);
             beast::error_code ec;
-            res->body().open(reply.file.c_str(), beast::file_mode::scan, ec);
-            if (!ec) {
-                res->set(http::field::content_type, reply.contentType);
-                res->keep_alive(keepAlive);
-                res->prepare_payload();
-                return send(std::move(res));
-            }
-            reply = errorReply(http::status::not_found, "No such endpoint");
+            res.body().open(reply.file.c_str(), beast::file_mode::scan, ec);
+            if (!ec) return send(std::move(res), reply, framing);
+            reply = notFound();
         }
-        auto res = std::make_shared<http::response<http::span_body<const char>>>(
+        http::response<http::span_body<const char>> res(
             std::piecewise_construct, std::make_tuple(reply.text->data(), reply.text->size()),
-            std::make_tuple(reply.status, version));
-        res->set(http::field::content_type, reply.contentType);
-        res->keep_alive(keepAlive);
-        res->prepare_payload();
-        send(std::move(res), std::move(reply.text));
+            std::make_tuple(reply.status, framing.version));
+        send(std::move(res), reply, framing);
+    }
+
+    // A HEAD request gets the headers the body would have had, Content-Length included.
+    template <class Body>
+    void send(http::response<Body> res, const Reply& reply, Framing framing) {
+        res.set(http::field::content_type, reply.contentType);
+        res.set(http::field::date, httpDate());
+        if (!reply.allow.empty()) res.set(http::field::allow, reply.allow);
+        res.keep_alive(framing.keepAlive);
+        res.prepare_payload();
+        if (framing.head)
+            return write(std::make_shared<http::response<http::empty_body>>(std::move(res.base())));
+        write(std::make_shared<http::response<Body>>(std::move(res)), reply.text);
     }
 
     // `keep` holds what the body points into until the reply is written.
     template <class Response>
-    void send(std::shared_ptr<Response> res, Text keep = nullptr) {
+    void write(std::shared_ptr<Response> res, Text keep = nullptr) {
         stream_.expires_after(server_.options.requestDeadline);
         Response& message = *res;
         http::async_write(stream_, message,
@@ -556,7 +730,46 @@ private:
     std::unique_ptr<Slot> slot_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    bool waiting_ = true;  // for a request to begin; touched on this connection's thread only
 };
+
+std::unique_ptr<HttpServer::Impl::Slot> HttpServer::Impl::admit(const tcp::socket& socket) {
+    boost::system::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (ec) return nullptr;
+    std::string address = peer.address().to_string();
+    std::shared_ptr<Session> idle;  // let go of outside the lock: its end releases a slot
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    Source& from = sources[address];
+    const bool room = from.open < options.maxConnectionsPerAddress &&
+                      (connections < options.maxConnections ||
+                       (idle = takeIdleConnection(address)));
+    if (!room) {
+        if (from.open == 0) sources.erase(address);
+        return nullptr;
+    }
+    if (idle) idle->evict();
+    ++from.open;
+    ++connections;
+    return std::make_unique<Slot>(*this, std::move(address));
+}
+
+// All connections are taken: the one waiting longest for a request, of the source that
+// holds the most, makes room (the newcomer's own are not counted). Nobody's request is cut
+// off, only a connection kept idle; until it is closed the count stands one above the cap.
+std::shared_ptr<HttpServer::Impl::Session> HttpServer::Impl::takeIdleConnection(
+    const std::string& newcomer) {
+    Source* fullest = nullptr;
+    for (auto& [address, source] : sources)
+        if (address != newcomer && !source.waiting.empty() &&
+            (!fullest || source.open > fullest->open))
+            fullest = &source;
+    if (!fullest) return nullptr;
+    Waiting oldest = fullest->waiting.front();
+    fullest->waiting.pop_front();
+    oldest.slot->waitingAt.reset();
+    return oldest.session.lock();
+}
 
 void HttpServer::Impl::accept() {
     net::io_context& loop = *loops[nextLoop++ % loops.size()];

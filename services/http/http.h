@@ -31,9 +31,14 @@ struct HttpOptions {
     // From the moment a connection waits for a request until the whole request has been
     // read, and again for writing the reply: a client that sends slower is cut off.
     std::chrono::milliseconds requestDeadline{10000};
-    // Open connections from one source address, and in all; more are closed at once.
+    // Open connections from one source address, and in all. A source over its share is
+    // closed at once; with all taken, a newcomer is let in and the connection idle longest
+    // of the source holding the most is closed to make room.
     int maxConnectionsPerAddress = 128;
     int maxConnections = 8192;
+    // Tickets one source address may take a minute (a burst of as many, then evenly); more
+    // are refused with code 429. 0: no limit. Behind a proxy every client has its address.
+    int ticketsPerMinutePerAddress = 60;
 };
 
 class HttpServer {

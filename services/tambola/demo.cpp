@@ -104,7 +104,9 @@ Result<Done> TambolaService::seedDemo() {
         });
         if (!moved) return moved.failure();
     }
-    return tick();
+    // The past games are played through here; a live subscriber would take their calls,
+    // winners and ends for news, so only the live game is announced.
+    return advanceGames(false);
 }
 
 Result<Done> TambolaService::topUpDemo() {

@@ -1,10 +1,13 @@
 #include "services/tambola/draw.h"
 
 #include <openssl/evp.h>
+#include <sys/random.h>
 
 #include <bitset>
+#include <cerrno>
 #include <charconv>
-#include <random>
+#include <system_error>
+#include <utility>
 
 #include "services/tambola/tambola.h"
 
@@ -62,11 +65,36 @@ std::string sha256Hex(const std::string& text) {
     return hex(digest, length);
 }
 
+void secureRandomBytes(void* bytes, size_t count) {
+    auto* at = static_cast<unsigned char*>(bytes);
+    while (count > 0) {
+        const ssize_t got = getrandom(at, count, 0);
+        if (got < 0 && errno == EINTR) continue;
+        // Without the kernel's generator there is nothing to draw a fair game from.
+        if (got < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
+        at += got;
+        count -= static_cast<size_t>(got);
+    }
+}
+
 std::string freshSalt() {
-    std::random_device source;
     unsigned char bytes[16];
-    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(source());
+    secureRandomBytes(bytes, sizeof bytes);
     return hex(bytes, sizeof bytes);
+}
+
+DrawRandom::DrawRandom(uint64_t testSeed) {
+    if (testSeed) seeded_.emplace(testSeed);
+}
+
+DrawRandom::result_type DrawRandom::operator()() {
+    if (seeded_) return (*seeded_)();
+    if (used_ == fresh_.size()) {
+        secureRandomBytes(fresh_.data(), sizeof fresh_);
+        used_ = 0;
+    }
+    // Each value is handed out once and forgotten.
+    return std::exchange(fresh_[used_++], 0);
 }
 
 DrawRecord commitTo(std::vector<int> order, std::string salt) {

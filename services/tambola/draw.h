@@ -3,6 +3,7 @@
 // when the game is created; its commitment is published at once, the salt and the order
 // only once the game is over, so anyone can check that the calls were not changed along
 // the way.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct DrawRecord {
 // What the commitment hashes: the salt, a colon, the order as comma-separated decimals.
 std::string commitmentText(const std::vector<int>& order, const std::string& salt);
 std::string sha256Hex(const std::string& text);
-// A fresh salt from the operating system's random source.
+// Fills `bytes` from the operating system's cryptographically secure generator.
+void secureRandomBytes(void* bytes, size_t count);
+// A fresh salt from the operating system's generator, whatever the test seed.
 std::string freshSalt();
 DrawRecord commitTo(std::vector<int> order, std::string salt);
 

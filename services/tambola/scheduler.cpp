@@ -113,6 +113,10 @@ int TambolaService::drawNumber(int64_t gameId, const std::vector<int>& remaining
 }
 
 Result<Done> TambolaService::tick() {
+    return advanceGames(true);
+}
+
+Result<Done> TambolaService::advanceGames(bool announceCompleted) {
     std::lock_guard<std::mutex> lock(tickMutex_);
     const int64_t now = options_.clock();
     bool listingMoved = false;
@@ -135,7 +139,8 @@ Result<Done> TambolaService::tick() {
         auto ended = advanceGame(gameId, now, gameEvents);
         if (!ended) return ended.failure();
         listingMoved = listingMoved || *ended;
-        events.insert(events.end(), gameEvents.begin(), gameEvents.end());
+        if (announceCompleted || !*ended)
+            events.insert(events.end(), gameEvents.begin(), gameEvents.end());
     }
     if (listingMoved) listingChanged();
     if (options_.live)

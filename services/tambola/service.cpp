@@ -192,9 +192,9 @@ std::string liveTopic(int64_t gameId) {
 TambolaService::TambolaService(TambolaOptions options, std::unique_ptr<Database> db)
     : options_(std::move(options)),
       db_(std::move(db)),
+      random_(options_.testSeed),
       recentTickets_(std::make_unique<RecentTickets>()) {
     if (!options_.clock) options_.clock = systemNow;
-    random_.seed(options_.seed ? options_.seed : std::random_device{}());
 }
 
 TambolaService::~TambolaService() = default;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json_fwd.hpp>
 #include <random>
 #include <span>
@@ -31,9 +32,31 @@ constexpr int kHighestNumber = 90;
 // rows x columns; 0 is a blank position.
 using TicketGrid = std::array<std::array<int, kColumns>, kRows>;
 
+// Where tickets and call orders come from. By default every value is fresh output of the
+// operating system's cryptographically secure generator (getrandom): the process holds no
+// seed, so no order, ticket or commitment a game publishes tells anything about another
+// game's. A test seed gives a reproducible stream instead, which anyone who learns the
+// seed, or enough of its output, can predict: for tests only.
+class DrawRandom {
+public:
+    using result_type = uint64_t;
+    // 0: the operating system's generator.
+    explicit DrawRandom(uint64_t testSeed = 0);
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return UINT64_MAX; }
+    result_type operator()();
+
+private:
+    std::optional<std::mt19937_64> seeded_;
+    // Taken from the operating system a few hundred bytes at a time: one system call for
+    // a few tickets, not one for every number of each.
+    std::array<uint64_t, 64> fresh_{};
+    size_t used_ = fresh_.size();
+};
+
 // A random valid ticket: five numbers in each row; column c holds numbers from its own
 // range (1-9, 10-19, ..., 80-90), one to three of them, ascending downwards.
-TicketGrid makeTicket(std::mt19937_64& random);
+TicketGrid makeTicket(DrawRandom& random);
 
 // ---- Prize categories and winners ----------------------------------------------------
 
@@ -109,7 +132,8 @@ public:
 struct TambolaOptions {
     std::filesystem::path dataDir;  // holds tambola.sqlite and voice/<presenter>/<n>.mp3
     Clock clock;                    // empty: the system clock
-    uint64_t seed = 0;              // tickets and draws; 0: seeded from the OS
+    // Tickets and call orders are predictable from it: tests only. 0: secure (DrawRandom).
+    uint64_t testSeed = 0;
     NumberDraw draw;                // empty: uniform among the remaining numbers
     LiveSink* live = nullptr;       // not owned; may be null
     // Seconds between two calls of the games created from now on; each game keeps its own.
@@ -207,6 +231,8 @@ public:
 
 private:
     TambolaService(TambolaOptions options, std::unique_ptr<Database> db);
+    // tick(); the games it completes are announced live only when `announceCompleted`.
+    Result<Done> advanceGames(bool announceCompleted);
     // True when the game completed.
     Result<bool> advanceGame(int64_t gameId, int64_t now,
                              std::vector<std::pair<std::string, std::string>>& events);
@@ -220,7 +246,7 @@ private:
     TambolaOptions options_;
     std::unique_ptr<Database> db_;
     std::mutex randomMutex_;
-    std::mt19937_64 random_;
+    DrawRandom random_;
     std::mutex tickMutex_;
     std::atomic<uint64_t> listingGeneration_{0};
     std::unique_ptr<RecentTickets> recentTickets_;

@@ -17,7 +17,7 @@ int highestOf(int column) {
 }
 
 // How many numbers each column holds: one each, the other six spread at random.
-std::array<int, kColumns> columnCounts(std::mt19937_64& random) {
+std::array<int, kColumns> columnCounts(DrawRandom& random) {
     std::array<int, kColumns> counts;
     counts.fill(1);
     std::uniform_int_distribution<int> pick(0, kColumns - 1);
@@ -33,7 +33,7 @@ std::array<int, kColumns> columnCounts(std::mt19937_64& random) {
 
 }  // namespace
 
-TicketGrid makeTicket(std::mt19937_64& random) {
+TicketGrid makeTicket(DrawRandom& random) {
     const std::array<int, kColumns> counts = columnCounts(random);
     std::array<int, kColumns> order;
     std::iota(order.begin(), order.end(), 0);

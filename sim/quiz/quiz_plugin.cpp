@@ -32,7 +32,7 @@ engine::Result<StartedServices> startOwnServices(const MatchOptions& options) {
     const auto window =
         static_cast<std::int64_t>(options.seed) * services::QuestionBank::kWindowSeconds;
     tambola.clock = [window] { return window; };
-    tambola.seed = options.seed;
+    tambola.testSeed = options.seed;
     auto opened = services::TambolaService::open(tambola);
     if (!opened) return engine::Error{opened.failure().message};
     own->tambola = std::move(*opened);

@@ -57,7 +57,7 @@ engine::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalService
     arcade::services::TambolaOptions tambola;
     tambola.dataDir = made->data_.path();
     tambola.clock = options.clock;
-    tambola.seed = options.seed;
+    tambola.testSeed = options.seed;
     tambola.live = made->live_.get();
     tambola.callIntervalSeconds = options.callIntervalSeconds;
     auto opened = arcade::services::TambolaService::open(tambola);

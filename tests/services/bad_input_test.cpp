@@ -45,6 +45,12 @@ TEST(BadInput, EveryBadRequestGetsAClearFailureAndChangesNothing) {
          "user_code is too long"},
         {"generateTicket", {{"game_id", "999"}, {"user_code", "u"}}, 404, "Game not found"},
         {"generateTicket", {{"game_id", game}, {"user_code", "bad\xff"}}, 400, "not allowed"},
+        {"generateTicket", {{"game_id", game}, {"user_code", "over\xC0\xAF"}}, 400, "not allowed"},
+        {"getUserTicket", {{"game_id", game}, {"user_code", "sur\xED\xA0\x80"}}, 400, "not allowed"},
+        {"generateTicket",
+         {{"game_id", game}, {"user_code", "big\xF4\x90\x80\x80"}},
+         400,
+         "not allowed"},
         {"generateTicket", {{"game_id", game}, {"user_code", "two\nlines"}}, 400, "not allowed"},
         {"leaderBoard", {}, 400, "game_id is required"},
         {"leaderBoard", {{"game_id", game}, {"category", "jackpot"}}, 404, "Unknown category"},
@@ -71,7 +77,7 @@ TEST(BadInput, EveryBadRequestGetsAClearFailureAndChangesNothing) {
     const Route routes[] = {{"GET", "/tambola_gamma/api/v1/getListing", 405},
                             {"POST", "/quiz/getQuestion", 405},
                             {"DELETE", "/tambola_gamma/api/v1/generateTicket", 405},
-                            {"GET", "/tambola_gamma/api/v1/nothing", 405},
+                            {"GET", "/tambola_gamma/api/v1/nothing", 404},
                             {"GET", "/nothing", 404}};
     for (const Route& r : routes) {
         httplib::Request request;

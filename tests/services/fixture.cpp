@@ -23,7 +23,7 @@ std::unique_ptr<TambolaService> openTambola(const TempDir& dir, uint64_t seed) {
     TambolaOptions options;
     options.dataDir = dir.path();
     options.clock = [] { return kStartTime; };
-    options.seed = seed;
+    options.testSeed = seed;
     auto opened = TambolaService::open(options);
     if (!opened) throw std::runtime_error(opened.failure().message);
     return std::move(*opened);
@@ -34,7 +34,7 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     TambolaOptions tambola;
     tambola.dataDir = data_.path();
     tambola.clock = [clock = clock_] { return clock->load(); };
-    tambola.seed = 42;
+    tambola.testSeed = 42;
     tambola.draw = options.draw;
     tambola.live = options.live;
     tambola.callIntervalSeconds = options.callInterval;
@@ -60,6 +60,8 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     http.picturesDir = ARCADE_TEST_PICTURES;
     http.requestDeadline = options.requestDeadline;
     http.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    http.maxConnections = options.maxConnections;
+    http.ticketsPerMinutePerAddress = options.ticketsPerMinutePerAddress;
     server_ = std::make_unique<HttpServer>(*questions_, *tambola_, http);
     auto port = server_->start();
     if (!port) throw std::runtime_error(port.failure().message);

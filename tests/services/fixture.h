@@ -43,6 +43,8 @@ struct ServerOptions {
     int64_t callInterval = 5;
     std::chrono::milliseconds requestDeadline{10000};
     int maxConnectionsPerAddress = 128;
+    int maxConnections = 8192;
+    int ticketsPerMinutePerAddress = 60;
 };
 
 class ServicesFixture {

@@ -48,6 +48,12 @@ public:
         const ssize_t got = recv(fd_, &byte, 1, MSG_PEEK);
         return got == 0 || (got < 0 && errno == ECONNRESET);
     }
+    // What the server sends next (empty once it has closed).
+    std::string receive() {
+        char bytes[16384];
+        const ssize_t got = recv(fd_, bytes, sizeof bytes, 0);
+        return got > 0 ? std::string(bytes, static_cast<size_t>(got)) : std::string();
+    }
     // Blocks until the server closes the connection (true) or sends something (false).
     // Closing on unread bytes resets the connection, which counts as closed too.
     bool waitForClose() {
@@ -79,6 +85,52 @@ TEST(HttpFront, OneSourceCannotHoldMoreThanItsShareOfConnections) {
     RawClient other("127.0.0.3", services.port());
     EXPECT_TRUE(other.send("GET /quiz/getQuestion HTTP/1.1\r\nHost: x\r\n\r\n"));
     EXPECT_FALSE(other.waitForClose()) << "answered";
+}
+
+TEST(HttpFront, WithAllConnectionsHeldIdleANewcomerIsServedInPlaceOfTheOldestOfTheFullest) {
+    ServerOptions options;
+    options.maxConnections = 8;
+    ServicesFixture services(options);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3",
+                             "127.0.0.2", "127.0.0.3", "127.0.0.2"}) {
+        idle.push_back(std::make_unique<RawClient>(from, services.port()));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+    RawClient newcomer("127.0.0.4", services.port());
+    EXPECT_TRUE(newcomer.send("GET /quiz/getQuestion HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_FALSE(newcomer.waitForClose()) << "answered";
+    EXPECT_TRUE(idle[0]->waitForClose()) << "the first of 127.0.0.2, which holds five";
+    for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(idle[i]->closedWithin(0)) << i;
+}
+
+TEST(HttpFront, OneAddressTakesTicketsAtItsRateWhateverUserCodesItNames) {
+    ServerOptions options;
+    options.ticketsPerMinutePerAddress = 3;
+    ServicesFixture services(options);
+    const std::string game = std::to_string(services.createGame(3600, 5));
+    auto press = [&](const std::string& user) {
+        return services.post("generateTicket", {{"game_id", game}, {"user_code", user}});
+    };
+    for (const char* user : {"a", "b", "c"}) successData(press(user));
+    const json refused = press("d");
+    EXPECT_EQ(refused["status"], "failure");
+    EXPECT_EQ(refused["code"], 429);
+    EXPECT_EQ(refused["message"], "Too many tickets from your network, please try again in a minute");
+    EXPECT_EQ(refused["data"], json::object());
+    EXPECT_TRUE(successData(services.post("getUserTicket", {{"game_id", game}, {"user_code", "d"}}))
+                    ["content"]["tickets"].empty());
+    // Another address is not charged for them.
+    RawClient other("127.0.0.3", services.port());
+    const std::string body = "game_id=" + game + "&user_code=e";
+    ASSERT_TRUE(other.send("POST /tambola_gamma/api/v1/generateTicket HTTP/1.1\r\nHost: x\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body));
+    EXPECT_NE(other.receive().find("\"status\":\"success\""), std::string::npos);
+    // A minute refills the rate evenly: one ticket every 20 s.
+    services.advance(20);
+    successData(press("d"));
+    EXPECT_EQ(press("f")["code"], 429);
 }
 
 TEST(HttpFront, ARequestTricklingInIsCutOffAtItsDeadline) {
@@ -141,7 +193,9 @@ TEST(HttpFront, StoppingWhileTicketsAreTakenLosesNoneItGranted) {
     ASSERT_TRUE(bank);
     auto game = tambola->createGame({"Stop", kStartTime + 3600, 100, 1, 1, "thumb_1.png"});
     ASSERT_TRUE(game);
-    auto server = std::make_unique<HttpServer>(*bank, *tambola, HttpOptions{});
+    HttpOptions options;
+    options.ticketsPerMinutePerAddress = 0;  // every presser shares one address
+    auto server = std::make_unique<HttpServer>(*bank, *tambola, options);
     auto port = server->start();
     ASSERT_TRUE(port);
 

@@ -188,6 +188,27 @@ size_t guestTickets(ServicesFixture& services, const json& game) {
     return content(services, game["id"].get<int64_t>(), "guest")["tickets"].size();
 }
 
+TEST(Scheduler, TheDemoAnnouncesNothingOfTheGamesItPlayedThroughInThePast) {
+    struct Recorded : LiveSink {
+        void publish(const std::string&, const std::string& payload) override {
+            messages.push_back(json::parse(payload));
+        }
+        std::vector<json> messages;
+    } live;
+    ServerOptions options;
+    options.live = &live;
+    ServicesFixture services(options);
+    ASSERT_TRUE(services.tambola().seedDemo());
+    const json first = successData(services.post("getListing", {{"page", "1"}}));
+    ASSERT_EQ(first["live_games"].size(), 1u);
+    const json liveGame = first["live_games"][0]["id"];
+    ASSERT_FALSE(live.messages.empty()) << "the live game is announced";
+    for (const json& message : live.messages) {
+        EXPECT_EQ(message["game_id"], liveGame) << message;
+        EXPECT_NE(message["type"], "game_end") << message;
+    }
+}
+
 TEST(Scheduler, TheDemoShowsEveryStateAndKeepsGoing) {
     ServicesFixture services;
     ASSERT_TRUE(services.tambola().seedDemo());

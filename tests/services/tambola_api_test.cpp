@@ -73,7 +73,7 @@ TEST(TambolaApi, EveryReplyCarriesTheEnvelopeAndEveryRecordField) {
     ServicesFixture services;
     const int64_t live = services.createGame(10);
     const int64_t upcoming = services.createGame(7200);
-    std::mt19937_64 random(1);
+    DrawRandom random(1);
     ASSERT_TRUE(services.tambola().addTicket(live, "u-1", "Asha", makeTicket(random)));
     services.advance(10);
 

@@ -36,7 +36,7 @@ std::string ticketFault(const TicketGrid& grid) {
 }
 
 TEST(Tickets, EveryGeneratedTicketIsValid) {
-    std::mt19937_64 random(7);
+    DrawRandom random(7);
     std::array<int, kHighestNumber + 1> seen{};
     for (int i = 0; i < 20000; ++i) {
         const TicketGrid grid = makeTicket(random);
@@ -111,7 +111,7 @@ TEST(Tickets, APressShowsATicketTakenSinceTheLastOne) {
     const int64_t game = services.createGame(3600, 5);
     const httplib::Params form = {{"game_id", std::to_string(game)}, {"user_code", "u-1"}};
     successData(services.post("generateTicket", form));
-    std::mt19937_64 random(11);
+    DrawRandom random(11);
     auto added = services.tambola().addTicket(game, "u-1", "", makeTicket(random));
     ASSERT_TRUE(added) << added.failure().message;
     const json pressed = successData(services.post("generateTicket", form));
