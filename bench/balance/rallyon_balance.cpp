@@ -38,21 +38,29 @@ int main(int argc, char** argv) {
     std::uint64_t first = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i], value = argv[i + 1];
-        if (option == "--games") games = split(value);
-        else if (option == "--players") players = split(value);
-        else if (option == "--seeds") seeds = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--first") first = std::strtoull(argv[i + 1], nullptr, 10);
+        if (option == "--games")
+            games = split(value);
+        else if (option == "--players")
+            players = split(value);
+        else if (option == "--seeds")
+            seeds = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--first")
+            first = std::strtoull(argv[i + 1], nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: rallyon_balance [--games a,b] [--players a,b] [--seeds N] [--first S]\n");
+            std::fprintf(
+                stderr,
+                "usage: rallyon_balance [--games a,b] [--players a,b] [--seeds N] [--first S]\n");
             return 2;
         }
     }
     std::printf("seeds %llu to %llu\n\n", static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(first + static_cast<std::uint64_t>(seeds) - 1));
-    std::printf("| game | player | difficulty | win | tie | loss | player's score | AI's score |\n");
+    std::printf(
+        "| game | player | difficulty | win | tie | loss | player's score | AI's score |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const std::string& game : games) {
-        for (const std::string& player : players.empty() ? sim::rallyon::playerNames(game) : players) {
+        for (const std::string& player :
+             players.empty() ? sim::rallyon::playerNames(game) : players) {
             for (int difficulty = 0; difficulty <= 2; ++difficulty) {
                 sim::rallyon::Options options;
                 options.game = game;
@@ -60,9 +68,11 @@ int main(int argc, char** argv) {
                 options.difficulty = difficulty;
                 Tally tally;
                 for (int i = 0; i < seeds; ++i) {
-                    auto outcome = sim::rallyon::play(options, first + static_cast<std::uint64_t>(i));
+                    auto outcome =
+                        sim::rallyon::play(options, first + static_cast<std::uint64_t>(i));
                     if (!outcome) {
-                        std::fprintf(stderr, "%s %s: %s\n", game.c_str(), player.c_str(), outcome.error().c_str());
+                        std::fprintf(stderr, "%s %s: %s\n", game.c_str(), player.c_str(),
+                                     outcome.error().c_str());
                         return 1;
                     }
                     const sim::rallyon::Outcome& done = outcome.value();
@@ -72,9 +82,9 @@ int main(int argc, char** argv) {
                     tally.userScore += done.userScore;
                     tally.oppScore += done.oppScore;
                 }
-                std::printf("| %s | %s | %d | %d | %d | %d | %.1f | %.1f |\n", game.c_str(), player.c_str(),
-                            difficulty, tally.wins, tally.ties, tally.losses, tally.userScore / seeds,
-                            tally.oppScore / seeds);
+                std::printf("| %s | %s | %d | %d | %d | %d | %.1f | %.1f |\n", game.c_str(),
+                            player.c_str(), difficulty, tally.wins, tally.ties, tally.losses,
+                            tally.userScore / seeds, tally.oppScore / seeds);
                 std::fflush(stdout);
             }
         }

@@ -19,10 +19,13 @@ protected:
     std::vector<float> aiAt(std::string_view scene, int difficulty) {
         state().aiDifficulty = difficulty;
         play(scene);
-        if (const auto* ai = app.findComponent<rallyon::Vexa_AiScript>()) return {ai->MaxMovementSpeed};
+        if (const auto* ai = app.findComponent<rallyon::Vexa_AiScript>())
+            return {ai->MaxMovementSpeed};
         if (const auto* ai = app.findComponent<rallyon::Mupo_AiScript>()) return {ai->min, ai->max};
-        if (const auto* ai = app.findComponent<rallyon::Tindle_AiScript>()) return {ai->min, ai->max};
-        if (const auto* ai = app.findComponent<rallyon::Kolbo_AiScript>()) return {ai->speed, ai->thinkTime};
+        if (const auto* ai = app.findComponent<rallyon::Tindle_AiScript>())
+            return {ai->min, ai->max};
+        if (const auto* ai = app.findComponent<rallyon::Kolbo_AiScript>())
+            return {ai->speed, ai->thinkTime};
         if (const auto* ai = app.findComponent<rallyon::Darro_AiScript>())
             return {static_cast<float>(ai->difficulty)};
         return {};
@@ -30,9 +33,11 @@ protected:
 };
 
 TEST_F(Balance, EveryDifficultyStepChangesTheAi) {
-    for (const char* scene : {"Rallyon_Vexa", "Rallyon_Mupo", "Rallyon_Tindle", "Rallyon_Kolbo", "Rallyon_Darro"}) {
+    for (const char* scene :
+         {"Rallyon_Vexa", "Rallyon_Mupo", "Rallyon_Tindle", "Rallyon_Kolbo", "Rallyon_Darro"}) {
         std::vector<std::vector<float>> levels;
-        for (int difficulty = 0; difficulty <= 2; ++difficulty) levels.push_back(aiAt(scene, difficulty));
+        for (int difficulty = 0; difficulty <= 2; ++difficulty)
+            levels.push_back(aiAt(scene, difficulty));
         ASSERT_FALSE(levels[0].empty()) << scene;
         EXPECT_NE(levels[0], levels[1]) << scene;
         EXPECT_NE(levels[1], levels[2]) << scene;
@@ -48,7 +53,8 @@ TEST_F(Balance, DarrosAiThrowsABallNoFingerHolds) {
     ASSERT_NE(ai, nullptr);
     app.destroy(*ai);  // its own turns would throw before the test does
     seconds(3.4);      // three balls, the newest grown to full size
-    const std::vector<rallyon::Darro_BallMovement*> balls = app.findComponents<rallyon::Darro_BallMovement>();
+    const std::vector<rallyon::Darro_BallMovement*> balls =
+        app.findComponents<rallyon::Darro_BallMovement>();
     ASSERT_EQ(balls.size(), 3u);
     for (rallyon::Darro_BallMovement* ball : balls) {
         ball->body->setVelocity({0, 0});
@@ -66,7 +72,8 @@ TEST_F(Balance, DarrosAiThrowsABallNoFingerHolds) {
         EXPECT_LT(glm::length(held.body->velocity()), 14.9f) << "the held ball was thrown";
     }
     int thrown = 0;
-    for (const rallyon::Darro_BallMovement* ball : balls) thrown += glm::length(ball->body->velocity()) > 14.9f;
+    for (const rallyon::Darro_BallMovement* ball : balls)
+        thrown += glm::length(ball->body->velocity()) > 14.9f;
     EXPECT_EQ(thrown, static_cast<int>(balls.size()) - 1);
 }
 
