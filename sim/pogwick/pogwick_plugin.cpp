@@ -6,7 +6,8 @@
 namespace sim {
 
 GamePlugin pogwickPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerPogwickScenes(app); });
+    return cricket::battingPlugin([](engine::App& app) { scenes::registerPogwickScenes(app); },
+                                  cricket::batterStrategiesFor(0.3));
 }
 
 }  // namespace sim

@@ -6,7 +6,9 @@
 namespace sim {
 
 GamePlugin zandorPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerCricketScenes(app); });
+    // Firm swipes reach the lofting rows of the swing table.
+    return cricket::battingPlugin([](engine::App& app) { scenes::registerCricketScenes(app); },
+                                  cricket::batterStrategiesFor(0.4));
 }
 
 }  // namespace sim
