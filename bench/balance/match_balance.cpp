@@ -4,7 +4,7 @@
 // seeds that pass each level. Matches run in-process on the virtual clock, several at once.
 //
 //   match_balance [--games cricket,pogwick,superover,quiz] [--seeds N] [--search-seeds N]
-//                 [--levels] [--threads N]
+//                 [--levels] [--threads N] [--players P,Q,...]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -26,6 +26,7 @@ namespace {
 
 struct Options {
     std::vector<std::string> games{"cricket", "pogwick", "superover", "quiz"};
+    std::vector<std::string> players;  // set: only these strategies, no search or ladder
     int seeds = 200;
     int searchSeeds = 60;
     bool levels = false;
@@ -36,9 +37,11 @@ struct Tally {
     int wins = 0, ties = 0, losses = 0, unfinished = 0;
     long runs = 0, balls = 0;
     double score = 0;  // the player's own total, summed
+    std::map<int, int> codes;  // how often each ball result came up
     void add(const Tally& t) {
         wins += t.wins, ties += t.ties, losses += t.losses, unfinished += t.unfinished;
         runs += t.runs, balls += t.balls, score += t.score;
+        for (const auto& [code, count] : t.codes) codes[code] += count;
     }
     int played() const { return wins + ties + losses + unfinished; }
 };
@@ -86,7 +89,10 @@ Tally playOne(const std::string& game, const std::string& player, sim::Mode mode
     } else {
         tally.unfinished = 1;
     }
-    for (int code : client.ballResults) tally.runs += runsOf(game, code);
+    for (int code : client.ballResults) {
+        tally.runs += runsOf(game, code);
+        ++tally.codes[code];
+    }
     tally.balls = static_cast<long>(client.ballResults.size());
     if (const auto mine = client.scores.find(client.loginId); mine != client.scores.end())
         tally.score = mine->second;
@@ -114,15 +120,19 @@ Tally playMany(const Options& o, const std::string& game, const std::string& pla
 }
 
 void header() {
-    std::printf("| strategy | win | tie | loss | win %% | runs a ball | score |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| strategy | win | tie | loss | win %% | runs a ball | score | ball results |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
 }
 
 void row(const std::string& name, const Tally& t) {
     const double n = std::max(1, t.played());
-    std::printf("| %s | %d | %d | %d | %.1f | %.2f | %.1f |%s\n", name.c_str(), t.wins, t.ties,
-                t.losses, 100.0 * t.wins / n, t.balls ? double(t.runs) / double(t.balls) : 0.0,
-                t.score / n, t.unfinished ? " unfinished" : "");
+    std::string codes;
+    for (const auto& [code, count] : t.codes)
+        codes += (codes.empty() ? "" : " ") + std::to_string(code) + ":" + std::to_string(count);
+    std::printf("| %s | %d | %d | %d | %.1f | %.2f | %.1f | %s |%s\n", name.c_str(), t.wins,
+                t.ties, t.losses, 100.0 * t.wins / n,
+                t.balls ? double(t.runs) / double(t.balls) : 0.0, t.score / n, codes.c_str(),
+                t.unfinished ? " unfinished" : "");
     std::fflush(stdout);
 }
 
@@ -131,7 +141,7 @@ std::vector<std::string> repeatedInputs(const std::string& game) {
     std::vector<std::string> inputs;
     if (game == "cricket" || game == "pogwick") {
         for (double length : {0.15, 0.25, 0.34, 0.45, 0.55})
-            for (double degrees : {-25.0, -11.0, 0.0, 11.0, 25.0})
+            for (double degrees : {-40.0, -25.0, -11.0, 0.0, 11.0, 25.0, 40.0})
                 for (double lift : {0.03, 0.06, 0.12, 0.25})
                     inputs.push_back(cricket::repeatedSwipeName(length, degrees, lift));
     } else if (game == "superover") {
@@ -203,6 +213,8 @@ int main(int argc, char** argv) {
             o.levels = true;
         } else if (flag == "--games" && value) {
             o.games = split(argv[++i]);
+        } else if (flag == "--players" && value) {
+            o.players = split(argv[++i]);
         } else if (flag == "--seeds" && value) {
             o.seeds = std::atoi(argv[++i]);
         } else if (flag == "--search-seeds" && value) {
@@ -213,9 +225,10 @@ int main(int argc, char** argv) {
             std::printf(
                 "usage: match_balance [--games cricket,pogwick,superover,quiz] [--seeds N]\n"
                 "                     [--search-seeds N] [--levels] [--threads N]\n"
+                "                     [--players P,Q,...]\n"
                 "  bot matches of seeds 1..N (default 200) for each strategy; --levels adds\n"
                 "  the challenge ladders. The same as arcade-sim match --game G --mode bot\n"
-                "  --seed S --player P, one seed at a time.\n");
+                "  --seed S --player P, one seed at a time. --players plays only those.\n");
             return flag == "--help" ? 0 : 2;
         }
     }
@@ -226,6 +239,10 @@ int main(int argc, char** argv) {
         }
         std::printf("\n## %s against the bot, seeds 1..%d\n\n", game.c_str(), o.seeds);
         header();
+        if (!o.players.empty()) {
+            for (const std::string& player : o.players) row(player, playMany(o, game, player));
+            continue;
+        }
         for (const char* player : {"careful", "casual", "random", "idle"})
             row(player, playMany(o, game, player));
         search(o, game);

@@ -1,14 +1,16 @@
 #include "sim/zandor/zandor_plugin.h"
 
-#include "games/cricket/sim/scripted_batter.h"
 #include "scenes/cricket/cricket_scenes.h"
 
 namespace sim {
 
+cricket::BatterStrategies zandorBatters() {
+    return cricket::batterStrategiesFor(0.55, 30);
+}
+
 GamePlugin zandorPlugin() {
-    // Firm swipes reach the lofting rows of the swing table.
     return cricket::battingPlugin([](engine::App& app) { scenes::registerCricketScenes(app); },
-                                  cricket::batterStrategiesFor(0.4));
+                                  zandorBatters());
 }
 
 }  // namespace sim

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kRadians = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
-constexpr float kNominalLoft = 20;  // degrees; the batter aims as if the ball went low
 
 // A fresh delivery is on its way and nothing has been decided about it yet.
 bool inFlight(const BallFlight& ball) {
@@ -34,10 +33,10 @@ double bearingOf(double x, double towardsBowler) {
 }
 
 // Where a swipe `degrees` right of straight up sends the ball, as the batter has learnt it.
-double swipeBearing(const engine::Camera& camera, double degrees) {
+double swipeBearing(const engine::Camera& camera, double degrees, float loft) {
     const float a = static_cast<float>(degrees * kRadians);
     const Vec3 swipe = glm::normalize(Vec3(0.5f * std::sin(a), std::cos(a), 0));
-    const Vec3 world = camera.transform().rotation() * localShotDirection(swipe, kNominalLoft);
+    const Vec3 world = camera.transform().rotation() * localShotDirection(swipe, loft);
     return bearingOf(world.x, -world.z);
 }
 
@@ -78,7 +77,7 @@ std::optional<BatterStyle> repeatedSwipe(const BatterStyle& careful, std::string
 
 }  // namespace
 
-BatterStrategies batterStrategiesFor(double length) {
+BatterStrategies batterStrategiesFor(double length, double gapAimLimitDegrees) {
     BatterStrategies batters;
     batters.careful = {.leadMean = 0.06,
                        .leadJitter = 0.025,
@@ -89,10 +88,17 @@ BatterStrategies batterStrategiesFor(double length) {
                        .lengthMode = length,
                        .lengthMax = length + 0.1,
                        .aimSpreadDegrees = 8,
-                       .gapAimLimitDegrees = 60,
+                       .gapAimLimitDegrees = gapAimLimitDegrees,
                        .lateChance = 0.02,
                        .slipChance = 0.01};
-    batters.casual = {.leadMean = 0.12, .leadJitter = 0.07, .timesLift = true};
+    // The same swipe with a person's reaction jitter, aimed anywhere ahead.
+    batters.casual = batters.careful;
+    batters.casual.leadMean = 0.1;
+    batters.casual.leadJitter = 0.05;
+    batters.casual.aimSpreadDegrees = 20;
+    batters.casual.gapAimLimitDegrees = 0;
+    batters.casual.lateChance = 0.06;
+    batters.casual.slipChance = 0.03;
     return batters;
 }
 
@@ -161,9 +167,24 @@ void ScriptedBatter::plan() {
         degrees = uniform(0, 1) < 0.5 ? uniform(80, 100) * (uniform(0, 1) < 0.5 ? -1 : 1)
                                       : 180 + uniform(-30, 30);
     }
-    const double angle = degrees * kRadians;
-    to_ = {static_cast<float>(std::clamp(from_.x + length * std::sin(angle), 1.0, width - 1)),
-           static_cast<float>(std::clamp(from_.y + length * std::cos(angle), 1.0, height - 1))};
+    swipeFrom(degrees * kRadians, length);
+}
+
+// A swipe that would leave the screen starts further over, so that it keeps its direction;
+// only one too long for the screen is cut short.
+void ScriptedBatter::swipeFrom(double angle, double length) {
+    const double width = app().screenWidth();
+    const double height = app().screenHeight();
+    const engine::Vec2 along{static_cast<float>(length * std::sin(angle)),
+                             static_cast<float>(length * std::cos(angle))};
+    const auto fit = [](float start, float step, double size) {
+        const float lo = std::max(1.0f, 1.0f - step);
+        const float hi = std::min(static_cast<float>(size) - 1, static_cast<float>(size) - 1 - step);
+        return lo <= hi ? std::clamp(start, lo, hi) : (lo + hi) / 2;
+    };
+    from_ = {fit(from_.x, along.x, width), fit(from_.y, along.y, height)};
+    to_ = {static_cast<float>(std::clamp(from_.x + along.x, 1.0f, static_cast<float>(width) - 1)),
+           static_cast<float>(std::clamp(from_.y + along.y, 1.0f, static_cast<float>(height) - 1))};
 }
 
 // Any swipe at any moment until the ball arrives: a person tapping and dragging at random.
@@ -176,9 +197,7 @@ void ScriptedBatter::planAnything() {
     from_ = {static_cast<float>(width * uniform(0.1, 0.9)),
              static_cast<float>(height * uniform(0.1, 0.9))};
     const double length = height * uniform(0.0, 0.7);
-    const double angle = uniform(0, 2 * kPi);
-    to_ = {static_cast<float>(std::clamp(from_.x + length * std::sin(angle), 1.0, width - 1)),
-           static_cast<float>(std::clamp(from_.y + length * std::cos(angle), 1.0, height - 1))};
+    swipeFrom(uniform(0, 2 * kPi), length);
 }
 
 // The swipe's direction before the hand's spread: the style's own, or into the widest gap
@@ -190,7 +209,9 @@ double ScriptedBatter::aim() {
     const engine::Camera* camera = engine::Camera::main(app());
     if (limit <= 0 || !field || field->_fielderPos.empty() || !ball || !camera)
         return style.aimDegrees;
-    std::vector<double> fielders;
+    // The bowler, after his run, stands straight down the ground.
+    const auto loft = static_cast<float>(style.loftDegrees);
+    std::vector<double> fielders{0};
     for (const auto& fielder : field->_fielderPos[0]._pos) {
         if (!fielder) continue;
         const Vec3 at = fielder->position();
@@ -198,7 +219,7 @@ double ScriptedBatter::aim() {
     }
     double best = style.aimDegrees, widest = -1;
     for (double degrees = -70; degrees <= 70; degrees += 1) {
-        const double bearing = swipeBearing(*camera, degrees);
+        const double bearing = swipeBearing(*camera, degrees, loft);
         if (std::abs(bearing) > limit) continue;
         double clear = 180;
         for (double fielder : fielders) clear = std::min(clear, std::abs(bearing - fielder));

@@ -39,6 +39,7 @@ struct BatterStyle {
     // Aims into the widest gap between the fielders, within this many degrees of straight
     // down the ground; 0: it does not look at them.
     double gapAimLimitDegrees = 0;
+    double loftDegrees = 30;  // the lift it expects of its shots, which turns them straighter
     double lateChance = 0.08;  // reacts so late that the finger is still down at the hit line
     double slipChance = 0.03;  // the swipe goes flat sideways or downwards
     bool idle = false;         // never touches the screen
@@ -52,9 +53,9 @@ struct BatterStrategies {
 };
 
 // The careful batter lifts in the good-timing window, swipes about `length` screen heights and
-// aims between the fielders; the casual one swipes when the ball looks close, with a person's
-// reaction jitter, anywhere ahead.
-BatterStrategies batterStrategiesFor(double length);
+// aims between the fielders within `gapAimLimitDegrees` of straight; the casual one makes the
+// same swipe with a person's reaction jitter, aimed anywhere ahead.
+BatterStrategies batterStrategiesFor(double length, double gapAimLimitDegrees);
 
 // The style named `name`: "careful", "casual", "random", "idle", or one repeated input
 // "swipe:LENGTH:DEGREES:LIFT" (screen heights, degrees right of straight up, seconds before
@@ -77,6 +78,7 @@ private:
     void plan();
     void planAnything();
     double aim();
+    void swipeFrom(double angle, double length);
     void begin();
     void follow();
 
