@@ -82,40 +82,24 @@ struct BattingField {
     double fastReleaseSeconds = 1.65;
     int roundStart = 3;
 
-    // --- the swipe: longer swipes reach the hard rows of the swing table
-    float swipeForceMax = 16;
+    // --- the swipe: the longest swipe reaches the top of the firm rows of the swing table,
+    // so that a hit's reach comes from its timing more than from its length
+    float swipeForceMax = 12;
 
-    // --- fielders: nine, in three layouts (attacking ring, balanced, deep)
+    // --- fielders: nine, in three layouts. Every line a batter can hit straight or square
+    // is guarded in at least one layout and open in another, so a batter who reads the field
+    // finds the gap of the over, and one who plays the same shot every ball is caught.
     std::vector<std::vector<FielderSpot>> layouts{
-        {{13, -20},
-         {13, 20},
-         {14, -60},
-         {14, 60},
-         {14, -95},
-         {14, 95},
-         {28, -25},
-         {28, 25},
-         {28, 70}},
-        {{13, -15},
-         {13, 15},
-         {15, -55},
-         {15, 55},
-         {28, -95},
-         {28, 95},
-         {28, -20},
-         {28, 20},
-         {28, -60}},
-        {{14, -25},
-         {14, 25},
-         {14, -90},
-         {28, -55},
-         {28, 55},
-         {28, -100},
-         {28, 100},
-         {28, -15},
-         {28, 15}},
+        {{17, -5}, {17, 22}, {18, -40}, {18, 60}, {18, -90}, {18, 90}, {36, 13}, {36, -22},
+         {36, 45}},
+        {{17, 5}, {17, -22}, {18, 40}, {18, -60}, {18, -90}, {18, 90}, {36, -13}, {36, 22},
+         {36, -45}},
+        {{17, -13}, {17, 13}, {18, -50}, {18, 50}, {36, 0}, {36, -30}, {36, 30}, {36, -70},
+         {36, 70}},
     };
-    float fielderCatchRadius = 1.35f;  // arms' reach around the fielder's chest
+    // The reach in which a fielder takes a ball still in the air: a dive, not arms' length, so
+    // that a shot played into a fielder is usually caught.
+    float fielderCatchRadius = 3.5f;
     float fielderChestHeight = 1.3f;
     float fielderBodyRadius = 0.35f;
     float fielderHeight = 1.8f;

@@ -22,9 +22,10 @@ struct ScoringZone {
 };
 
 struct ZandorField : BattingField {
-    // The outermost zone begins at the rope.
+    ZandorField() { boundaryRadius = 42.9f; }
+    // The outermost zone begins at the rope, far enough that only a well-timed hit clears it.
     std::vector<ScoringZone> zones{
-        {"RUN1_2", 15.0f, 31.0f}, {"RUN_3", 31.0f, 33.0f}, {"RUN_4", 33.0f, 90.0f}};
+        {"RUN1_2", 15.0f, 40.3f}, {"RUN_3", 40.3f, 42.9f}, {"RUN_4", 42.9f, 90.0f}};
     int zoneSegments = 24;     // boxes per ring
     float zoneHeight = 60.0f;  // the zones reach above any lofted ball
 };

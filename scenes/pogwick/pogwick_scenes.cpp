@@ -136,6 +136,14 @@ protected:
         look(app, glow, MeshShape::Sphere, Vec3(pogwick_.glowSize / 1.3f),
              Color::fromBytes(255, 240, 120, 110));
         ball_->glowObj = glow;
+        // As in Zandor, the swipe area is the batter's control: a swipe lifted as the ball
+        // arrives hits harder than one lifted early.
+        if (cricket::Flick* swipe = game_->gesture()) {
+            swipe->onRelease = [game = engine::Ref<pogwick_gameUIController>(*game_)](
+                                   const cricket::Flick&) {
+                if (game) game->timeShot();
+            };
+        }
         if (!challenge) buildIntro(app, *parts.stage);
     }
 
@@ -148,36 +156,30 @@ private:
 }  // namespace
 
 PogwickField::PogwickField() {
-    const auto arc = [this](int value, float radius, float bearing, float size) {
-        pads.push_back({value, {radius, bearing}, size, size});
+    // The pads of an arc nearly touch, so that a ball landing in the arc scores.
+    const auto arc = [this](int value, float radius, float bearing) {
+        pads.push_back({value, {radius, bearing}, 0.33f * radius, 9.0f});
     };
-    // Near arc, where a firm hit first lands: ones and twos, with a three straight.
+    // Near arc, where a badly timed hit lands: ones and twos in turn.
     for (const auto& [value, bearing] :
-         {std::pair{1, -62}, {2, -40}, {1, -19}, {3, 0}, {1, 19}, {2, 40}, {1, 62}}) {
-        arc(value, 25, static_cast<float>(bearing), 7.0f);
+         {std::pair{1, -62}, {2, -40}, {1, -19}, {2, 0}, {1, 19}, {2, 40}, {1, 62}}) {
+        arc(value, 28.2f, static_cast<float>(bearing));
     }
-    // Far arc, reached by long swipes or on the bounce: fours, with sixes where a straight
-    // drive goes.
-    for (const auto& [value, bearing] :
-         {std::pair{4, -52}, {2, -34}, {6, -14}, {4, 0}, {6, 14}, {2, 34}, {4, 52}}) {
-        arc(value, 34, static_cast<float>(bearing), 8.0f);
-    }
-    // A bigger ground than Zandor's: a flick stops short of the pads, the rope is far.
-    boundaryRadius = 42;
-    // Long swipes reach far past flicks: the swipe's force adds to the bat's 30..40.
-    swipeForceMax = 30;
-    for (auto& layout : layouts) {
-        for (FielderSpot& spot : layout) spot.radius *= 1.3f;
-    }
-    fielderCatchRadius = 0.8f;
+    // Far arc, reached by a well-timed hit: fours, and the rope beyond for the best timed.
+    for (int bearing : {-52, -34, -14, 0, 14, 34, 52}) arc(4, 38.1f, static_cast<float>(bearing));
+    // A bigger ground than Zandor's: the hit is fast (the bat's 30..40 m/s on top of the swipe),
+    // so only a well-timed one carries to the rope.
+    boundaryRadius = 47;
+    swipeForceMax = 10;
+    // A shot played into a fielder is usually caught, one into a gap is not.
+    fielderCatchRadius = 2.5f;
     // The batter's view from high behind him: the swipe's loft is measured in this camera's
     // frame, so looking down the ground keeps most hits low enough to land within the 2.5 s
     // a ball flies.
     battingCamPosition = {0.0f, 12.8f, 32.0f};
     battingCamTarget = {0.0f, 0.0f, 7.0f};
     battingFieldOfView = 50;
-    // Bullet-style damping: 0.75 keeps a quarter of the speed after one second in the air, so
-    // that a pad can be reached from the pitch but the rope needs a long swipe.
+    // Bullet-style damping: 0.75 keeps a quarter of the speed after one second in the air.
     ballDrag = 0.75f;
     pitchingBox = scenes::pitchingBox("dynamic", {-0.5f, 0, 7.5f}, {0.4f, 0, 13.5f});
 }

@@ -295,19 +295,26 @@ void buildBall(App& app, const OvrinField& f, Transform& area, superover_playUI&
 
 void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
     namespace kit = shell::kit;
-    const float width = static_cast<float>(f.tiles.size()) * (f.tileWidth + f.tileSpacing);
-    kit::panel(app, "rowBack", area, {0, f.rowY}, {width + 24, f.tileHeight + 28},
-               kit::Surface::Inset);
-    GameObject& row = widget(app, "runRow", area, {0, f.rowY}, {width, f.tileHeight});
+    float width = f.tileSpacing * static_cast<float>(f.tiles.size() - 1);
+    float narrowest = f.tiles.empty() ? 0 : f.tiles.front().width;
+    for (const OvrinField::RunTile& tile : f.tiles) {
+        width += tile.width;
+        narrowest = std::min(narrowest, tile.width);
+    }
+    // The sweep and the row together sit in the middle of the stage.
+    const float rowX = f.sweepLeadIn / 2;
+    kit::panel(app, "rowBack", area, {rowX - f.sweepLeadIn / 2, f.rowY},
+               {width + f.sweepLeadIn + 24, f.tileHeight + 28}, kit::Surface::Inset);
+    GameObject& row = widget(app, "runRow", area, {rowX, f.rowY}, {width, f.tileHeight});
     auto& layout = row.addComponent<superover::superover_runLayout>();
     layout.spacing = f.tileSpacing;
-    for (const std::string& outcome : f.tiles) {
-        engine::Image& tile = rounded(app, outcome, row.transform(), {0, 0},
-                                      {f.tileWidth, f.tileHeight}, tileColour(outcome));
+    for (const OvrinField::RunTile& run : f.tiles) {
+        engine::Image& tile = rounded(app, run.outcome, row.transform(), {0, 0},
+                                      {run.width, f.tileHeight}, tileColour(run.outcome));
         engine::Text& text = label(app, "text", tile.transform(), {0, 0},
-                                   {f.tileWidth - 10, f.tileHeight - 10}, kit::TextStyle::Digit,
-                                   outcome);
-        if (outcome.size() > 1) text.resizeTextMaxSize = text.fontSize = 28;  // "DOT" on one line
+                                   {run.width - 6, f.tileHeight - 10}, kit::TextStyle::Digit,
+                                   run.outcome);
+        if (run.outcome.size() > 1) text.resizeTextMaxSize = text.fontSize = 28;  // "DOT"
         play.runsObj.emplace_back(tile.gameObject());
         layout.tiles.emplace_back(tile.gameObject());
     }
@@ -319,11 +326,12 @@ void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& 
     box(app, "toe", marker.transform(), {0, -40}, {14, 8}, Color::fromBytes(255, 214, 0));
     play.batObj = marker;
     layout.layout();
-    const float end = (static_cast<float>(f.tiles.size()) - 1) / 2 * (f.tileWidth + f.tileSpacing);
+    // From before the row's first tile to over its last one, whatever the shuffle puts there.
+    const float start = -width / 2 - f.sweepLeadIn, end = width / 2 - narrowest / 2;
     // Outside the row, whose siblings the shuffle moves.
-    play.boundaryPoints = {point(app, "sweepStart", area, {-end, f.rowY + f.markerLift}),
-                           point(app, "sweepEnd", area, {end, f.rowY + f.markerLift})};
-    marker.transform().setLocalPosition({-end, f.markerLift, 0});
+    play.boundaryPoints = {point(app, "sweepStart", area, {rowX + start, f.rowY + f.markerLift}),
+                           point(app, "sweepEnd", area, {rowX + end, f.rowY + f.markerLift})};
+    marker.transform().setLocalPosition({start, f.markerLift, 0});
 }
 
 void buildSpeedIndicator(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {

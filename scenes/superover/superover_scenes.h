@@ -23,16 +23,28 @@ namespace scenes {
 struct OvrinField {
     float stageUnitsPerWorldUnit = 35;  // the stage is 20 world units wide
 
-    // Marker speeds per class, world units per second. The sweep is 15.8 units each way and a
-    // tile 2.6 units wide: about 250, 160 and 110 ms over a tile.
-    shell::MinMax slow{10, 13};
-    shell::MinMax medium{15, 19};
-    shell::MinMax fast{22, 26};
+    // Marker speeds per class, world units per second. Fast enough that even a careful tap
+    // lands on the six only now and then: the sweep is about 18 units each way, the six's
+    // stretch about 1.5 units, so about 43, 26 and 21 ms over it.
+    shell::MinMax slow{31, 40};
+    shell::MinMax medium{54, 68};
+    shell::MinMax fast{68, 80};
     int roundStart = 3;
 
+    // A run tile: its outcome and its width in stage units. The marker picks the nearest tile,
+    // so each tile owns the stretch halfway to its neighbours: narrow big hits, wide dots and
+    // wickets, so that a tap at random scores well below the bot.
+    struct RunTile {
+        std::string outcome;
+        float width = 88;
+    };
     // The tiles, in their order before the first shuffle; the first stays first.
-    std::vector<std::string> tiles{"DOT", "1", "2", "3", "4", "6", "W"};
-    float tileWidth = 88, tileHeight = 104, tileSpacing = 4;
+    std::vector<RunTile> tiles{{"DOT", 95}, {"1", 70}, {"2", 65}, {"3", 60},
+                               {"4", 45},   {"6", 30}, {"W", 65}, {"W", 65}};
+    float tileHeight = 104, tileSpacing = 4;
+    // The sweep starts this far before the row, over the dot ball that always stays first: a
+    // tap that is no aim at all lands there.
+    float sweepLeadIn = 150;
     float rowY = -360;
     float markerLift = 92;  // the bat hovers over the row, its toe on the tiles' top edge
 

@@ -1,12 +1,16 @@
 #include "sim/pogwick/pogwick_plugin.h"
 
-#include "games/cricket/sim/scripted_batter.h"
 #include "scenes/pogwick/pogwick_scenes.h"
 
 namespace sim {
 
+cricket::BatterStrategies pogwickBatters() {
+    return cricket::batterStrategiesFor(0.55, 25);
+}
+
 GamePlugin pogwickPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerPogwickScenes(app); });
+    return cricket::battingPlugin([](engine::App& app) { scenes::registerPogwickScenes(app); },
+                                  pogwickBatters());
 }
 
 }  // namespace sim

@@ -41,10 +41,20 @@ std::string shownQuestionId(engine::App& app) {
 
 }  // namespace
 
+std::optional<AnswererStyle> answererStrategy(std::string_view name) {
+    if (name == "careful") return AnswererStyle{.accuracy = 0.85, .thinkMin = 1.5, .thinkMax = 6};
+    if (name == "casual") return AnswererStyle{.accuracy = 0.6, .thinkMin = 3, .thinkMax = 12};
+    if (name == "random") return AnswererStyle{.accuracy = 0.25, .changeMindChance = 0};
+    if (name == "idle") return AnswererStyle{.idle = true};
+    if (name.size() == 6 && name.starts_with("slot:") && name[5] >= '1' && name[5] <= '4')
+        return AnswererStyle{.changeMindChance = 0, .fixedSlot = name[5] - '1'};
+    return std::nullopt;
+}
+
 void ScriptedAnswerer::update() {
     const std::array<engine::Button*, 4> buttons = answerButtons(app());
     const bool open = answersOpen(buttons);
-    if (open && !open_) plan();
+    if (open && !open_ && !style.idle) plan();
     open_ = open;
     if (!open) {
         taps_.clear();
@@ -69,7 +79,7 @@ void ScriptedAnswerer::plan() {
         return (besides + offset) % 4;
     };
     const bool getsIt = uniform(0, 1) < style.accuracy;
-    const int final = getsIt ? right : another(right);
+    const int final = style.fixedSlot >= 0 ? style.fixedSlot : getsIt ? right : another(right);
     const double now = app().time().time();
     const double decided = now + uniform(style.thinkMin, style.thinkMax);
     taps_.clear();

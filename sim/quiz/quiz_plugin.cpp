@@ -63,13 +63,20 @@ GamePlugin quizPlugin() {
     GamePlugin plugin;
     plugin.scenes = [](engine::App& app) { scenes::registerQuizScenes(app); };
     plugin.preparePlayer = [](Client& client, const MatchOptions& options, int index) {
-        quiz::AnswererStyle style;
-        style.accuracy = options.accuracy.value_or(kDefaultAccuracy);
+        quiz::AnswererStyle style =
+            options.player.empty() ? quiz::AnswererStyle{} : *quiz::answererStrategy(options.player);
+        if (options.player.empty() || options.accuracy)
+            style.accuracy = options.accuracy.value_or(kDefaultAccuracy);
         quiz::attachScriptedAnswerer(client.app(), style, playerSeed(options, index));
     };
     plugin.menuOpened = waitForQuestions;
     plugin.questionsPlayed = [](Client& client) { return quiz::questionsPlayed(client.app()); };
     plugin.startServices = startOwnServices;
+    plugin.refusePlayer = [](std::string_view name) -> std::optional<std::string> {
+        if (quiz::answererStrategy(name)) return std::nullopt;
+        return "no answerer \"" + std::string(name) +
+               "\": careful, casual, random, idle or slot:N (1 to 4)";
+    };
     return plugin;
 }
 

@@ -495,7 +495,8 @@ std::string usage() {
            "                        --mode bot|public|private|practice|challenge\n"
            "                        [--players 1|2] [--overs N|A,B] [--stake K] [--level L]\n"
            "                        [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL]\n"
-           "                        [--accuracy A] [--json]\n";
+           "                        [--accuracy A] [--player NAME] [--json]\n"
+           "  --player: careful, casual, random, idle, or one repeated input (the game's list)\n";
 }
 
 engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_view> args) {
@@ -559,6 +560,8 @@ engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_vie
             std::tie(options.relayHost, options.relayPort) = *first;
             options.secondRelay.reset();
             if (comma != std::string_view::npos) options.secondRelay = *second;
+        } else if (flag == "--player") {
+            options.player = std::string(value);
         } else if (flag == "--services") {
             options.services = std::string(value);
         } else if (flag == "--accuracy") {
@@ -590,6 +593,14 @@ engine::Result<Report> Runner::run(const MatchOptions& options) {
     if (plugin == games_.end()) {
         return Error{"no scripted player for " + std::string(options.game->title) + " (" +
                      std::string(options.game->key) + ") yet: its game is not built"};
+    }
+    if (!options.player.empty()) {
+        const GamePlugin& game = plugin->second;
+        if (!game.refusePlayer) {
+            return Error{std::string(options.game->title) + "'s scripted player has no strategies"};
+        }
+        if (std::optional<std::string> refused = game.refusePlayer(options.player))
+            return Error{*refused};
     }
     std::unique_ptr<relay::Server> relay;
     std::uint16_t port = options.relayPort;

@@ -4,7 +4,7 @@
 //
 //   arcade-sim match --game G --mode M [--players 1|2] [--overs N|A,B] [--stake K] [--level L]
 //                    [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL] [--accuracy A]
-//                    [--json]
+//                    [--player NAME] [--json]
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,7 @@ struct MatchOptions {
     std::optional<std::pair<std::string, std::uint16_t>> secondRelay;
     std::string services;            // base URL of the question and Tambola services
     std::optional<double> accuracy;  // quiz: share of right answers of the scripted answerer
+    std::string player;              // the scripted player's strategy; empty: the game's own
     bool json = false;
     // Called once when the match has run this many seconds of game time since both clients
     // left the menu (killing the relay, say); unset: never.
@@ -72,6 +73,9 @@ struct GamePlugin {
     std::function<std::vector<std::string>(Client&)> questionsPlayed;
     // Starts the game's own back ends when --services names none; unset: none needed.
     std::function<engine::Result<StartedServices>(const MatchOptions&)> startServices;
+    // Why the scripted player cannot play the strategy named by --player; nothing: it can.
+    // Unset: the game's player has no strategies to choose from.
+    std::function<std::optional<std::string>(std::string_view player)> refusePlayer;
 };
 
 // The seed of one client's scripted player: each client plays differently, and the same again

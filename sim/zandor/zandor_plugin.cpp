@@ -1,12 +1,16 @@
 #include "sim/zandor/zandor_plugin.h"
 
-#include "games/cricket/sim/scripted_batter.h"
 #include "scenes/cricket/cricket_scenes.h"
 
 namespace sim {
 
+cricket::BatterStrategies zandorBatters() {
+    return cricket::batterStrategiesFor(0.55, 30);
+}
+
 GamePlugin zandorPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerCricketScenes(app); });
+    return cricket::battingPlugin([](engine::App& app) { scenes::registerCricketScenes(app); },
+                                  zandorBatters());
 }
 
 }  // namespace sim

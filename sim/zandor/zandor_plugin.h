@@ -3,10 +3,14 @@
 // arcade program's headless demo, the cricket match tests and the benchmark.
 #pragma once
 
+#include "games/cricket/sim/scripted_batter.h"
 #include "sim/runner/sim.h"
 
 namespace sim {
 
+// The batters of the balance runs: the longest swipe the swing table pays for, aimed within
+// 30 degrees of straight.
+cricket::BatterStrategies zandorBatters();
 GamePlugin zandorPlugin();
 
 }  // namespace sim

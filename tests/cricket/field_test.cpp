@@ -1,4 +1,4 @@
-// The field as a level designer tuned it: honest play gives a cricket-like mix of results.
+// The field as a level designer tuned it: careful play scores about what the bot does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,38 +7,41 @@
 
 #include "engine/render/render.h"
 #include "games/cricket/sim/scripted_batter.h"
+#include "sim/zandor/zandor_plugin.h"
 #include "scenes/figures/figures.h"
 #include "tests/cricket/fixture.h"
 
 namespace crickettest {
 namespace {
 
-TEST(Field, HonestPlayGivesACricketLikeMixOfResults) {
+// The careful batter of the balance runs scores about what the bot's pool pays a ball, with
+// every result the game has; a boundary needs a well-timed hit, and a shot played into a
+// fielder is caught.
+TEST(Field, CarefulPlayScoresAboutTheBotsRunsABallWithEveryResult) {
     constexpr int kBalls = 60;
     std::map<int, int> counts;
-    int balls = 0;
+    int balls = 0, runs = 0;
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
         FieldOptions options;
         options.seed = seed;
         options.totalBall = kBalls;
         FieldApp field(options);
-        cricket::attachScriptedBatter(field.app(), {}, seed * 7919);
+        cricket::attachScriptedBatter(field.app(), sim::zandorBatters().careful, seed * 7919);
         field.load("swipecricketGame");
         ASSERT_TRUE(field.runUntil([&] { return field.results().size() >= kBalls; }, kBalls * 12));
-        for (const cricket::BallResult& ball : field.results()) counts[ball.code] += 1;
+        for (const cricket::BallResult& ball : field.results()) {
+            counts[ball.code] += 1;
+            runs += ball.code == cricket::kWicket ? 0 : ball.code;
+        }
         balls += kBalls;
     }
     const auto share = [&](int code) { return 100.0 * counts[code] / balls; };
-    for (int code : {0, 1, 2, 4, 6, 7}) EXPECT_GT(counts[code], 0) << "code " << code;
-    EXPECT_GE(share(0), 15);
-    EXPECT_LE(share(0), 45);
-    EXPECT_GE(share(1) + share(2), 15);
-    EXPECT_GE(share(4) + share(6), 8);
-    EXPECT_LE(share(4) + share(6), 35);
-    EXPECT_LT(counts[6], counts[4]);
-    EXPECT_LT(share(3), share(1));
-    EXPECT_GE(share(7), 3);
-    EXPECT_LE(share(7), 20);
+    for (int code : {0, 1, 2, 3, 4, 6, 7}) EXPECT_GT(counts[code], 0) << "code " << code;
+    EXPECT_GE(double(runs) / balls, 2.3);
+    EXPECT_LE(double(runs) / balls, 3.6);
+    EXPECT_GE(share(7), 5);
+    EXPECT_LE(share(7), 30);
+    EXPECT_LE(share(0), 25);
 }
 
 // A sprite renderer draws nothing without a picture: every fan and banner needs one with

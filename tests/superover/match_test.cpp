@@ -132,7 +132,7 @@ private:
 // A practice innings of wickets only: every ball sends 7 and the row shows a red "W".
 TEST(Practice, AWicketSendsSevenAndTheRowShowsARedWWithTheTotalUnchanged) {
     scenes::OvrinField wickets;
-    wickets.tiles = {"W"};
+    wickets.tiles = {{"W"}};
     Live live(wickets);
     sim::Client& client = live.enter();
     ASSERT_TRUE(live.session().press(client, client.app().find("Stage"), "tutorial"));

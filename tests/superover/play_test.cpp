@@ -112,7 +112,7 @@ TEST_F(Ovrin, TapsWhileNoneDoNothing) {
 TEST_F(Ovrin, WicketAndDotCountTheBallAndPlayTheBatSound) {
     for (const char* tile : {"W", "DOT"}) {
         PlayOptions options;
-        options.field.tiles = {tile};
+        options.field.tiles = {{tile}};
         PlayApp game(options);
         game.load();
         ASSERT_TRUE(game.runUntil([&] { return !game.results().empty(); }, 20)) << tile;
@@ -162,9 +162,10 @@ TEST_F(Ovrin, TheShuffleKeepsTileZeroFirstAndEveryTileInTheRow) {
         EXPECT_EQ(std::set<std::string>(order.begin(), order.end() - 1),
                   (std::set<std::string>{"DOT", "1", "2", "3", "4", "6", "W"}));
         orders.insert(order);
-        // Laid out left to right in sibling order: tile 0 stands at sweep end 0.
-        EXPECT_NEAR(play.runsObj[0]->transform().position().x,
-                    play.boundaryPoints[0]->position().x, 1e-3f);
+        // Laid out left to right in sibling order: the sweep begins before tile 0, so a sweep
+        // that runs out plays it.
+        EXPECT_LT(play.boundaryPoints[0]->position().x, play.runsObj[0]->transform().position().x);
+        EXPECT_EQ(play.getClosest(), 0);
     }
     EXPECT_GT(orders.size(), 100u) << "the order changes from ball to ball";
 }

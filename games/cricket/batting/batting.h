@@ -141,6 +141,26 @@ struct shotUtility {
     Vec3 getMarkerPoint(bool isDynamicShot);
 };
 
+// The timing rows of a named shot, by where the ball was when the shot was chosen: early
+// (12 < z < 13.5), good (13.5 to 15), best (15 to 16), late anywhere else.
+enum class ShotTiming { Early, Good, Best, Late };
+ShotTiming shotTimingAt(float ballZ);
+// The hit impulse's factor of a timing row, from a game's settings (`EARLY`, `GOOD` ...).
+template <class Settings>
+float timingFactor(ShotTiming timing) {
+    switch (timing) {
+        case ShotTiming::Early:
+            return Settings::EARLY;
+        case ShotTiming::Good:
+            return Settings::GOOD;
+        case ShotTiming::Best:
+            return Settings::BEST;
+        case ShotTiming::Late:
+            break;
+    }
+    return Settings::LATE;
+}
+
 // The shot's direction in the camera's frame: the swipe's horizontal part sideways, its
 // vertical part away from the camera, the angle lifting the ball.
 Vec3 localShotDirection(Vec3 swipe, float angleOfHitDegrees);

@@ -221,6 +221,13 @@ bool isSwipeHit(bool passedSwingStart, Vec3 localDirection, Vec3 swipe, float fl
     return passedSwingStart && localDirection.z > 0 && engine::length(swipe) > 0 && flickTime != 0;
 }
 
+ShotTiming shotTimingAt(float z) {
+    if (z > 12 && z < 13.5f) return ShotTiming::Early;
+    if (z >= 13.5f && z < 15) return ShotTiming::Good;
+    if (z >= 15 && z < 16) return ShotTiming::Best;
+    return ShotTiming::Late;
+}
+
 void shotUtility::resetShotUtility() {
     chooseHitPoint = Vec3(0);
     hitAngle = 0;

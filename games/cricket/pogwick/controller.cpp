@@ -1,5 +1,5 @@
 // What Pogwick's match screen adds to the batting innings: labels gated by the ball, the single
-// shot record, the batter's swing, and the tutorial's say in leaving.
+// shot record and the timing of its hit, the batter's swing, and the tutorial's say in leaving.
 #include "games/cricket/pogwick/pogwick.h"
 
 namespace cricket {
@@ -22,6 +22,13 @@ Vec3 pogwick_gameUIController::getmarkerPoint() {
 
 void pogwick_gameUIController::AnimatePlayer(const std::string& trigger) {
     if (batsmanAnimator) batsmanAnimator->setTrigger(trigger);
+}
+
+void pogwick_gameUIController::timeShot() {
+    const pogwick_ballController* ball = pogwick_ballController::Inst;
+    if (!ball) return;
+    shot_details.shotTiming =
+        timingFactor<pogwick_GS>(shotTimingAt(ball->transform().position().z));
 }
 
 void pogwick_gameUIController::beforeCounting() {

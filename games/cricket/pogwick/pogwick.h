@@ -109,6 +109,9 @@ public:
     // The single shot record, reset, with a dynamic marker.
     Vec3 getmarkerPoint() override;
     void AnimatePlayer(const std::string& trigger);
+    // A swipe just lifted times the hit by where the ball is now, on the named shots' timing
+    // rows: the shot record's timing factor scales the hit impulse.
+    void timeShot();
 
 protected:
     void awake() override;

@@ -35,20 +35,20 @@ SwingBand drawSwingBand(float force, engine::Random& random) {
 NamedShot chooseNamedShot(float z, engine::Random& random) {
     struct Row {
         int hitMin, hitMax, batMin, batMax;
-        float timing;
     };
-    Row row{10, 29, 5, 14, cricket_GS::LATE};
-    if (z > 12 && z < 13.5f) {
-        row = {40, 59, 10, 14, cricket_GS::EARLY};
-    } else if (z >= 13.5f && z < 15) {
-        row = {20, 39, 15, 24, cricket_GS::GOOD};
-    } else if (z >= 15 && z < 16) {
-        row = {10, 29, 25, 34, cricket_GS::BEST};
+    const ShotTiming timing = shotTimingAt(z);
+    Row row{10, 29, 5, 14};
+    if (timing == ShotTiming::Early) {
+        row = {40, 59, 10, 14};
+    } else if (timing == ShotTiming::Good) {
+        row = {20, 39, 15, 24};
+    } else if (timing == ShotTiming::Best) {
+        row = {10, 29, 25, 34};
     }
     NamedShot shot;
     shot.hitAngle = random.range(row.hitMin, row.hitMax + 1);
     shot.batAngle = random.range(row.batMin, row.batMax + 1);
-    shot.shotTiming = row.timing;
+    shot.shotTiming = timingFactor<cricket_GS>(timing);
     return shot;
 }
 

@@ -2,20 +2,26 @@
 // does, only through the App's input (a click on the play area), never through game code.
 // Each ball it picks a target tile (boundaries more often), times its tap for the moment the
 // marker stands on it, and misses by a reaction-time jitter that grows with the speed class;
-// now and then it hesitates and taps late or not at all.
+// now and then it hesitates and taps late or not at all. A careful tapper weighs every tile it
+// sees by its value and by the chance of landing on it with its own hand.
 //
 //   superover::attachScriptedTapper(app, {}, seed);   // once per App; it survives scene loads
+//   superover::tapperStrategy("careful");               // a style by name, for --player
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/app.h"
 #include "sim/runner/scripted.h"
 
 namespace superover {
+
+class superover_playUI;
 
 struct TapperStyle {
     // Tiles aimed at and how often, by outcome name.
@@ -30,7 +36,18 @@ struct TapperStyle {
     // Seconds a player takes to tap away the ready overlay; past 3 s the timer starts the ball.
     double readyMin = 0.4;
     double readyMax = 3.5;
+    // Aims at the tile worth most to it, for its jitter, instead of drawing from `targets`.
+    bool weighsTiles = false;
+    bool idle = false;      // never taps
+    bool anyMoment = false; // taps at any moment of the sweep
+    // Taps this many seconds after the sweep begins, whatever it shows; negative: it aims.
+    double fixedDelay = -1;
 };
+
+// The style named `name`: "careful", "casual", "random", "idle", or one repeated input:
+// "aim:TILE" (always the same tile, with the careful hand) or "tap:SECONDS" (the same moment of
+// every sweep).
+std::optional<TapperStyle> tapperStrategy(std::string_view name);
 
 class ScriptedTapper : public sim::ScriptedPlayer<TapperStyle> {
 public:
@@ -43,6 +60,8 @@ private:
     enum class Phase { Waiting, Ready, Sweep, Done };
     void planReady();
     void planTap();
+    std::string chooseTarget(const superover_playUI& play);
+    std::string weighTiles(const superover_playUI& play, double spread);
     void click();
 
     Phase phase_ = Phase::Waiting;
