@@ -458,7 +458,8 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
 void Cluster::redeem(std::string appVersion, std::string ticket,
                      std::function<void(Redemption)> done) {
     Impl& impl = *impl_;
-    Command args{std::move(ticket), appVersion, impl.options.nodeId, impl.incarnation};
+    Command args{std::move(ticket), appVersion, impl.options.nodeId, impl.incarnation,
+                 std::to_string(impl.options.unreachedPause.count())};
     impl.enqueue({&scripts::redeem, std::move(args),
                   [&impl, done = std::move(done), appVersion](const Reply& reply) {
                       Redemption redemption = redemptionOf(reply);
