@@ -11,7 +11,7 @@ namespace relay::detail {
 namespace {
 
 // 128 bits from the system's random source: a seat token must not be guessable from others.
-constexpr size_t kObjectBytes = sizeof(msg::Object);  // besides its template name
+constexpr size_t kObjectBytes = 64;  // what an object weighs besides its template name
 constexpr size_t kMaxGivenAway = 64;
 
 size_t objectBytes(const std::string& templateName) {
