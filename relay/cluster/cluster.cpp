@@ -430,17 +430,20 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
                                                 std::to_string(request.capacity), toFlag(m.isOpen),
                                                 toFlag(m.isVisible)});
                        args.push_back(std::to_string(static_cast<int>(Operation::CreateRoom)));
+                       args.push_back(request.abandonedTicket);
                        addProperties(args, request.listed);
                    },
                    [&](const msg::JoinRoom& m) {
                        args[0] = "join";
                        args.insert(args.end(), {m.name, "", "0", "1", "1"});
                        args.push_back(std::to_string(static_cast<int>(Operation::JoinRoom)));
+                       args.push_back(request.abandonedTicket);
                    },
                    [&](const msg::JoinRandomRoom& m) {
                        args[0] = "random";
                        args.insert(args.end(), {"", "", "0", "1", "1"});
                        args.push_back(std::to_string(static_cast<int>(Operation::JoinRandomRoom)));
+                       args.push_back(request.abandonedTicket);
                        addProperties(args, m.expected);
                    },
                },

@@ -86,10 +86,22 @@ const std::string place = withCommon(R"LUA(
 local kind, v, node, inc = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local onlyHere, ticket, ticketMs = ARGV[5] == '1', ARGV[6], tonumber(ARGV[7])
 local name, freshName, cap = ARGV[8], ARGV[9], tonumber(ARGV[10])
-local open, visible, op = ARGV[11], ARGV[12], ARGV[13]
+local open, visible, op, abandoned = ARGV[11], ARGV[12], ARGV[13], ARGV[14]
 local props = {}
-for i = 14, #ARGV, 2 do props[#props + 1] = {ARGV[i], ARGV[i + 1]} end
+for i = 15, #ARGV, 2 do props[#props + 1] = {ARGV[i], ARGV[i + 1]} end
 local now = nowMs()
+
+-- The seat of a ticket its connection will not use: it asked for another placement.
+if abandoned ~= '' then
+  local hashed = redis.sha1hex(abandoned)
+  local t = redis.call('HMGET', 'arcade:ticket:' .. hashed, 'v', 'name', 'from')
+  if t[1] and t[3] == node then
+    local id = vkey(t[1]) .. t[2]
+    redis.call('ZREM', pendingKey(id), hashed)
+    redis.call('DEL', 'arcade:ticket:' .. hashed)
+    relist(roomKey(id), id)
+  end
+end
 
 -- A node whose registration is gone does not know what Redis still holds of the cluster.
 if not alive(node, inc) then

@@ -320,6 +320,7 @@ void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
 // taken there at once: a room made here then exists before any later answer sends a joiner to
 // it. The rest happens on this connection's loop.
 void Connection::place(PlacementRequest request, Operation operation) {
+    request.abandonedTicket = std::exchange(ticket_, {});
     state_ = State::Joining;
     placing_ = true;
     std::optional<msg::CreateRoom> create;
@@ -365,6 +366,7 @@ void Connection::answer(const Placement& placement, Lobby::Seat seat, Operation 
     const auto* code = std::get_if<ErrorCode>(&seat);
     state_ = State::Lobby;
     if (auto* there = std::get_if<placement::Elsewhere>(&placement)) {
+        ticket_ = there->ticket;
         return send(msg::Redirect{there->address, there->ticket});
     }
     if (auto* refused = std::get_if<placement::Refused>(&placement)) {

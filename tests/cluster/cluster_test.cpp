@@ -343,6 +343,24 @@ TEST_F(UnfollowedRedirects, CannotReserveEveryWaitingSeatOfTheCluster) {
         ASSERT_TRUE(pumpUntil([&] { return owner.client.inRoom(); }));
         owners.push_back(&owner);
     }
+    auto reserved = [&] {
+        int seats = 0;
+        for (Peer* owner : owners)
+            seats += std::stoi(
+                redisText({"ZCARD", "arcade:pending:3:0.5" + owner->client.room()->name}));
+        return seats;
+    };
+    // One connection asking again and again holds one seat: it can follow one redirect only.
+    relay::testing::RawConnection repeater(ports_[0], 0, "127.0.0.3");
+    repeater.send(msg::Hello{"0.5"});
+    repeater.send(msg::FollowRedirects{});
+    for (int i = 0; i < 5; ++i) repeater.send(msg::JoinRandomRoom{{{"bet", "50"}}});
+    ASSERT_TRUE(pumpUntil([&] {
+        repeater.closedByServer();
+        return repeater.messages().size() == 6;
+    }));
+    EXPECT_EQ(reserved(), 1);
+
     std::vector<std::unique_ptr<relay::testing::RawConnection>> takers;
     for (int i = 0; i < 20; ++i) {
         takers.push_back(
@@ -362,6 +380,7 @@ TEST_F(UnfollowedRedirects, CannotReserveEveryWaitingSeatOfTheCluster) {
         });
     }));
     EXPECT_EQ(redirected, 8u);
+    EXPECT_EQ(reserved(), 9);
 
     Seeker& seeker = connect<Seeker>(2, "seeker", {}, Properties{{"bet", "50"}});
     ASSERT_TRUE(pumpUntil([&] { return seeker.client.isConnectedAndReady(); }));
