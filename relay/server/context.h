@@ -47,8 +47,10 @@ struct Loop {
 };
 
 inline constexpr size_t kMaxLobbies = 256;
-// The one answer to a join or rejoin of a room that does not exist, whoever asks.
+// The one answer to a join or rejoin of a room that does not exist, whoever asks, and to one
+// whose failed-join budget is spent.
 inline constexpr const char* kNoSuchRoom = "Room does not exist";
+inline constexpr const char* kTooManyFailures = "Too many failed attempts, try again later";
 
 // Allows `rate` actions per second on average and `burst` at once.
 class TokenBucket {
