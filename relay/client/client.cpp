@@ -98,8 +98,9 @@ struct Client::Impl {
                 transmit(msg::Rejoin{seat->room, seat->actor, seat->token});
                 rejoin->handshaking = true;
             } else if (redirect) {
-                // On the way back the Welcome is what it waits for.
-                if (!redirect->returning) transmit(msg::JoinWithTicket{redirect->ticket});
+                // On the way back the ticket goes to the node that gave it, which learns that
+                // its room could not be reached and frees the seat; its refusal ends the join.
+                transmit(msg::JoinWithTicket{redirect->ticket});
             } else {
                 state = ClientState::Connected;
                 notify([](Listener& l) { l.onConnected(); });
@@ -389,8 +390,7 @@ struct Client::Impl {
             Overloaded{
                 [&](const msg::Welcome&) {
                     // The room, not the lobby, is where a rejoin or a redirect goes.
-                    if (rejoin) return;
-                    if (redirect) return returnedFromRedirect();
+                    if (rejoin || redirect) return;
                     state = ClientState::ConnectedToMaster;
                     notify([](Listener& l) { l.onConnectedToMaster(); });
                 },
@@ -476,17 +476,11 @@ struct Client::Impl {
         open();
     }
 
-    void returnedFromRedirect() {
-        if (!redirect->returning) return;
-        redirect.reset();
-        state = ClientState::ConnectedToMaster;
-        failed(msg::OperationFailed{joiningBy, ErrorCode::Unavailable,
-                                    "The relay node that holds the room cannot be reached"});
-    }
-
     void failed(const msg::OperationFailed& m) {
-        const ErrorCode code = m.code;
-        const std::string& text = m.message;
+        const bool unreached = redirect && redirect->returning;
+        const ErrorCode code = unreached ? ErrorCode::Unavailable : m.code;
+        const std::string text =
+            unreached ? "The relay node that holds the room cannot be reached" : m.message;
         // A node that cannot honour a ticket does not know what it was for; this client does.
         const bool joinFailed = m.operation == Operation::CreateRoom ||
                                 m.operation == Operation::JoinRoom ||

@@ -430,17 +430,20 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
                                                 std::to_string(request.capacity), toFlag(m.isOpen),
                                                 toFlag(m.isVisible)});
                        args.push_back(std::to_string(static_cast<int>(Operation::CreateRoom)));
+                       args.push_back(request.abandonedTicket);
                        addProperties(args, request.listed);
                    },
                    [&](const msg::JoinRoom& m) {
                        args[0] = "join";
                        args.insert(args.end(), {m.name, "", "0", "1", "1"});
                        args.push_back(std::to_string(static_cast<int>(Operation::JoinRoom)));
+                       args.push_back(request.abandonedTicket);
                    },
                    [&](const msg::JoinRandomRoom& m) {
                        args[0] = "random";
                        args.insert(args.end(), {"", "", "0", "1", "1"});
                        args.push_back(std::to_string(static_cast<int>(Operation::JoinRandomRoom)));
+                       args.push_back(request.abandonedTicket);
                        addProperties(args, m.expected);
                    },
                },
@@ -458,7 +461,8 @@ void Cluster::place(PlacementRequest request, std::function<void(Placement)> don
 void Cluster::redeem(std::string appVersion, std::string ticket,
                      std::function<void(Redemption)> done) {
     Impl& impl = *impl_;
-    Command args{std::move(ticket), appVersion, impl.options.nodeId, impl.incarnation};
+    Command args{std::move(ticket), appVersion, impl.options.nodeId, impl.incarnation,
+                 std::to_string(impl.options.unreachedPause.count())};
     impl.enqueue({&scripts::redeem, std::move(args),
                   [&impl, done = std::move(done), appVersion](const Reply& reply) {
                       Redemption redemption = redemptionOf(reply);

@@ -31,6 +31,9 @@ struct ClusterOptions {
     // A redirect's reserved seat, for a client that follows at once: short, so that redirects
     // nobody follows hold seats only briefly.
     std::chrono::milliseconds ticketTtl{5'000};
+    // How long random joins from other nodes pass by a room that a redirected client could not
+    // reach (its node's advertised address is wrong, or not reachable from where players are).
+    std::chrono::milliseconds unreachedPause{30'000};
     // Longest wait for a connection or a reply before Redis counts as gone.
     std::chrono::milliseconds redisTimeout{1000};
     std::function<void(const std::string&)> log;  // plain lines; default: standard error

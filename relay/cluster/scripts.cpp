@@ -9,11 +9,14 @@ namespace {
 //   arcade:nodes                 set of "<node> <incarnation>" ever registered and not reaped
 //   arcade:owned:<node> <inc>    set of the ids of the rooms that incarnation holds
 //   arcade:room:<id>             hash: v, name, node, inc, seq, cap, seats, open, visible,
-//                                np (lobby property count), p:<key> (lobby properties)
+//                                np (lobby property count), p:<key> (lobby properties),
+//                                unreached (ms until which random joins from other nodes skip
+//                                it: a client sent there could not reach its node)
 //   arcade:pending:<id>          sorted set: hashed tickets by expiry (ms), seats on their way
 //   arcade:lobby:<len>:<v>       sorted set: names of open, visible rooms not yet full,
 //                                by creation (oldest first)
-//   arcade:ticket:<sha1>         hash: v, name, op; expires with the seat it reserves
+//   arcade:ticket:<sha1>         hash: v, name, op, from (the node that gave it); expires with
+//                                the seat it reserves
 //   arcade:seq                   creation counter
 //   arcade:settling              present while nodes list their rooms again (see heartbeat)
 const char* kCommon = R"LUA(
@@ -83,10 +86,22 @@ const std::string place = withCommon(R"LUA(
 local kind, v, node, inc = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local onlyHere, ticket, ticketMs = ARGV[5] == '1', ARGV[6], tonumber(ARGV[7])
 local name, freshName, cap = ARGV[8], ARGV[9], tonumber(ARGV[10])
-local open, visible, op = ARGV[11], ARGV[12], ARGV[13]
+local open, visible, op, abandoned = ARGV[11], ARGV[12], ARGV[13], ARGV[14]
 local props = {}
-for i = 14, #ARGV, 2 do props[#props + 1] = {ARGV[i], ARGV[i + 1]} end
+for i = 15, #ARGV, 2 do props[#props + 1] = {ARGV[i], ARGV[i + 1]} end
 local now = nowMs()
+
+-- The seat of a ticket its connection will not use: it asked for another placement.
+if abandoned ~= '' then
+  local hashed = redis.sha1hex(abandoned)
+  local t = redis.call('HMGET', 'arcade:ticket:' .. hashed, 'v', 'name', 'from')
+  if t[1] and t[3] == node then
+    local id = vkey(t[1]) .. t[2]
+    redis.call('ZREM', pendingKey(id), hashed)
+    redis.call('DEL', 'arcade:ticket:' .. hashed)
+    relist(roomKey(id), id)
+  end
+end
 
 -- A node whose registration is gone does not know what Redis still holds of the cluster.
 if not alive(node, inc) then
@@ -105,7 +120,7 @@ local function reserve(r, id)
   end
   local hashed = redis.sha1hex(ticket)
   redis.call('ZADD', pendingKey(id), now + ticketMs, hashed)
-  redis.call('HSET', 'arcade:ticket:' .. hashed, 'v', v, 'name', f[3], 'op', op)
+  redis.call('HSET', 'arcade:ticket:' .. hashed, 'v', v, 'name', f[3], 'op', op, 'from', node)
   redis.call('PEXPIRE', 'arcade:ticket:' .. hashed, ticketMs)
   relist(r, id)
   local reg = registration(f[1])
@@ -131,7 +146,8 @@ local function oldestMatch(exact)
     local r = live(id)
     if not r and redis.call('EXISTS', roomKey(id)) == 0 then
       redis.call('ZREM', lobbyKey(v), candidate)
-    elseif r and freeSeats(r, id, now) > 0 then
+    elseif r and freeSeats(r, id, now) > 0 and
+           (ours(r, node, inc) or tonumber(redis.call('HGET', r, 'unreached') or '0') <= now) then
       local fits = true
       for _, kv in ipairs(props) do
         if redis.call('HGET', r, 'p:' .. kv[1]) ~= kv[2] then fits = false break end
@@ -188,15 +204,24 @@ const std::string redeem = withCommon(R"LUA(
 local ticket, v, node, inc = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local hashed = redis.sha1hex(ticket)
 local key = 'arcade:ticket:' .. hashed
-local f = redis.call('HMGET', key, 'v', 'name', 'op')
+local f = redis.call('HMGET', key, 'v', 'name', 'op', 'from')
 redis.call('DEL', key)
 if not f[1] or f[1] ~= v then return {'err', '9', 'The ticket is unknown or has expired'} end
 local id = vkey(v) .. f[2]
 local r = roomKey(id)
+local now = nowMs()
 local due = redis.call('ZSCORE', pendingKey(id), hashed)
 redis.call('ZREM', pendingKey(id), hashed)
-if not due or tonumber(due) <= nowMs() then return {'err', '9', 'The reserved seat has expired'} end
-if not ours(r, node, inc) then return {'err', '2', 'Room does not exist'} end
+if not due or tonumber(due) <= now then return {'err', '9', 'The reserved seat has expired'} end
+if not ours(r, node, inc) then
+  -- Brought back to the node that gave it: the client could not reach the room's node. The
+  -- seat is free again, and random joins from other nodes pass the room by for a while.
+  if f[4] == node and redis.call('EXISTS', r) == 1 then
+    redis.call('HSET', r, 'unreached', now + tonumber(ARGV[5]))
+    relist(r, id)
+  end
+  return {'err', '2', 'Room does not exist'}
+end
 redis.call('HINCRBY', r, 'seats', 1)
 relist(r, id)
 return {'ok', f[2], f[3]}

@@ -8,7 +8,8 @@ namespace relay::cluster::scripts {
 
 // Join-random, join-by-name and create (create-if-none for public rooms), reserving the seat.
 extern const std::string place;
-// Claims the seat a redirect's ticket reserved on this node.
+// Claims the seat a redirect's ticket reserved on this node. Shown back at the node that gave
+// it, it frees the seat and marks the room as not reached (see place).
 extern const std::string redeem;
 // A seat given back on its node; `removed`: the room is gone.
 extern const std::string release;

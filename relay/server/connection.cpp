@@ -43,7 +43,7 @@ const char* describe(ErrorCode code) {
         case ErrorCode::NameTaken:
             return "A room with this name exists already";
         case ErrorCode::TooManyAttempts:
-            return "Too many failed attempts, try again later";
+            return kTooManyFailures;
         default:
             return "Request refused";
     }
@@ -251,23 +251,17 @@ void Connection::createRoom(msg::CreateRoom request) {
     takeSeat(lobby_->create(request, *loop_, source_), Operation::CreateRoom);
 }
 
-// Guessing a private code from many connections, or many addresses, meets the same budgets:
-// an address's own, and the lobby's, which holds back only addresses that failed lately, so
-// that others' failures never keep out a friend who has the code.
+// Guessing a private code from many connections, or many addresses, meets the same budgets.
 bool Connection::mayGuess(Operation operation) {
-    const ServerContext::JoinRecord record = context_.joinRecord(source_);
-    const bool spent = record == ServerContext::JoinRecord::Spent ||
-                       (record == ServerContext::JoinRecord::Failed && !lobby_->mayTryJoin());
-    if (!spent) return true;
+    if (lobby_->mayGuess(source_)) return true;
     context_.logOften("throttled joins",
                       "relay: " + peer_ + " throttled after repeated failed joins");
-    refuse(operation, ErrorCode::TooManyAttempts, describe(ErrorCode::TooManyAttempts));
+    refuse(operation, ErrorCode::TooManyAttempts, kTooManyFailures);
     return false;
 }
 
 void Connection::failedGuess() {
-    context_.failedJoin(source_);
-    lobby_->failedJoin();
+    lobby_->failedGuess(source_);
 }
 
 void Connection::joinRoom(const msg::JoinRoom& request) {
@@ -286,17 +280,20 @@ void Connection::joinRoom(const msg::JoinRoom& request) {
     takeSeat(std::move(seat), Operation::JoinRoom);
 }
 
-// A rejoin names a room, so it is a guess at a code like a join by name, and it draws on the
-// same budgets; without a valid token, a room that does not exist and one that does answer
-// alike (see Room::rejoin).
+// A rejoin names a room, so without a valid token it is a guess at a code like a join by name
+// and draws on the same budgets; a room that does not exist and one that does then answer
+// alike (see Room::rejoin). A valid token rejoins whatever others from its address did.
 void Connection::rejoin(const msg::Rejoin& request) {
     if (!keepsSeats_) {
         return refuse(Operation::Rejoin, ErrorCode::NotAllowed, "Rejoining needs KeepSeats");
     }
-    if (!mayJoin(Operation::Rejoin) || !mayGuess(Operation::Rejoin)) return;
+    if (!mayJoin(Operation::Rejoin)) return;
     claim_ = request;
     Lobby::Seat seat = lobby_->find(request.room);
-    if (std::holds_alternative<ErrorCode>(seat)) failedGuess();
+    if (std::holds_alternative<ErrorCode>(seat)) {
+        if (!mayGuess(Operation::Rejoin)) return;
+        failedGuess();
+    }
     takeSeat(std::move(seat), Operation::Rejoin);
 }
 
@@ -320,6 +317,7 @@ void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
 // taken there at once: a room made here then exists before any later answer sends a joiner to
 // it. The rest happens on this connection's loop.
 void Connection::place(PlacementRequest request, Operation operation) {
+    request.abandonedTicket = std::exchange(ticket_, {});
     state_ = State::Joining;
     placing_ = true;
     std::optional<msg::CreateRoom> create;
@@ -365,6 +363,7 @@ void Connection::answer(const Placement& placement, Lobby::Seat seat, Operation 
     const auto* code = std::get_if<ErrorCode>(&seat);
     state_ = State::Lobby;
     if (auto* there = std::get_if<placement::Elsewhere>(&placement)) {
+        ticket_ = there->ticket;
         return send(msg::Redirect{there->address, there->ticket});
     }
     if (auto* refused = std::get_if<placement::Refused>(&placement)) {

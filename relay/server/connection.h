@@ -131,6 +131,7 @@ private:
     bool moving_ = false;
     bool placing_ = false;      // waiting for the shared matchmaking's answer
     bool ticketTaken_ = false;  // the placement under way holds one of the address's tickets
+    std::string ticket_;        // of the last redirect, while its seat may be reserved
 
     TokenBucket messages_;
     bool throttled_ = false;  // logs a flood once, not every dropped message

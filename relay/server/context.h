@@ -47,8 +47,10 @@ struct Loop {
 };
 
 inline constexpr size_t kMaxLobbies = 256;
-// The one answer to a join or rejoin of a room that does not exist, whoever asks.
+// The one answer to a join or rejoin of a room that does not exist, whoever asks, and to one
+// whose failed-join budget is spent.
 inline constexpr const char* kNoSuchRoom = "Room does not exist";
+inline constexpr const char* kTooManyFailures = "Too many failed attempts, try again later";
 
 // Allows `rate` actions per second on average and `burst` at once.
 class TokenBucket {
@@ -124,7 +126,7 @@ struct ServerContext {
 
     // The failed-join record of `source`, which reconnecting does not reset. Thread-safe.
     enum class JoinRecord {
-        Clean,   // no failure for a while: not held back by others' failures
+        Clean,   // no failure for failedJoinMemory: not held back by others' failures
         Failed,  // failed lately: held back too while the lobby's budget is spent
         Spent,   // its own budget is spent: joins by name are refused
     };
@@ -160,6 +162,7 @@ private:
     struct Source {
         size_t connections = 0;
         TokenBucket failedJoins;
+        Clock::time_point lastFailedJoin = Clock::time_point::min();
         std::vector<Clock::time_point> tickets;  // until when each reserves a seat
         size_t bytes = 0;
     };

@@ -75,12 +75,16 @@ Lobby::Seat Lobby::find(const std::string& name) {
     return found->second.room;
 }
 
-bool Lobby::mayTryJoin() {
+bool Lobby::mayGuess(const std::string& source) {
+    const ServerContext::JoinRecord record = context_.joinRecord(source);
+    if (record != ServerContext::JoinRecord::Failed)
+        return record == ServerContext::JoinRecord::Clean;
     std::lock_guard lock(mutex_);
     return !failedJoins_.empty(context_.now());
 }
 
-void Lobby::failedJoin() {
+void Lobby::failedGuess(const std::string& source) {
+    context_.failedJoin(source);
     std::lock_guard lock(mutex_);
     failedJoins_.take(context_.now());
 }

@@ -42,9 +42,12 @@ public:
     // The room itself, for a member that rejoins the seat it holds there already.
     Seat find(const std::string& name);
 
-    // The lobby-wide failed-join budget, which a guesser on many addresses shares.
-    bool mayTryJoin();
-    void failedJoin();
+    // The failed-join budgets a join by name or a rejoin without a valid token draws on:
+    // whether `source` may guess now, and charging it for a guess that failed. The lobby's
+    // budget, which a guesser on many addresses shares, holds back only addresses that failed
+    // lately, so that others' failures never keep out a friend who has the code.
+    bool mayGuess(const std::string& source);
+    void failedGuess(const std::string& source);
 
     void releaseSeat(const std::string& name);
     void publish(const std::string& name, bool isOpen, bool isVisible,

@@ -43,6 +43,9 @@ struct PlacementRequest {
     Properties listed;              // a create's lobby-visible properties
     uint8_t capacity = 0;           // a create's seats, the server's cap applied
     bool followsRedirects = false;  // false: only rooms of this server will do
+    // The ticket of this connection's last redirect: a client follows one redirect at a time,
+    // so asking again gives its seat back. Empty: none.
+    std::string abandonedTicket = {};
 };
 
 // Called from the server's loop threads; nothing here may block them, so answers come through

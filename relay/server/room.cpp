@@ -11,7 +11,7 @@ namespace relay::detail {
 namespace {
 
 // 128 bits from the system's random source: a seat token must not be guessable from others.
-constexpr size_t kObjectBytes = sizeof(msg::Object);  // besides its template name
+constexpr size_t kObjectBytes = 64;  // what an object weighs besides its template name
 constexpr size_t kMaxGivenAway = 64;
 
 size_t objectBytes(const std::string& templateName) {
@@ -103,15 +103,8 @@ void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const s
         const bool holder =
             !token.empty() && ((given != givenAway_.end() && given->second == token) ||
                                (found != members_.end() && found->second.token == token));
-        if (!holder) {
-            context_.failedJoin(connection->source());
-            lobby_->failedJoin();
-        }
-        const msg::OperationFailed refusal =
-            holder ? msg::OperationFailed{Operation::Rejoin, ErrorCode::SeatExpired,
-                                          "The seat is no longer kept"}
-                   : msg::OperationFailed{Operation::Rejoin, ErrorCode::NoSuchRoom, kNoSuchRoom};
-        connection->joinFailed(makeFrame(refusal, context_.options.log));
+        connection->joinFailed(
+            makeFrame(refuseRejoin(holder, connection->source()), context_.options.log));
         return;
     }
     Member& member = found->second;
@@ -125,6 +118,21 @@ void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const s
     }
     if (old) old->dismiss("replaced by a rejoin");
     context_.log("relay: room " + name_ + " actor " + std::to_string(actor) + " rejoined");
+}
+
+// The holder of a seat given away hears so; anyone else hears what a rejoin of a room that does
+// not exist would, and the guess is charged as one.
+msg::OperationFailed Room::refuseRejoin(bool holder, const std::string& source) {
+    if (holder) {
+        return {Operation::Rejoin, ErrorCode::SeatExpired, "The seat is no longer kept"};
+    }
+    if (!lobby_->mayGuess(source)) {
+        context_.logOften("throttled joins",
+                          "relay: " + source + " throttled after repeated failed joins");
+        return {Operation::Rejoin, ErrorCode::TooManyAttempts, kTooManyFailures};
+    }
+    lobby_->failedGuess(source);
+    return {Operation::Rejoin, ErrorCode::NoSuchRoom, kNoSuchRoom};
 }
 
 // Hands the member's connection what it needs to take part: the room as it is, its seat's

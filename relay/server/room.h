@@ -53,6 +53,7 @@ private:
     };
 
     bool giveAwayDueSeats(Clock::time_point now);
+    msg::OperationFailed refuseRejoin(bool holder, const std::string& source);
     void expireAtDeadline();
     // Whether the room's state may grow from `bytes_` to `bytes`, within its own and its
     // creator's budgets; counts the change when it may.

@@ -83,15 +83,19 @@ void ServerContext::release(const std::string& address) {
 
 ServerContext::JoinRecord ServerContext::joinRecord(const std::string& address) {
     std::lock_guard lock(mutex_);
-    TokenBucket& budget = source(address).failedJoins;
+    Source& from = source(address);
     const Clock::time_point at = now();
-    if (budget.full(at)) return JoinRecord::Clean;
-    return budget.empty(at) ? JoinRecord::Spent : JoinRecord::Failed;
+    if (from.failedJoins.empty(at)) return JoinRecord::Spent;
+    const bool lately = from.lastFailedJoin != Clock::time_point::min() &&
+                        at - from.lastFailedJoin < options.failedJoinMemory;
+    return lately ? JoinRecord::Failed : JoinRecord::Clean;
 }
 
 void ServerContext::failedJoin(const std::string& address) {
     std::lock_guard lock(mutex_);
-    source(address).failedJoins.take(now());
+    Source& from = source(address);
+    from.failedJoins.take(now());
+    from.lastFailedJoin = now();
 }
 
 // A placement under way holds its ticket until the end of time; its answer settles it.
@@ -135,7 +139,8 @@ ServerContext::Source& ServerContext::source(const std::string& address) {
     if (found != sources_.end()) return found->second;
     if (sources_.size() >= 2 * connections_ + 1024) forgetIdleSources();
     TokenBucket budget(options.failedJoinsPerSecond, options.failedJoinBurst, now());
-    return sources_.emplace(address, Source{0, budget, {}, 0}).first->second;
+    return sources_.emplace(address, Source{0, budget, Clock::time_point::min(), {}, 0})
+        .first->second;
 }
 
 void ServerContext::forgetIdleSources() {
@@ -144,8 +149,10 @@ void ServerContext::forgetIdleSources() {
         Source& s = it->second;
         const bool ticketsDue = std::any_of(s.tickets.begin(), s.tickets.end(),
                                             [at](Clock::time_point until) { return until > at; });
+        const bool forgiven = s.lastFailedJoin == Clock::time_point::min() ||
+                              at - s.lastFailedJoin >= options.failedJoinMemory;
         const bool idle =
-            s.connections == 0 && s.bytes == 0 && !ticketsDue && s.failedJoins.full(at);
+            s.connections == 0 && s.bytes == 0 && !ticketsDue && forgiven && s.failedJoins.full(at);
         it = idle ? sources_.erase(it) : std::next(it);
     }
 }

@@ -55,6 +55,8 @@ struct ServerOptions {
     double failedJoinBurst = 10;
     double lobbyFailedJoinsPerSecond = 5;
     double lobbyFailedJoinBurst = 100;
+    // How long after its last failed join an address counts as having failed lately.
+    std::chrono::milliseconds failedJoinMemory{60'000};
     // Bytes waiting for a slow reader: beyond `lagBytes` unreliable events are dropped for it,
     // beyond `maxQueuedBytes` it is cut off.
     size_t lagBytes = 64 * 1024;

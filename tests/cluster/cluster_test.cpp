@@ -146,6 +146,31 @@ TEST_F(ClusterTest, ARedirectToANodeNobodyReachesFailsTheJoinBackOnTheNodeItCame
     EXPECT_EQ(player.trace, (std::vector<std::string>{"connected", "ready", "created", "joined"}));
 }
 
+TEST_F(ClusterTest, AWaitingRoomNobodyReachesIsPassedByOnceAClientFailedToReachIt) {
+    const std::string nowhere = "127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort());
+    const std::string room = "arcade:room:3:0.5room-ghost";
+    ASSERT_EQ(redisText({"SET", "arcade:node:ghost", "g1 " + nowhere, "PX", "60000"}), "OK");
+    ASSERT_EQ(redisText({"HSET", room, "v",       "0.5", "name", "room-ghost", "node",  "ghost",
+                         "inc",  "g1", "seq",     "0",   "cap",  "2",          "seats", "1",
+                         "open", "1",  "visible", "1",   "np",   "1",          "p:bet", "50"}),
+              "11");
+    ASSERT_EQ(redisText({"ZADD", "arcade:lobby:3:0.5", "0", "room-ghost"}), "1");
+    Peer& first = connect(0, "first");
+    Peer& second = connect(1, "second");
+    ASSERT_TRUE(pumpUntil([&] { return everyoneReady(); }));
+
+    ASSERT_TRUE(first.client.joinRandomRoom({{"bet", "50"}}));
+    ASSERT_TRUE(pumpUntil([&] { return !first.failures.empty(); }));
+    EXPECT_EQ(first.failures[0].first, ErrorCode::Unavailable) << first.failures[0].second;
+    EXPECT_EQ(first.failures[0].second, "The relay node that holds the room cannot be reached");
+    EXPECT_EQ(redisText({"ZCARD", "arcade:pending:3:0.5room-ghost"}), "0") << "the seat is free";
+
+    ASSERT_TRUE(second.client.joinRandomRoom({{"bet", "50"}}));
+    ASSERT_TRUE(pumpUntil([&] { return !second.failures.empty(); }));
+    EXPECT_EQ(second.failures[0].first, ErrorCode::NoMatchingRoom)
+        << "not sent where the first could not go: " << second.failures[0].second;
+}
+
 TEST_F(ClusterTest, AClosedRoomNeverMatchesAndAnEmptyRoomLeavesTheLobby) {
     Seeker& first = connect<Seeker>(0, "first", {}, filterOf(0));
     Seeker& second = connect<Seeker>(1, "second", {}, filterOf(0));
@@ -318,6 +343,24 @@ TEST_F(UnfollowedRedirects, CannotReserveEveryWaitingSeatOfTheCluster) {
         ASSERT_TRUE(pumpUntil([&] { return owner.client.inRoom(); }));
         owners.push_back(&owner);
     }
+    auto reserved = [&] {
+        int seats = 0;
+        for (Peer* owner : owners)
+            seats += std::stoi(
+                redisText({"ZCARD", "arcade:pending:3:0.5" + owner->client.room()->name}));
+        return seats;
+    };
+    // One connection asking again and again holds one seat: it can follow one redirect only.
+    relay::testing::RawConnection repeater(ports_[0], 0, "127.0.0.3");
+    repeater.send(msg::Hello{"0.5"});
+    repeater.send(msg::FollowRedirects{});
+    for (int i = 0; i < 5; ++i) repeater.send(msg::JoinRandomRoom{{{"bet", "50"}}});
+    ASSERT_TRUE(pumpUntil([&] {
+        repeater.closedByServer();
+        return repeater.messages().size() == 6;
+    }));
+    EXPECT_EQ(reserved(), 1);
+
     std::vector<std::unique_ptr<relay::testing::RawConnection>> takers;
     for (int i = 0; i < 20; ++i) {
         takers.push_back(
@@ -337,6 +380,7 @@ TEST_F(UnfollowedRedirects, CannotReserveEveryWaitingSeatOfTheCluster) {
         });
     }));
     EXPECT_EQ(redirected, 8u);
+    EXPECT_EQ(reserved(), 9);
 
     Seeker& seeker = connect<Seeker>(2, "seeker", {}, Properties{{"bet", "50"}});
     ASSERT_TRUE(pumpUntil([&] { return seeker.client.isConnectedAndReady(); }));

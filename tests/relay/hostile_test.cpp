@@ -262,6 +262,23 @@ TEST_F(RejoinProbing, AnExistingRoomAndAMissingOneAnswerAlikeAndProbesMeetTheBud
         << "rejoins and joins by name share the budget";
 }
 
+TEST_F(RejoinProbing, AValidTokenRejoinsWhateverItsAddressGuessed) {
+    ClientOptions options = rejoining();
+    options.heartbeatSeconds = 0.05;
+    Peer& host = connectPeer("host", "0.5", options);
+    Peer& guest = connectPeer("guest", "0.5", options);
+    meet(host, {&guest});
+    for (const char* code : {"Zandor:111", "Zandor:112", "Zandor:113"}) probe(code, "127.0.0.1");
+    ASSERT_EQ(guess("Zandor:114", "127.0.0.1"), ErrorCode::TooManyAttempts) << "spent";
+
+    guest.serviced = false;
+    passTime(1.5, 0.05);  // past the relay's idle timeout: it keeps the seat
+    ASSERT_TRUE(pumpUntil([&] { return serverLogged("keeps the seat"); }));
+    guest.serviced = true;
+    ASSERT_TRUE(pumpUntil([&] { return guest.saw("rejoined"); }));
+    EXPECT_TRUE(host.leftPlayers.empty());
+}
+
 // A sweep of failed joins writes a line per interval and kind, with a count, not one per try.
 TEST_F(Guessing, RefusalsAreLoggedOncePerIntervalWithACount) {
     hostRoom("Zandor:444");
