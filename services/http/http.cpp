@@ -133,8 +133,8 @@ std::string_view httpDate() {
         std::tm utc{};
         gmtime_r(&now, &utc);
         std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday],
-                      utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour,
-                      utc.tm_min, utc.tm_sec);
+                      utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                      utc.tm_sec);
         written = now;
     }
     return text;
@@ -182,7 +182,8 @@ struct Target {
 Target parseTarget(std::string_view target) {
     Target parsed;
     for (const std::string_view scheme : {"http://", "https://"}) {
-        if (target.size() < scheme.size() || !beast::iequals(target.substr(0, scheme.size()), scheme))
+        if (target.size() < scheme.size() ||
+            !beast::iequals(target.substr(0, scheme.size()), scheme))
             continue;
         target.remove_prefix(scheme.size());
         const size_t end = std::min(target.find_first_of("/?"), target.size());
@@ -515,8 +516,9 @@ struct HttpServer::Impl {
         auto ticket = gameAndUser(*form);
         if (!ticket) return false;
         if (!ticketRate.take(address, tambola.now())) {
-            done(TicketReply(Failure{429, "Too many tickets from your network, please try "
-                                          "again in a minute"}));
+            done(TicketReply(Failure{429,
+                                     "Too many tickets from your network, please try "
+                                     "again in a minute"}));
             return true;
         }
         {
@@ -597,10 +599,9 @@ private:
         parser_->body_limit(kMaxBodyBytes);
         waiting_ = true;
         server_.startedWaiting(*slot_, weak_from_this());  // a kept-alive one again
-        http::async_read_header(socket_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, size_t) {
-                                    self->onHeader(ec);
-                                });
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
 
     void onHeader(beast::error_code ec) {
@@ -640,8 +641,9 @@ private:
             return refuse(http::status::request_header_fields_too_large,
                           "The request's headers are too large");
         }
-        const bool unreadable = ec.category() == http::make_error_code(http::error::bad_target).category() &&
-                                ec != http::error::end_of_stream && ec != http::error::partial_message;
+        const bool unreadable =
+            ec.category() == http::make_error_code(http::error::bad_target).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message;
         if (unreadable) return refuse(http::status::bad_request, "The request could not be read");
         close();  // gone, idle too long or too slow
     }
@@ -655,7 +657,8 @@ private:
             return answer({http::status::ok, std::move(cached)}, framing);
         // The reply is written out back on this connection's thread, not the writer's.
         const bool taking = server_.startTicket(
-            req, target, slot_->address(), [self = shared_from_this(), framing](TicketReply ticket) {
+            req, target, slot_->address(),
+            [self = shared_from_this(), framing](TicketReply ticket) {
                 net::post(self->socket_.get_executor(),
                           [self, framing, ticket = std::move(ticket)] {
                               Reply reply = guarded(self->parser_->get(), [&] {
@@ -728,8 +731,8 @@ private:
         deadline_ = server_.now() + server_.options.requestDeadline;
         Response& message = *res;
         http::async_write(socket_, message,
-                          [self = shared_from_this(), res = std::move(res),
-                           keep = std::move(keep)](beast::error_code ec, size_t) {
+                          [self = shared_from_this(), res = std::move(res), keep = std::move(keep)](
+                              beast::error_code ec, size_t) {
                               if (ec || res->need_eof()) return self->close();
                               self->deadline_ =
                                   self->server_.now() + self->server_.options.requestDeadline;
@@ -763,9 +766,9 @@ std::unique_ptr<HttpServer::Impl::Slot> HttpServer::Impl::admit(const tcp::socke
     std::shared_ptr<Session> idle;  // let go of outside the lock: its end releases a slot
     std::lock_guard<std::mutex> lock(connectionsMutex);
     Source& from = sources[address];
-    const bool room = from.open < options.maxConnectionsPerAddress &&
-                      (connections < options.maxConnections ||
-                       (idle = takeIdleConnection(address)));
+    const bool room =
+        from.open < options.maxConnectionsPerAddress &&
+        (connections < options.maxConnections || (idle = takeIdleConnection(address)));
     if (!room) {
         if (from.open == 0) sources.erase(address);
         return nullptr;
@@ -817,8 +820,7 @@ void HttpServer::Impl::accept() {
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
             if (auto slot = admit(socket))
-                std::make_shared<Session>(std::move(socket), *this, std::move(slot), loop)
-                    ->start();
+                std::make_shared<Session>(std::move(socket), *this, std::move(slot), loop)->start();
         }
         accept();
     });

@@ -92,7 +92,9 @@ private:
 class MupoTapper {
 public:
     MupoTapper(int finger, bool lower, std::uint64_t seed)
-        : finger_(finger), button_(lower ? "hitBtn0" : "hitBtn1"), person_(seed),
+        : finger_(finger),
+          button_(lower ? "hitBtn0" : "hitBtn1"),
+          person_(seed),
           tempo_(person_.uniform(0.12f, 0.19f)) {}
 
     void frame(App& app) {
@@ -201,7 +203,10 @@ private:
 class VexaStriker {
 public:
     VexaStriker(int finger, bool lower, std::uint64_t seed)
-        : finger_(finger), striker_(lower ? "User" : "Opp"), side_(lower ? -1.0f : 1.0f), person_(seed) {}
+        : finger_(finger),
+          striker_(lower ? "User" : "Opp"),
+          side_(lower ? -1.0f : 1.0f),
+          person_(seed) {}
 
     void frame(App& app) {
         const std::optional<Vec2> at = worldOf(app, striker_);
@@ -255,7 +260,8 @@ private:
 
 class DarroThrower : public ScriptedPlayer {
 public:
-    explicit DarroThrower(std::uint64_t seed) : person_(seed), tempo_(person_.uniform(0.5f, 1.0f)) {}
+    explicit DarroThrower(std::uint64_t seed)
+        : person_(seed), tempo_(person_.uniform(0.5f, 1.0f)) {}
 
     void frame(App& app) override {
         const float dt = static_cast<float>(app.time().unscaledDeltaTime());
@@ -391,7 +397,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local, std::uint64_t seed) {
+std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, bool local,
+                                               std::uint64_t seed) {
     if (game == "mupo") return std::make_unique<BothSides<MupoTapper>>(local, seed);
     if (game == "tindle") return std::make_unique<BothSides<TindleDragger>>(local, seed);
     if (game == "vexa") return std::make_unique<BothSides<VexaStriker>>(local, seed);

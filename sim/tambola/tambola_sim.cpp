@@ -27,11 +27,13 @@ Rows rowsOf(const Tickets& ticket) {
     for (const Ticket_numbers& entry : ticket.ticket_numbers) {
         if (entry.value.empty() || entry.row.empty() || entry.col.empty()) continue;
         const int row = std::stoi(entry.row);
-        if (row >= 0 && row < 3) cells[row].emplace_back(std::stoi(entry.col), std::stoi(entry.value));
+        if (row >= 0 && row < 3)
+            cells[row].emplace_back(std::stoi(entry.col), std::stoi(entry.value));
     }
     for (int r = 0; r < 3; ++r) {
         std::sort(cells[r].begin(), cells[r].end());
-        for (const auto& [col, value] : cells[r]) rows[static_cast<std::size_t>(r)].push_back(value);
+        for (const auto& [col, value] : cells[r])
+            rows[static_cast<std::size_t>(r)].push_back(value);
     }
     return rows;
 }
@@ -159,7 +161,8 @@ engine::Result<Report> play(const Options& options) {
     }
     for (const Tickets& ticket : tickets->_data.data.content.tickets) {
         std::vector<std::int32_t> numbers;
-        for (const auto& row : rowsOf(ticket)) numbers.insert(numbers.end(), row.begin(), row.end());
+        for (const auto& row : rowsOf(ticket))
+            numbers.insert(numbers.end(), row.begin(), row.end());
         report.tickets.push_back(numbers);
     }
     const std::vector<Events> categories = tickets->_data.data.content.events;

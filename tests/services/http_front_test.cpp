@@ -116,16 +116,19 @@ TEST(HttpFront, OneAddressTakesTicketsAtItsRateWhateverUserCodesItNames) {
     const json refused = press("d");
     EXPECT_EQ(refused["status"], "failure");
     EXPECT_EQ(refused["code"], 429);
-    EXPECT_EQ(refused["message"], "Too many tickets from your network, please try again in a minute");
+    EXPECT_EQ(refused["message"],
+              "Too many tickets from your network, please try again in a minute");
     EXPECT_EQ(refused["data"], json::object());
-    EXPECT_TRUE(successData(services.post("getUserTicket", {{"game_id", game}, {"user_code", "d"}}))
-                    ["content"]["tickets"].empty());
+    EXPECT_TRUE(successData(services.post(
+        "getUserTicket", {{"game_id", game}, {"user_code", "d"}}))["content"]["tickets"]
+                    .empty());
     // Another address is not charged for them.
     RawClient other("127.0.0.3", services.port());
     const std::string body = "game_id=" + game + "&user_code=e";
-    ASSERT_TRUE(other.send("POST /tambola_gamma/api/v1/generateTicket HTTP/1.1\r\nHost: x\r\n"
-                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n\r\n" + body));
+    ASSERT_TRUE(
+        other.send("POST /tambola_gamma/api/v1/generateTicket HTTP/1.1\r\nHost: x\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body));
     EXPECT_NE(other.receive().find("\"status\":\"success\""), std::string::npos);
     // A minute refills the rate evenly: one ticket every 20 s.
     services.advance(20);
