@@ -7,8 +7,8 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -268,16 +268,17 @@ int main(int argc, char** argv) {
     bool stopping = false;
     std::thread scheduler([&] {
         // A full disk fails every tick until someone makes room.
-        RepeatedFailureLog failures("arcade-services: scheduler", kFailureLogSeconds,
-                                    [](const std::string& line) {
-                                        std::fprintf(stderr, "%s\n", line.c_str());
-                                    });
+        RepeatedFailureLog failures(
+            "arcade-services: scheduler", kFailureLogSeconds,
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
             lock.unlock();
             const std::string failure = tickOnce(service, args.demo);
-            if (failure.empty()) failures.succeeded();
-            else failures.failed(failure, secondsSinceStart());
+            if (failure.empty())
+                failures.succeeded();
+            else
+                failures.failed(failure, secondsSinceStart());
             lock.lock();
             wake.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds),
                           [&] { return stopping; });

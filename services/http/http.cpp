@@ -133,8 +133,8 @@ std::string_view httpDate() {
         std::tm utc{};
         gmtime_r(&now, &utc);
         std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday],
-                      utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour,
-                      utc.tm_min, utc.tm_sec);
+                      utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                      utc.tm_sec);
         written = now;
     }
     return text;
@@ -182,7 +182,8 @@ struct Target {
 Target parseTarget(std::string_view target) {
     Target parsed;
     for (const std::string_view scheme : {"http://", "https://"}) {
-        if (target.size() < scheme.size() || !beast::iequals(target.substr(0, scheme.size()), scheme))
+        if (target.size() < scheme.size() ||
+            !beast::iequals(target.substr(0, scheme.size()), scheme))
             continue;
         target.remove_prefix(scheme.size());
         const size_t end = std::min(target.find_first_of("/?"), target.size());
@@ -285,12 +286,18 @@ struct HttpServer::Impl {
     std::chrono::steady_clock::time_point lastAcceptLog{};
 
     // One event loop a thread, each with its own share of the connections: no loop is
-    // shared, so none takes a lock to hand out work. Declared after what their handlers
-    // use, so they go first.
-    std::vector<std::unique_ptr<net::io_context>> loops;
+    // shared, so none takes a lock to hand out work. A loop looks through its connections
+    // now and then and closes those past their deadline, by the server's clock.
+    struct Loop {
+        net::io_context context{1};
+        net::steady_timer sweep{context};
+        std::vector<std::weak_ptr<Session>> sessions;  // touched on this loop's thread only
+    };
+    // Declared after what their handlers use, so they go first.
+    std::vector<std::unique_ptr<Loop>> loops;
     size_t nextLoop = 0;
-    tcp::acceptor acceptor{*loops.front()};
-    net::steady_timer acceptBackoff{*loops.front()};
+    tcp::acceptor acceptor{loops.front()->context};
+    net::steady_timer acceptBackoff{loops.front()->context};
     std::vector<std::thread> ioThreads;
     // Requests that wait on the database run here, never on a connection's thread.
     std::optional<net::thread_pool> workers;
@@ -307,12 +314,17 @@ struct HttpServer::Impl {
           ticketRate(options.ticketsPerMinutePerAddress),
           loops(makeLoops(options.ioThreads)) {}
 
-    static std::vector<std::unique_ptr<net::io_context>> makeLoops(int count) {
-        std::vector<std::unique_ptr<net::io_context>> made;
-        for (int i = 0; i < std::max(1, count); ++i)
-            made.push_back(std::make_unique<net::io_context>(1));
+    static std::vector<std::unique_ptr<Loop>> makeLoops(int count) {
+        std::vector<std::unique_ptr<Loop>> made;
+        for (int i = 0; i < std::max(1, count); ++i) made.push_back(std::make_unique<Loop>());
         return made;
     }
+
+    std::chrono::steady_clock::time_point now() const {
+        return options.clock ? options.clock() : std::chrono::steady_clock::now();
+    }
+
+    void sweepEvery(Loop& loop);
 
     // ---- Connections -------------------------------------------------------------------
 
@@ -510,8 +522,9 @@ struct HttpServer::Impl {
         auto ticket = gameAndUser(*form);
         if (!ticket) return false;
         if (!ticketRate.take(address, tambola.now())) {
-            done(TicketReply(Failure{429, "Too many tickets from your network, please try "
-                                          "again in a minute"}));
+            done(TicketReply(Failure{429,
+                                     "Too many tickets from your network, please try "
+                                     "again in a minute"}));
             return true;
         }
         {
@@ -557,19 +570,30 @@ struct Framing {
 // while the client keeps the connection alive.
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Impl& server, std::unique_ptr<Slot> slot)
-        : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
+    Session(tcp::socket socket, Impl& server, std::unique_ptr<Slot> slot, Loop& loop)
+        : socket_(std::move(socket)), server_(server), slot_(std::move(slot)), loop_(loop) {}
 
-    // Counted as waiting from here on, before the next connection is accepted: the
-    // longest waiting is the first to make room.
+    // Counted as waiting, and its deadline running, from here on, before the next
+    // connection is accepted: the longest waiting is the first to make room.
     void start() {
+        deadline_ = server_.now() + server_.options.requestDeadline;
         server_.startedWaiting(*slot_, weak_from_this());
-        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+        net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+            self->loop_.sessions.push_back(self);
+            self->read();
+        });
+    }
+
+    // Closes the connection once its deadline has passed; on its own loop's thread.
+    void expireBy(std::chrono::steady_clock::time_point now) {
+        if (deadline_ > now) return;
+        deadline_ = kNever;
+        close();
     }
 
     // Closes the connection unless a request has begun on it meanwhile.
     void evict() {
-        net::post(stream_.get_executor(), [self = shared_from_this()] {
+        net::post(socket_.get_executor(), [self = shared_from_this()] {
             if (self->waiting_) self->close();
         });
     }
@@ -579,13 +603,11 @@ private:
         parser_.emplace();
         parser_->header_limit(kMaxHeaderBytes);
         parser_->body_limit(kMaxBodyBytes);
-        stream_.expires_after(server_.options.requestDeadline);
         waiting_ = true;
         server_.startedWaiting(*slot_, weak_from_this());  // a kept-alive one again
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, size_t) {
-                                    self->onHeader(ec);
-                                });
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
 
     void onHeader(beast::error_code ec) {
@@ -600,7 +622,7 @@ private:
         const bool asks = req.version() >= 11 && !parser_->is_done() &&
                           beast::iequals(req[http::field::expect], "100-continue");
         if (!asks) return readBody();
-        net::async_write(stream_, net::buffer(kContinue),
+        net::async_write(socket_, net::buffer(kContinue),
                          [self = shared_from_this()](beast::error_code wrote, size_t) {
                              if (wrote) return self->close();
                              self->readBody();
@@ -608,7 +630,7 @@ private:
     }
 
     void readBody() {
-        http::async_read(stream_, buffer_, *parser_,
+        http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) {
                              if (ec) return self->failed(ec);
                              self->onRequest();
@@ -625,13 +647,15 @@ private:
             return refuse(http::status::request_header_fields_too_large,
                           "The request's headers are too large");
         }
-        const bool unreadable = ec.category() == http::make_error_code(http::error::bad_target).category() &&
-                                ec != http::error::end_of_stream && ec != http::error::partial_message;
+        const bool unreadable =
+            ec.category() == http::make_error_code(http::error::bad_target).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message;
         if (unreadable) return refuse(http::status::bad_request, "The request could not be read");
         close();  // gone, idle too long or too slow
     }
 
     void onRequest() {
+        deadline_ = kNever;  // until its reply is written: the server's time, not the client's
         const Request& req = parser_->get();
         const Target target = parseTarget(req.target());
         const Framing framing{req.version(), req.keep_alive(), req.method() == http::verb::head};
@@ -639,8 +663,9 @@ private:
             return answer({http::status::ok, std::move(cached)}, framing);
         // The reply is written out back on this connection's thread, not the writer's.
         const bool taking = server_.startTicket(
-            req, target, slot_->address(), [self = shared_from_this(), framing](TicketReply ticket) {
-                net::post(self->stream_.get_executor(),
+            req, target, slot_->address(),
+            [self = shared_from_this(), framing](TicketReply ticket) {
+                net::post(self->socket_.get_executor(),
                           [self, framing, ticket = std::move(ticket)] {
                               Reply reply = guarded(self->parser_->get(), [&] {
                                   return apiReply(ticket.text(), "generateTicket");
@@ -652,7 +677,7 @@ private:
         // The request stays in the parser until the reply is written.
         net::post(*server_.workers, [self = shared_from_this(), &req, target, framing] {
             Reply reply = guarded(req, [&] { return self->server_.handle(req, target); });
-            net::post(self->stream_.get_executor(),
+            net::post(self->socket_.get_executor(),
                       [self, framing, reply = std::move(reply)]() mutable {
                           self->answer(std::move(reply), framing);
                       });
@@ -709,25 +734,31 @@ private:
     // `keep` holds what the body points into until the reply is written.
     template <class Response>
     void write(std::shared_ptr<Response> res, Text keep = nullptr) {
-        stream_.expires_after(server_.options.requestDeadline);
+        deadline_ = server_.now() + server_.options.requestDeadline;
         Response& message = *res;
-        http::async_write(stream_, message,
-                          [self = shared_from_this(), res = std::move(res),
-                           keep = std::move(keep)](beast::error_code ec, size_t) {
+        http::async_write(socket_, message,
+                          [self = shared_from_this(), res = std::move(res), keep = std::move(keep)](
+                              beast::error_code ec, size_t) {
                               if (ec || res->need_eof()) return self->close();
+                              self->deadline_ =
+                                  self->server_.now() + self->server_.options.requestDeadline;
                               self->read();
                           });
     }
 
     void close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.close(ignored);
     }
 
-    beast::tcp_stream stream_;
+    static constexpr auto kNever = std::chrono::steady_clock::time_point::max();
+
+    tcp::socket socket_;
     Impl& server_;
     std::unique_ptr<Slot> slot_;
+    Loop& loop_;
+    std::chrono::steady_clock::time_point deadline_ = kNever;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool waiting_ = true;  // for a request to begin; touched on this connection's thread only
@@ -741,9 +772,9 @@ std::unique_ptr<HttpServer::Impl::Slot> HttpServer::Impl::admit(const tcp::socke
     std::shared_ptr<Session> idle;  // let go of outside the lock: its end releases a slot
     std::lock_guard<std::mutex> lock(connectionsMutex);
     Source& from = sources[address];
-    const bool room = from.open < options.maxConnectionsPerAddress &&
-                      (connections < options.maxConnections ||
-                       (idle = takeIdleConnection(address)));
+    const bool room =
+        from.open < options.maxConnectionsPerAddress &&
+        (connections < options.maxConnections || (idle = takeIdleConnection(address)));
     if (!room) {
         if (from.open == 0) sources.erase(address);
         return nullptr;
@@ -771,17 +802,31 @@ std::shared_ptr<HttpServer::Impl::Session> HttpServer::Impl::takeIdleConnection(
     return oldest.session.lock();
 }
 
+void HttpServer::Impl::sweepEvery(Loop& loop) {
+    loop.sweep.expires_after(options.deadlineSweep);
+    loop.sweep.async_wait([this, &loop](boost::system::error_code ec) {
+        if (ec) return;
+        const auto moment = now();
+        std::erase_if(loop.sessions, [&](const std::weak_ptr<Session>& held) {
+            const std::shared_ptr<Session> session = held.lock();
+            if (session) session->expireBy(moment);
+            return !session;
+        });
+        sweepEvery(loop);
+    });
+}
+
 void HttpServer::Impl::accept() {
-    net::io_context& loop = *loops[nextLoop++ % loops.size()];
-    acceptor.async_accept(loop, [this](boost::system::error_code ec,
-                                                       tcp::socket socket) {
+    Loop& loop = *loops[nextLoop++ % loops.size()];
+    acceptor.async_accept(loop.context, [this, &loop](boost::system::error_code ec,
+                                                      tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
         if (ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_memory)
             return backOff(ec);
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
             if (auto slot = admit(socket))
-                std::make_shared<Session>(std::move(socket), *this, std::move(slot))->start();
+                std::make_shared<Session>(std::move(socket), *this, std::move(slot), loop)->start();
         }
         accept();
     });
@@ -803,7 +848,7 @@ Result<int> HttpServer::start() {
             std::fprintf(stderr, "arcade-services: %s does not exist; no %s are served\n",
                          dir->c_str(), what);
     boost::system::error_code ec;
-    tcp::resolver resolver(*s.loops.front());
+    tcp::resolver resolver(s.loops.front()->context);
     const auto found = resolver.resolve(s.options.bind, std::to_string(s.options.port),
                                         tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) return Failure{500, "cannot listen on " + where + ": " + ec.message()};
@@ -820,7 +865,9 @@ Result<int> HttpServer::start() {
     s.accept();
     for (auto& loop : s.loops) {
         // Kept running while it has no connection yet.
-        s.ioThreads.emplace_back([&loop, work = net::make_work_guard(*loop)] { loop->run(); });
+        s.sweepEvery(*loop);
+        s.ioThreads.emplace_back(
+            [&loop, work = net::make_work_guard(loop->context)] { loop->context.run(); });
     }
     return s.port;
 }
@@ -828,7 +875,7 @@ Result<int> HttpServer::start() {
 void HttpServer::stop() {
     Impl& s = *impl_;
     if (s.ioThreads.empty()) return;
-    for (auto& loop : s.loops) loop->stop();
+    for (auto& loop : s.loops) loop->context.stop();
     for (std::thread& thread : s.ioThreads) thread.join();
     s.ioThreads.clear();
     // Requests being run finish; their replies go nowhere now.

@@ -7,6 +7,7 @@
 // clients cannot hold the threads that answer the others.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,8 +30,12 @@ struct HttpOptions {
     // Threads that read and write the connections (and answer cached listing pages).
     int ioThreads = 4;
     // From the moment a connection waits for a request until the whole request has been
-    // read, and again for writing the reply: a client that sends slower is cut off.
+    // read, and again for writing the reply: a client that sends slower is cut off. The
+    // loops look for connections past their deadline every `deadlineSweep`, by `clock`
+    // (empty: the steady clock; tests drive their own).
     std::chrono::milliseconds requestDeadline{10000};
+    std::chrono::milliseconds deadlineSweep{1000};
+    std::function<std::chrono::steady_clock::time_point()> clock = {};
     // Open connections from one source address, and in all. A source over its share is
     // closed at once; with all taken, a newcomer is let in and the connection idle longest
     // of the source holding the most is closed to make room.

@@ -11,9 +11,8 @@ double AddressRate::refilled(const Bucket& bucket, int64_t now) const {
 }
 
 void AddressRate::forgetFullBuckets(int64_t now) {
-    std::erase_if(buckets_, [&](const auto& entry) {
-        return refilled(entry.second, now) >= perMinute_;
-    });
+    std::erase_if(buckets_,
+                  [&](const auto& entry) { return refilled(entry.second, now) >= perMinute_; });
 }
 
 bool AddressRate::take(const std::string& address, int64_t now) {
@@ -23,8 +22,7 @@ bool AddressRate::take(const std::string& address, int64_t now) {
         forgetFullBuckets(now);
         sweepAt_ = std::max(kFirstSweep, 2 * buckets_.size());
     }
-    Bucket& bucket =
-        buckets_.try_emplace(address, Bucket{double(perMinute_), now}).first->second;
+    Bucket& bucket = buckets_.try_emplace(address, Bucket{double(perMinute_), now}).first->second;
     bucket.tokens = refilled(bucket, now);
     bucket.updated = now;
     if (bucket.tokens < 1) return false;

@@ -58,7 +58,11 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     http.threads = 32;
     http.voiceDir = data_.path() / "voice";
     http.picturesDir = ARCADE_TEST_PICTURES;
-    http.requestDeadline = options.requestDeadline;
+    // Deadlines by the test's clock too: a connection is cut off when the test moves it on.
+    http.clock = [clock = clock_] {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(clock->load()));
+    };
+    http.deadlineSweep = std::chrono::milliseconds(10);
     http.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     http.maxConnections = options.maxConnections;
     http.ticketsPerMinutePerAddress = options.ticketsPerMinutePerAddress;

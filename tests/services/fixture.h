@@ -1,6 +1,6 @@
 #pragma once
 // A real arcade-services on a loopback port with a temp data folder and a clock the test
-// moves by hand.
+// moves by hand: the games' and the connections' deadlines (10 s) alike.
 #include <httplib.h>
 
 #include <atomic>
@@ -41,7 +41,6 @@ struct ServerOptions {
     LiveSink* live = nullptr;
     bool voicePack = true;  // presenter 1 gets a pack of tiny stand-in files
     int64_t callInterval = 5;
-    std::chrono::milliseconds requestDeadline{10000};
     int maxConnectionsPerAddress = 128;
     int maxConnections = 8192;
     int ticketsPerMinutePerAddress = 60;

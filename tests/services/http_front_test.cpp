@@ -116,16 +116,19 @@ TEST(HttpFront, OneAddressTakesTicketsAtItsRateWhateverUserCodesItNames) {
     const json refused = press("d");
     EXPECT_EQ(refused["status"], "failure");
     EXPECT_EQ(refused["code"], 429);
-    EXPECT_EQ(refused["message"], "Too many tickets from your network, please try again in a minute");
+    EXPECT_EQ(refused["message"],
+              "Too many tickets from your network, please try again in a minute");
     EXPECT_EQ(refused["data"], json::object());
-    EXPECT_TRUE(successData(services.post("getUserTicket", {{"game_id", game}, {"user_code", "d"}}))
-                    ["content"]["tickets"].empty());
+    EXPECT_TRUE(successData(services.post(
+        "getUserTicket", {{"game_id", game}, {"user_code", "d"}}))["content"]["tickets"]
+                    .empty());
     // Another address is not charged for them.
     RawClient other("127.0.0.3", services.port());
     const std::string body = "game_id=" + game + "&user_code=e";
-    ASSERT_TRUE(other.send("POST /tambola_gamma/api/v1/generateTicket HTTP/1.1\r\nHost: x\r\n"
-                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n\r\n" + body));
+    ASSERT_TRUE(
+        other.send("POST /tambola_gamma/api/v1/generateTicket HTTP/1.1\r\nHost: x\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body));
     EXPECT_NE(other.receive().find("\"status\":\"success\""), std::string::npos);
     // A minute refills the rate evenly: one ticket every 20 s.
     services.advance(20);
@@ -135,15 +138,20 @@ TEST(HttpFront, OneAddressTakesTicketsAtItsRateWhateverUserCodesItNames) {
 
 TEST(HttpFront, ARequestTricklingInIsCutOffAtItsDeadline) {
     ServerOptions options;
-    options.requestDeadline = std::chrono::milliseconds(300);
+    options.maxConnectionsPerAddress = 2;
     ServicesFixture services(options);
     RawClient idle("127.0.0.2", services.port());
     RawClient trickle("127.0.0.2", services.port());
+    // Refused as the third: the two before it were accepted, their deadlines running.
+    EXPECT_TRUE(RawClient("127.0.0.2", services.port()).waitForClose());
     ASSERT_TRUE(trickle.send("POST /tambola_gamma/api/v1/getListing HTTP/1.1\r\nX-Pad: "));
-    // A byte every 20 ms keeps any per-read timeout happy; the whole-request deadline not.
-    int sent = 0;
-    while (!trickle.closedWithin(20) && sent < 1000) sent += trickle.send("a");
-    EXPECT_LT(sent, 1000) << "the server never cut the slow request off";
+    // A byte every 3 s keeps any per-read timeout happy; the whole request's 10 s not.
+    for (int second = 3; second <= 9; second += 3) {
+        services.advance(3);
+        ASSERT_TRUE(trickle.send("a")) << "cut off after " << second << " s";
+    }
+    services.advance(3);
+    EXPECT_TRUE(trickle.waitForClose()) << "the server never cut the slow request off";
     EXPECT_TRUE(idle.waitForClose()) << "a connection that never sends is closed too";
     EXPECT_EQ(services.post("getListing", {{"page", "1"}})["status"], "success");
 }

@@ -26,12 +26,12 @@ class ServicesProcess {
 public:
     explicit ServicesProcess(std::vector<std::string> extra = {}) {
         port_ = testsupport::unusedLoopbackPort();
-        std::vector<std::string> argv = {ARCADE_SERVICES_PROGRAM, "--port", std::to_string(port_),
-                                         "--data", data_.path().string(), "--voice-script",
-                                         "/bin/false"};
+        std::vector<std::string> argv = {
+            ARCADE_SERVICES_PROGRAM, "--port",         std::to_string(port_), "--data",
+            data_.path().string(),   "--voice-script", "/bin/false"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        program_ = std::make_unique<testsupport::Program>(argv, data_.path() / "log",
-                                                          "listening on");
+        program_ =
+            std::make_unique<testsupport::Program>(argv, data_.path() / "log", "listening on");
     }
     bool ready() const { return program_->ready(); }
     int port() const { return port_; }
@@ -53,8 +53,8 @@ struct Response {
 class Connection {
 public:
     explicit Connection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in server{AF_INET, htons(static_cast<uint16_t>(port)), {inet_addr("127.0.0.1")},
-                           {}};
+        sockaddr_in server{
+            AF_INET, htons(static_cast<uint16_t>(port)), {inet_addr("127.0.0.1")}, {}};
         timeval patience{10, 0};  // only a safety net: a test that passes never waits this long
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
@@ -92,8 +92,8 @@ public:
 private:
     static size_t contentLength(const std::string& head) {
         std::smatch found;
-        if (!std::regex_search(head, found, std::regex("\r\nContent-Length: *([0-9]+)\r\n",
-                                                       std::regex::icase)))
+        if (!std::regex_search(head, found,
+                               std::regex("\r\nContent-Length: *([0-9]+)\r\n", std::regex::icase)))
             return 0;
         return std::stoul(found[1]);
     }
@@ -121,8 +121,9 @@ const std::string kBanner = "/tambola_gamma/media/pictures/banner.png";
 TEST(ServicesProcess, AnswersTheHttpCasesOfTheRfcs) {
     ServicesProcess services;
     ASSERT_TRUE(services.ready());
-    const std::string bannerBytes = "Content-Length: " + std::to_string(std::filesystem::file_size(
-                                                             ARCADE_TEST_PICTURES "/banner.png"));
+    const std::string bannerBytes =
+        "Content-Length: " +
+        std::to_string(std::filesystem::file_size(ARCADE_TEST_PICTURES "/banner.png"));
     const std::string listing = "POST " + kApi + "getListing HTTP/1.1\r\nHost: h\r\n";
     const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
     auto transferEncoding = [&](const std::string& codings) {
@@ -138,44 +139,75 @@ TEST(ServicesProcess, AnswersTheHttpCasesOfTheRfcs) {
         bool closes = false;             // the server closes the connection after it
     };
     const Case cases[] = {
-        {"chunked, then another coding", transferEncoding("chunked, identity"), 400, {}, false, true},
+        {"chunked, then another coding",
+         transferEncoding("chunked, identity"),
+         400,
+         {},
+         false,
+         true},
         {"a coding named like chunked", transferEncoding("xchunked"), 400, {}, false, true},
         {"a coding without chunked", transferEncoding("gzip"), 400, {}, false, true},
         {"a chunked body",
          listing + form + "Transfer-Encoding: chunked\r\n\r\n6\r\npage=1\r\n0\r\n\r\n",
          200,
          {"Content-Type: application/json"}},
-        {"HEAD on an API path", "HEAD " + kApi + "getListing HTTP/1.1\r\nHost: h\r\n\r\n", 405,
-         {"Allow: POST"}, true},
-        {"HEAD on a picture", "HEAD " + kBanner + " HTTP/1.1\r\nHost: h\r\n\r\n", 200,
-         {"Content-Type: image/png", bannerBytes}, true},
-        {"GET on a picture", "GET " + kBanner + " HTTP/1.1\r\nHost: h\r\n\r\n", 200, {bannerBytes}},
-        {"HEAD on the questions", "HEAD /quiz/getQuestion HTTP/1.1\r\nHost: h\r\n\r\n", 200, {},
+        {"HEAD on an API path",
+         "HEAD " + kApi + "getListing HTTP/1.1\r\nHost: h\r\n\r\n",
+         405,
+         {"Allow: POST"},
          true},
-        {"GET on an API path", "GET " + kApi + "getListing HTTP/1.1\r\nHost: h\r\n\r\n", 405,
+        {"HEAD on a picture",
+         "HEAD " + kBanner + " HTTP/1.1\r\nHost: h\r\n\r\n",
+         200,
+         {"Content-Type: image/png", bannerBytes},
+         true},
+        {"GET on a picture", "GET " + kBanner + " HTTP/1.1\r\nHost: h\r\n\r\n", 200, {bannerBytes}},
+        {"HEAD on the questions",
+         "HEAD /quiz/getQuestion HTTP/1.1\r\nHost: h\r\n\r\n",
+         200,
+         {},
+         true},
+        {"GET on an API path",
+         "GET " + kApi + "getListing HTTP/1.1\r\nHost: h\r\n\r\n",
+         405,
          {"Allow: POST"}},
-        {"POST on the questions", "POST /quiz/getQuestion HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n",
-         405, {"Allow: GET, HEAD"}},
+        {"POST on the questions",
+         "POST /quiz/getQuestion HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n",
+         405,
+         {"Allow: GET, HEAD"}},
         {"an unknown API path", "POST " + kApi + "nothing HTTP/1.1\r\nHost: h\r\n\r\n", 404, {}},
         {"an unknown path", "GET /nothing HTTP/1.1\r\nHost: h\r\n\r\n", 404, {}},
         {"no Host", "GET /quiz/getQuestion HTTP/1.1\r\n\r\n", 400, {}, false, true},
-        {"two Hosts", "GET /quiz/getQuestion HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, {}, false,
+        {"two Hosts",
+         "GET /quiz/getQuestion HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",
+         400,
+         {},
+         false,
          true},
         {"HTTP/1.0 needs no Host", "GET /quiz/getQuestion HTTP/1.0\r\n\r\n", 200, {}, false, true},
         {"an absolute-form target",
          "GET http://127.0.0.1:" + std::to_string(services.port()) +
              "/quiz/getQuestion HTTP/1.1\r\nHost: h\r\n\r\n",
-         200, {}},
-        {"an oversized header", "GET /quiz/getQuestion HTTP/1.1\r\nHost: h\r\nX-Pad: " +
-                                    std::string(8192, 'p') + "\r\n\r\n",
-         431, {}, false, true},
+         200,
+         {}},
+        {"an oversized header",
+         "GET /quiz/getQuestion HTTP/1.1\r\nHost: h\r\nX-Pad: " + std::string(8192, 'p') +
+             "\r\n\r\n",
+         431,
+         {},
+         false,
+         true},
         {"an oversized target",
-         "GET /quiz/getQuestion?pad=" + std::string(9000, 'p') + " HTTP/1.1\r\nHost: h\r\n\r\n", 414,
-         {}, false, true},
+         "GET /quiz/getQuestion?pad=" + std::string(9000, 'p') + " HTTP/1.1\r\nHost: h\r\n\r\n",
+         414,
+         {},
+         false,
+         true},
     };
-    const std::regex date("\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} "
-                          "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
-                          "[0-9]{2}:[0-9]{2}:[0-9]{2} GMT\r\n");
+    const std::regex date(
+        "\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+        "[0-9]{2}:[0-9]{2}:[0-9]{2} GMT\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Connection connection(services.port());
@@ -183,7 +215,8 @@ TEST(ServicesProcess, AnswersTheHttpCasesOfTheRfcs) {
         ASSERT_TRUE(connection.send(c.request));
         const Response response = connection.read(c.head);
         EXPECT_EQ(response.status, c.status) << response.head;
-        for (const std::string& line : c.lines) EXPECT_TRUE(carries(response, line)) << response.head;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(carries(response, line)) << response.head;
         EXPECT_TRUE(std::regex_search(response.head, date)) << response.head;
         if (c.closes) {
             EXPECT_TRUE(connection.closedAfterwards());
@@ -222,23 +255,24 @@ std::vector<json> completedOrders(const ServicesProcess& services) {
     httplib::Client client("127.0.0.1", services.port());
     std::vector<json> orders;
     for (const char* page : {"1", "2"}) {
-        auto res = client.Post("/tambola_gamma/api/v1/getCompletedGames",
-                               httplib::Params{{"page", page}});
+        auto res =
+            client.Post("/tambola_gamma/api/v1/getCompletedGames", httplib::Params{{"page", page}});
         if (!res) {
             ADD_FAILURE() << "no reply: " << httplib::to_string(res.error());
             return orders;
         }
         const json reply = json::parse(res->body);
-        for (const json& game : reply["data"]["games"])
-            orders.push_back(game["draw_order"]);
+        for (const json& game : reply["data"]["games"]) orders.push_back(game["draw_order"]);
     }
     return orders;
 }
 
 TEST(ServicesProcess, TwoServersStartedAlikeDrawUnrelatedOrdersUnlessGivenATestSeed) {
     std::vector<std::vector<json>> runs;
-    for (const auto& options : {std::vector<std::string>{"--demo"}, {"--demo"},
-                                {"--demo", "--test-seed", "7"}, {"--demo", "--test-seed", "7"}}) {
+    for (const auto& options : {std::vector<std::string>{"--demo"},
+                                {"--demo"},
+                                {"--demo", "--test-seed", "7"},
+                                {"--demo", "--test-seed", "7"}}) {
         ServicesProcess services(options);
         ASSERT_TRUE(services.ready());
         runs.push_back(completedOrders(services));
