@@ -1,5 +1,6 @@
 // The matchmaking lobby: connection, public and private rooms, sending match events.
 #include "match/framework/common.h"
+#include "match/referee/innings.h"
 #include "shell/utilities/utilities.h"
 
 namespace match {
@@ -286,6 +287,8 @@ void relayLobby<G>::raiseMatchEvent(MatchEvent event, int score) {
         }
     }
     app().log().info("--------------RaiseEvent : " + seam::player()._playerName);
+    if (event == MatchEvent::RequestScore) InningsRecorder::of(app()).scored(score);
+    if (event == MatchEvent::FinishGame) InningsRecorder::of(app()).finished();
     link().raiseEvent(*code, payload(score, ball));
 }
 

@@ -627,6 +627,9 @@ engine::Result<Report> Runner::run(const MatchOptions& options) {
     return withGame(*options.game, [&](auto tag) -> engine::Result<Report> {
         using G = decltype(tag);
         if (engine::Status played = match.play<G>(); !played) return Error{played.error()};
+        if (options.afterMatch) {
+            for (const auto& client : session.clients()) options.afterMatch(*client);
+        }
         return match.report<G>();
     });
 }

@@ -47,6 +47,8 @@ struct MatchOptions {
     std::function<void()> interrupt;
     // Serviced after every frame from the start: an opponent that is no client of the runner's.
     std::function<void()> afterFrame;
+    // Called with every client once the match is over, while its App still stands.
+    std::function<void(Client&)> afterMatch;
 };
 
 // Reads the words after the program name ("match", "--game", "cricket", ...). A refusal
