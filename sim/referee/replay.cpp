@@ -68,25 +68,40 @@ engine::Result<Replayed> replayInnings(const match::InningsLog& log, const GameP
     return engine::Error{"no innings to replay in the game " + log.game};
 }
 
-Verdict judgeInnings(const match::InningsLog& log, const GamePlugin* plugin) {
-    if (log.build != match::buildIdentity())
-        return {std::nullopt, "a log from build " + log.build + ", which this referee does not hold", {}};
-    if (!plugin) return {std::nullopt, "this referee does not hold the game " + log.game, {}};
-    engine::Result<Replayed> replayed = replayInnings(log, *plugin);
-    if (!replayed) return {std::nullopt, replayed.error(), {}};
-    const std::vector<int>& real = replayed.value().results;
-    for (std::size_t ball = 0; ball < std::max(real.size(), log.results.size()); ++ball) {
-        const bool same = ball < real.size() && ball < log.results.size() && real[ball] == log.results[ball];
-        if (same) continue;
-        std::string reason = "ball " + std::to_string(ball) + ": the log says ";
-        reason += ball < log.results.size() ? std::to_string(log.results[ball]) : "nothing";
-        reason += ", the replay ";
-        reason += ball < real.size() ? std::to_string(real[ball]) : "nothing";
-        return {false, reason, real};
+match::RefereeVerdict judgeInnings(const match::InningsLog& log, const GamePlugin* plugin) {
+    match::RefereeVerdict verdict{log.match, log.login, log.game, log.build, std::nullopt, {}, {}};
+    if (log.build != match::buildIdentity()) {
+        verdict.reason = "a log from build " + log.build + ", which this referee does not hold";
+        return verdict;
     }
-    if (log.finished != replayed.value().finished)
-        return {false, "the innings' finish differs", real};
-    return {true, "", real};
+    if (!plugin) {
+        verdict.reason = "this referee does not hold the game " + log.game;
+        return verdict;
+    }
+    engine::Result<Replayed> replayed = replayInnings(log, *plugin);
+    if (!replayed) {
+        verdict.reason = replayed.error();
+        return verdict;
+    }
+    verdict.results = replayed.value().results;
+    verdict.confirmed = false;
+    const std::vector<int>& real = verdict.results;
+    for (std::size_t ball = 0; ball < std::max(real.size(), log.results.size()); ++ball) {
+        if (ball < real.size() && ball < log.results.size() && real[ball] == log.results[ball])
+            continue;
+        auto said = [ball](const std::vector<int>& results) {
+            return ball < results.size() ? std::to_string(results[ball]) : std::string("nothing");
+        };
+        verdict.reason = "ball " + std::to_string(ball) + ": the log says " + said(log.results) +
+                         ", the replay " + said(real);
+        return verdict;
+    }
+    if (log.finished != replayed.value().finished) {
+        verdict.reason = "the innings' finish differs";
+        return verdict;
+    }
+    verdict.confirmed = true;
+    return verdict;
 }
 
 }  // namespace sim

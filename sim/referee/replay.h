@@ -10,6 +10,7 @@
 
 #include "engine/core/result.h"
 #include "match/referee/innings.h"
+#include "match/referee/verdict.h"
 #include "sim/runner/sim.h"
 
 namespace sim {
@@ -22,12 +23,6 @@ struct Replayed {
 engine::Result<Replayed> replayInnings(const match::InningsLog& log, const GamePlugin& plugin);
 
 // The verdict on a log: confirmed when the replay sent exactly the results the log claims.
-struct Verdict {
-    std::optional<bool> confirmed;  // none: cannot confirm (another build, a game we lack)
-    std::string reason;             // the first ball that differs, or why it cannot confirm
-    std::vector<int> replayed;
-};
-
-Verdict judgeInnings(const match::InningsLog& log, const GamePlugin* plugin);
+match::RefereeVerdict judgeInnings(const match::InningsLog& log, const GamePlugin* plugin);
 
 }  // namespace sim

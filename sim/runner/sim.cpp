@@ -415,6 +415,7 @@ private:
         out.toasts = client.toasts();
         out.scenes = client.scenes();
         out.ended = ended<G>(client);
+        if (options_.confirm) out.confirmed = options_.confirm(client);
         if (match::winUI<G>* results = match::winUI<G>::Inst;
             results && results->isResultDeclared) {
             describeResult(*results, out);
@@ -495,7 +496,7 @@ std::string usage() {
            "                        --mode bot|public|private|practice|challenge\n"
            "                        [--players 1|2] [--overs N|A,B] [--stake K] [--level L]\n"
            "                        [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL]\n"
-           "                        [--accuracy A] [--player NAME] [--json]\n"
+           "                        [--accuracy A] [--player NAME] [--referee auto|off|HOST:PORT] [--json]\n"
            "  --player: careful, casual, random, idle, or one repeated input (the game's list)\n";
 }
 
@@ -560,6 +561,10 @@ engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_vie
             std::tie(options.relayHost, options.relayPort) = *first;
             options.secondRelay.reset();
             if (comma != std::string_view::npos) options.secondRelay = *second;
+        } else if (flag == "--referee") {
+            options.referee = std::string(value);
+        } else if (flag == "--referee-key") {
+            options.refereeKey = std::string(value);
         } else if (flag == "--player") {
             options.player = std::string(value);
         } else if (flag == "--services") {
@@ -658,6 +663,10 @@ std::string toJson(const Report& report) {
              {"host_calls", calls},
              {"toasts", c.toasts},
              {"scenes", c.scenes}});
+        if (c.confirmed) {
+            clients.back()["confirmed"] =
+                *c.confirmed ? nlohmann::json(**c.confirmed) : nlohmann::json(nullptr);
+        }
     }
     const nlohmann::json out = {{"game", report.game},   {"mode", report.mode},
                                 {"seed", report.seed},   {"virtual_seconds", report.virtualSeconds},

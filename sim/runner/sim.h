@@ -49,6 +49,14 @@ struct MatchOptions {
     std::function<void()> afterFrame;
     // Called with every client once the match is over, while its App still stands.
     std::function<void(Client&)> afterMatch;
+    // --referee: "auto" (a referee of the program's own on a free port), "off", or HOST:PORT
+    // of a running one (its public key in --referee-key).
+    std::string referee = "auto";
+    std::string refereeKey;
+    // Asks the referee about one client's innings: true confirmed, false refused, a null inside
+    // when it cannot confirm; absent when the client played no staked innings. Unset: nobody
+    // is asked.
+    std::function<std::optional<std::optional<bool>>(Client&)> confirm;
 };
 
 // Reads the words after the program name ("match", "--game", "cricket", ...). A refusal
@@ -104,6 +112,8 @@ struct ClientReport {
     std::vector<int> ballResults;
     std::vector<std::string> questions;  // quiz: the `_id`s played, in order
     std::vector<shell::DevHost::Call> hostCalls;
+    // The referee's verdict on its innings; absent when nobody was asked.
+    std::optional<std::optional<bool>> confirmed;
     std::vector<std::string> toasts;
     std::vector<std::string> scenes;
     int hostBalanceMismatches = 0;

@@ -44,12 +44,12 @@ TEST_P(Replay, AnHonestInningsConfirmsAndAChangedBallIsRefused) {
         engine::Result<match::InningsLog> read = match::InningsLog::fromJson(log->toJson());
         ASSERT_TRUE(read) << read.error();
         const sim::GamePlugin plugin = game.plugin();
-        const sim::Verdict honest = sim::judgeInnings(read.value(), &plugin);
+        const match::RefereeVerdict honest = sim::judgeInnings(read.value(), &plugin);
         EXPECT_EQ(honest.confirmed, true) << honest.reason;
         match::InningsLog changed = read.value();
         ASSERT_FALSE(changed.results.empty());
         changed.results[2] = changed.results[2] == 6 ? 4 : 6;
-        const sim::Verdict lie = sim::judgeInnings(changed, &plugin);
+        const match::RefereeVerdict lie = sim::judgeInnings(changed, &plugin);
         EXPECT_EQ(lie.confirmed, false);
         EXPECT_EQ(lie.reason.rfind("ball 2:", 0), 0u) << lie.reason;
     }
