@@ -62,7 +62,7 @@ struct Settings {
     int clientThreads = 4;
     bool baseline = false;
     bool json = false;
-    std::string serverNetns;                // empty: this program's own
+    std::string serverNetns;  // empty: this program's own
     std::string serverAddress = "127.0.0.1";
 };
 
@@ -420,8 +420,8 @@ int main(int argc, char** argv) {
     // Each server is started while this thread is pinned to the server cores, and inherits it.
     auto startServer = [&](const std::vector<std::string>& args, uint16_t port) {
         if (pinned) pinTo(settings.firstServerCore, lastServerCore(settings));
-        auto server =
-            std::make_unique<ServerProcess>(onServerHost(settings, args), port, settings.serverAddress);
+        auto server = std::make_unique<ServerProcess>(onServerHost(settings, args), port,
+                                                      settings.serverAddress);
         if (pinned) pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
         return server->waitUntilListening() ? std::move(server) : nullptr;
     };
@@ -430,11 +430,12 @@ int main(int argc, char** argv) {
     const std::string program =
         settings.relayProgram.empty() ? besideThisProgram("arcade-relay") : settings.relayProgram;
     const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerClient));
-    std::unique_ptr<ServerProcess> relayServer = startServer(
-        {program, "--bind", settings.serverAddress, "--port", std::to_string(relayPort), "--threads",
-         std::to_string(settings.serverThreads), "--message-rate", std::to_string(messageRate),
-         "--max-per-address", "1000000"},  // every player comes from this one address
-        relayPort);
+    std::unique_ptr<ServerProcess> relayServer =
+        startServer({program, "--bind", settings.serverAddress, "--port", std::to_string(relayPort),
+                     "--threads", std::to_string(settings.serverThreads), "--message-rate",
+                     std::to_string(messageRate), "--max-per-address",
+                     "1000000"},  // every player comes from this one address
+                    relayPort);
     if (!relayServer) {
         std::fprintf(stderr, "bench: %s did not start\n", program.c_str());
         return 1;

@@ -62,7 +62,8 @@ private:
         if (!master_ && !roomReady_) return;
         sought_ = true;
         if (!master_) {
-            plan_.room.empty() ? client_.joinRandomRoom(plan_.filter) : client_.joinRoom(plan_.room);
+            plan_.room.empty() ? client_.joinRandomRoom(plan_.filter)
+                               : client_.joinRoom(plan_.room);
         } else if (plan_.room.empty()) {
             client_.joinRandomRoom(plan_.filter);
         } else {
@@ -123,7 +124,7 @@ private:
         }
     }
     void onPlayerLeft(const relay::Player&) override {
-        if (playing_) record_.otherLeft = true;
+        if (playing_ && !record_.finished()) record_.otherLeft = true;
     }
     void onRejoined() override { ++record_.rejoins; }
     void onDisconnected(relay::DisconnectCause cause) override {
@@ -167,11 +168,11 @@ bool MatchRecord::agreed() const {
 
 double MatchRecord::timeToResult() const {
     if (master.resultAt < 0 || guest.resultAt < 0) return -1;
-    return std::max(master.resultAt, guest.resultAt) - std::max(master.lastBallAt, guest.lastBallAt);
+    return std::max(master.resultAt, guest.resultAt) -
+           std::max(master.lastBallAt, guest.lastBallAt);
 }
 
-MatchRecord playMatch(const TestNet& net, const MatchPlan& masterPlan,
-                      const MatchPlan& guestPlan) {
+MatchRecord playMatch(const TestNet& net, const MatchPlan& masterPlan, const MatchPlan& guestPlan) {
     std::atomic<bool> roomReady{false};
     const Clock::time_point start = Clock::now();
     MatchRecord record;

@@ -67,9 +67,8 @@ public:
 private:
     void start(const TestNet& net, const std::string& host, std::vector<std::string> flags,
                const std::filesystem::path& folder) {
-        std::vector<std::string> argv{ARCADE_RELAY_PROGRAM, "--bind", net.address(host),
-                                      "--port",             "7000",   "--threads",
-                                      "1"};
+        std::vector<std::string> argv{
+            ARCADE_RELAY_PROGRAM, "--bind", net.address(host), "--port", "7000", "--threads", "1"};
         argv.insert(argv.end(), flags.begin(), flags.end());
         nodes_.push_back(std::make_unique<Program>(net.on(host, argv), folder / (host + ".log"),
                                                    "arcade-relay listening"));
@@ -136,9 +135,12 @@ TEST_P(Links, MatchEndsAgreedOrDecided) {
     const MatchRecord match = playMatch(net, plan, guestPlan);
     report(row, match);
 
-    EXPECT_FALSE(match.stuck()) << "master saw " << ::testing::PrintToString(match.master.othersBalls)
-                                << "\nguest saw " << ::testing::PrintToString(match.guest.othersBalls)
-                                << "\nmaster notes: " << ::testing::PrintToString(match.master.notes)
+    EXPECT_FALSE(match.stuck()) << "master saw "
+                                << ::testing::PrintToString(match.master.othersBalls)
+                                << "\nguest saw "
+                                << ::testing::PrintToString(match.guest.othersBalls)
+                                << "\nmaster notes: "
+                                << ::testing::PrintToString(match.master.notes)
                                 << "\nguest notes: " << ::testing::PrintToString(match.guest.notes);
     const bool pastRejoinWindow = row.profile == "cut15";
     if (pastRejoinWindow && !match.agreed()) {

@@ -63,8 +63,7 @@ std::string TestNet::namespaceOf(const std::string& host) const {
     return script({"ns", name_, host});
 }
 
-std::vector<std::string> TestNet::on(const std::string& host,
-                                     std::vector<std::string> argv) const {
+std::vector<std::string> TestNet::on(const std::string& host, std::vector<std::string> argv) const {
     argv.insert(argv.begin(), {"ip", "netns", "exec", namespaceOf(host)});
     return argv;
 }
@@ -83,7 +82,8 @@ void TestNet::heal(const std::string& host) const {
 
 TestNet::Inside::Inside(const TestNet& net, const std::string& host)
     : home_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
-    const int target = ::open(("/run/netns/" + net.namespaceOf(host)).c_str(), O_RDONLY | O_CLOEXEC);
+    const int target =
+        ::open(("/run/netns/" + net.namespaceOf(host)).c_str(), O_RDONLY | O_CLOEXEC);
     entered_ = home_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
     if (target >= 0) ::close(target);
 }
