@@ -4,6 +4,10 @@
 // program; with --baseline mosquitto the same pattern also runs through a local mosquitto
 // broker (one topic per room, both players subscribed).
 //
+// With --server-netns the servers run in that network namespace and listen on --server-address,
+// and the players (this program) wherever it was started: on another host, so that each side
+// of a connection pays its own kernel work (scripts/network/relay-bench.sh sets this up).
+//
 // Both servers are pinned to --server-cores cores (from --first-server-core on) when the machine
 // has more, and the simulated players to the rest, so the clients do not compete with the
 // server measured.
@@ -58,7 +62,15 @@ struct Settings {
     int clientThreads = 4;
     bool baseline = false;
     bool json = false;
+    std::string serverNetns;  // empty: this program's own
+    std::string serverAddress = "127.0.0.1";
 };
+
+// A server's command line, run in the servers' namespace when there is one.
+std::vector<std::string> onServerHost(const Settings& s, std::vector<std::string> argv) {
+    if (!s.serverNetns.empty()) argv.insert(argv.begin(), {"ip", "netns", "exec", s.serverNetns});
+    return argv;
+}
 
 int lastServerCore(const Settings& s) {
     return s.firstServerCore + s.serverCores - 1;
@@ -104,14 +116,15 @@ public:
 
 class RelayPlayer : public Player, relay::Listener {
 public:
-    RelayPlayer(int index, uint16_t port, Tally& tally, RelayPlayer* host)
+    RelayPlayer(int index, const std::string& address, uint16_t port, Tally& tally,
+                RelayPlayer* host)
         : index_(index), tally_(tally), host_(host) {
         relay::ClientOptions options;
         options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
         client_ = std::make_unique<relay::Client>(options);
         client_->addListener(this);
         client_->setLocalPlayerProperties({{"loginID", "login-" + std::to_string(index)}});
-        client_->connect("127.0.0.1", port, "bench");
+        client_->connect(address, port, "bench");
     }
 
     void service() override {
@@ -154,7 +167,7 @@ private:
 
 class MqttPlayer : public Player {
 public:
-    MqttPlayer(int index, uint16_t port, Tally& tally)
+    MqttPlayer(int index, const std::string& address, uint16_t port, Tally& tally)
         : index_(index), tally_(tally), topic_("arcade/room/" + std::to_string(index / 2)) {
         const std::string id = "bench-" + std::to_string(index);
         mosq_ = mosquitto_new(id.c_str(), true, this);
@@ -170,7 +183,7 @@ public:
                                        [](mosquitto*, void* self, const mosquitto_message* m) {
                                            static_cast<MqttPlayer*>(self)->received(m);
                                        });
-        if (mosquitto_connect(mosq_, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) {
+        if (mosquitto_connect(mosq_, address.c_str(), port, 60) != MOSQ_ERR_SUCCESS) {
             std::fprintf(stderr, "bench: mosquitto client %d cannot connect\n", index);
         }
     }
@@ -308,13 +321,13 @@ std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& ma
 
 // mosquitto reads its listener settings from a file; this one lives as long as the run.
 struct MosquittoConfig {
-    explicit MosquittoConfig(uint16_t port) {
+    MosquittoConfig(uint16_t port, const std::string& address) {
         char name[] = "/tmp/arcade-bench-mosquitto-XXXXXX";
         const int fd = ::mkstemp(name);
         if (fd < 0) return;
         path = name;
-        const std::string text = "listener " + std::to_string(port) +
-                                 " 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
+        const std::string text = "listener " + std::to_string(port) + " " + address +
+                                 "\nallow_anonymous true\nset_tcp_nodelay true\n"
                                  "max_queued_messages 100000\n";
         (void)!::write(fd, text.data(), text.size());
         ::close(fd);
@@ -367,6 +380,10 @@ bool parse(int argc, char** argv, Settings& s) {
             s.firstServerCore = std::atoi(argv[++i]);
         } else if (flag == "--client-threads" && hasValue) {
             s.clientThreads = std::atoi(argv[++i]);
+        } else if (flag == "--server-netns" && hasValue) {
+            s.serverNetns = argv[++i];
+        } else if (flag == "--server-address" && hasValue) {
+            s.serverAddress = argv[++i];
         } else if (flag == "--relay-program" && hasValue) {
             s.relayProgram = argv[++i];
         } else {
@@ -384,7 +401,7 @@ int main(int argc, char** argv) {
         "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
         "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
         "       [--first-server-core C (default 0)] [--client-threads N]\n"
-        "       [--relay-program PATH] [--json]\n";
+        "       [--relay-program PATH] [--server-netns NS --server-address IP] [--json]\n";
     Settings settings;
     if (auto exit = bench::usageExit(argc, argv, usage, parse(argc, argv, settings))) return *exit;
     liftDescriptorLimit();  // one socket per player in this process
@@ -403,7 +420,8 @@ int main(int argc, char** argv) {
     // Each server is started while this thread is pinned to the server cores, and inherits it.
     auto startServer = [&](const std::vector<std::string>& args, uint16_t port) {
         if (pinned) pinTo(settings.firstServerCore, lastServerCore(settings));
-        auto server = std::make_unique<ServerProcess>(args, port);
+        auto server = std::make_unique<ServerProcess>(onServerHost(settings, args), port,
+                                                      settings.serverAddress);
         if (pinned) pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
         return server->waitUntilListening() ? std::move(server) : nullptr;
     };
@@ -412,11 +430,12 @@ int main(int argc, char** argv) {
     const std::string program =
         settings.relayProgram.empty() ? besideThisProgram("arcade-relay") : settings.relayProgram;
     const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerClient));
-    std::unique_ptr<ServerProcess> relayServer = startServer(
-        {program, "--port", std::to_string(relayPort), "--threads",
-         std::to_string(settings.serverThreads), "--message-rate", std::to_string(messageRate),
-         "--max-per-address", "1000000"},  // every player comes from this one address
-        relayPort);
+    std::unique_ptr<ServerProcess> relayServer =
+        startServer({program, "--bind", settings.serverAddress, "--port", std::to_string(relayPort),
+                     "--threads", std::to_string(settings.serverThreads), "--message-rate",
+                     std::to_string(messageRate), "--max-per-address",
+                     "1000000"},  // every player comes from this one address
+                    relayPort);
     if (!relayServer) {
         std::fprintf(stderr, "bench: %s did not start\n", program.c_str());
         return 1;
@@ -424,7 +443,7 @@ int main(int argc, char** argv) {
     std::optional<Summary> relayResult = runPattern(
         settings,
         [&](int index, Tally& tally, Player* host) -> std::unique_ptr<Player> {
-            return std::make_unique<RelayPlayer>(index, relayPort, tally,
+            return std::make_unique<RelayPlayer>(index, settings.serverAddress, relayPort, tally,
                                                  static_cast<RelayPlayer*>(host));
         },
         pinned, [&] { return relayServer->cpuSeconds(); });
@@ -438,7 +457,7 @@ int main(int argc, char** argv) {
     std::optional<Summary> baselineResult;
     if (settings.baseline) {
         const uint16_t brokerPort = freePort();
-        MosquittoConfig config(brokerPort);
+        MosquittoConfig config(brokerPort, settings.serverAddress);
         std::unique_ptr<ServerProcess> broker =
             startServer({"mosquitto", "-c", config.path}, brokerPort);
         if (!broker) {
@@ -449,7 +468,8 @@ int main(int argc, char** argv) {
         baselineResult = runPattern(
             settings,
             [&](int index, Tally& tally, Player*) -> std::unique_ptr<Player> {
-                return std::make_unique<MqttPlayer>(index, brokerPort, tally);
+                return std::make_unique<MqttPlayer>(index, settings.serverAddress, brokerPort,
+                                                    tally);
             },
             pinned, [&] { return broker->cpuSeconds(); });
         mosquitto_lib_cleanup();
