@@ -138,6 +138,9 @@ struct TambolaOptions {
     LiveSink* live = nullptr;       // not owned; may be null
     // Seconds between two calls of the games created from now on; each game keeps its own.
     int64_t callIntervalSeconds = 5;
+    // A PostgreSQL database that several server processes share (postgresql://...), in
+    // place of dataDir's tambola.sqlite. Each process keeps its own voice packs.
+    std::string database;
 };
 
 struct GamePlan {
