@@ -140,6 +140,8 @@ PgConnection::PgConnection(const std::string& uri) : handle_(PQconnectdb(uri.c_s
         PQfinish(handle_);
         throw std::runtime_error("postgresql: " + why);
     }
+    // Notices (a table that exists already) are not errors: nothing for the log.
+    PQsetNoticeProcessor(handle_, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() {

@@ -431,7 +431,7 @@ Result<int64_t> TambolaService::addTicket(int64_t gameId, const std::string& use
         const int64_t now = options_.clock();
         refuseUnlessOpen(gameState(c, gameId), now);
         const int64_t user = ensureUser(c, userCode, name);
-        const int64_t held = *holdOneMore(c, gameId, user, INT64_MAX);
+        const int64_t held = *holdOneMore(c, gameId, user, INT32_MAX);  // beyond any limit
         return addUserTicket(c, gameId, user, held, grid, now).front().ticketId;
     });
     if (added) listingChanged();

@@ -158,6 +158,7 @@ TEST(Scheduler, ARestartedServerGoesOnWithTheSameGameAndNoRepeats) {
     auto clock = std::make_shared<std::atomic<int64_t>>(kStartTime);
     TambolaOptions options;
     options.dataDir = data.path();
+    options.database = data.database();
     options.clock = [clock] { return clock->load(); };
     int64_t game = 0;
     auto calledNumbers = [&](TambolaService& service) {
