@@ -1,7 +1,7 @@
 // arcade-services: the question service and the Tambola server in one process.
 #include <signal.h>
-#include <sys/resource.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <charconv>
@@ -176,8 +176,8 @@ std::unique_ptr<MqttPublisher> connectBroker(const std::string& address) {
 
 // A game for whole-game runs: announced on stdout with its id, so a runner can follow it.
 bool scheduleQuickGame(TambolaService& tambola, int startsIn) {
-    auto game = tambola.createGame(
-        {"Quick Housie", tambola.now() + startsIn, 1000, 3, 1, "thumb_1.png"});
+    auto game =
+        tambola.createGame({"Quick Housie", tambola.now() + startsIn, 1000, 3, 1, "thumb_1.png"});
     if (!game) {
         std::fprintf(stderr, "arcade-services: %s\n", game.failure().message.c_str());
         return false;
@@ -240,9 +240,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "arcade-services: INSECURE: --test-seed given, every ticket and call order "
                      "can be predicted; for tests only\n");
-    auto tambola = TambolaService::open(
-        {args.data, {}, static_cast<uint64_t>(args.testSeed), {}, broker.get(), args.callInterval,
-         args.database});
+    auto tambola = TambolaService::open({args.data,
+                                         {},
+                                         static_cast<uint64_t>(args.testSeed),
+                                         {},
+                                         broker.get(),
+                                         args.callInterval,
+                                         args.database});
     if (!tambola) {
         std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
         return 1;
@@ -256,8 +260,9 @@ int main(int argc, char** argv) {
     }
     if (args.startGameIn >= 0 && !scheduleQuickGame(service, args.startGameIn)) return 1;
 
-    HttpOptions httpOptions{args.bind, args.port, args.threads, args.data / "voice",
-                            args.assets / "services", args.publicUrl};
+    HttpOptions httpOptions{
+        args.bind,     args.port, args.threads, args.data / "voice", args.assets / "services",
+        args.publicUrl};
     httpOptions.maxConnectionsPerAddress = args.maxPerAddress;
     HttpServer http(*questions, service, httpOptions);
     auto port = http.start();

@@ -18,10 +18,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <barrier>
-#include <sched.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,9 +34,9 @@
 #include <tuple>
 #include <vector>
 
+#include "services/http/http.h"
 #include "tests/support/ports.h"
 #include "tests/support/postgres_server.h"
-#include "services/http/http.h"
 
 extern char** environ;
 
@@ -144,8 +144,8 @@ public:
         std::ofstream(dir / "body.json") << body;
         std::ofstream(dir / "nginx.conf")
             << "daemon off;\nworker_processes " << workers << ";\npid "
-            << (dir / "nginx.pid").string()
-            << ";\nerror_log " << (dir / "error.log").string() << ";\n"
+            << (dir / "nginx.pid").string() << ";\nerror_log " << (dir / "error.log").string()
+            << ";\n"
             << "events { worker_connections 4096; }\n"
             << "http {\n  access_log off;\n  keepalive_requests 1000000;\n"
             << "  client_body_temp_path " << dir.string() << ";\n"
@@ -180,7 +180,6 @@ bool waitUntilServing(int port, const std::string& path) {
     }
     return false;
 }
-
 
 struct Settings {
     int clients = 64;
@@ -257,7 +256,7 @@ void pinTo(const std::vector<int>& cores, size_t first, size_t last) {
 // Requests per second of each run, sorted.
 struct Spread {
     std::vector<double> perSecond;
-    double p99Ms = 0;  // of the median run
+    double p99Ms = 0;        // of the median run
     double serverCpuUs = 0;  // a request's, of the median run
     size_t failures = 0;
     double min() const { return perSecond.front(); }
@@ -268,10 +267,9 @@ struct Spread {
 Spread measure(int runs, const std::function<Measurement(int run)>& run) {
     std::vector<Measurement> all;
     for (int r = 0; r < runs; ++r) all.push_back(run(r));
-    std::sort(all.begin(), all.end(),
-              [](const Measurement& a, const Measurement& b) {
-                  return a.requestsPerSecond < b.requestsPerSecond;
-              });
+    std::sort(all.begin(), all.end(), [](const Measurement& a, const Measurement& b) {
+        return a.requestsPerSecond < b.requestsPerSecond;
+    });
     Spread spread;
     for (const Measurement& m : all) {
         spread.perSecond.push_back(m.requestsPerSecond);
@@ -286,8 +284,8 @@ Spread measure(int runs, const std::function<Measurement(int run)>& run) {
 void print(const char* endpoint, const char* server, const Spread& s, size_t bytes,
            bool inProcess) {
     const std::string cpu = inProcess ? std::to_string(std::lround(s.serverCpuUs)) : "-";
-    std::printf("%-15s %-16s %10.0f %10.0f %10.0f %9.2f %8zu %8zu %8s\n", endpoint, server,
-                s.min(), s.median(), s.max(), s.p99Ms, bytes, s.failures, cpu.c_str());
+    std::printf("%-15s %-16s %10.0f %10.0f %10.0f %9.2f %8zu %8zu %8s\n", endpoint, server, s.min(),
+                s.median(), s.max(), s.p99Ms, bytes, s.failures, cpu.c_str());
     std::fflush(stdout);
 }
 
@@ -419,8 +417,14 @@ int main(int argc, char** argv) {
     auto questions =
         QuestionBank::load(std::string(ARCADE_BENCH_ASSETS) + "/questions/questions.json");
     if (settings.stores && questions) {
-        const int status = compareStores(settings, dir, *questions, [&] { if (pinned) pinClients(); },
-                                         [&] { if (pinned) pinServers(); });
+        const int status = compareStores(
+            settings, dir, *questions,
+            [&] {
+                if (pinned) pinClients();
+            },
+            [&] {
+                if (pinned) pinServers();
+            });
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
         return status;
@@ -438,7 +442,7 @@ int main(int argc, char** argv) {
         service.createGame({"Bench game", service.now() + 86400, 10000, 5, 1, "thumb_1.png"});
     if (!game) return 1;
 
-    HttpOptions httpOptions;  // as arcade-services runs by default
+    HttpOptions httpOptions;                     // as arcade-services runs by default
     httpOptions.ticketsPerMinutePerAddress = 0;  // but all the bench's clients share an address
     httpOptions.voiceDir = dir / "data" / "voice";
     httpOptions.picturesDir = std::string(ARCADE_BENCH_ASSETS) + "/services";
@@ -471,7 +475,7 @@ int main(int argc, char** argv) {
         const char* name;
         RequestMaker make;
         double ours = 0, nginx = 0;  // medians
-        double oursCpuUs = 0;          // a request's, in the median run
+        double oursCpuUs = 0;        // a request's, in the median run
     };
     Case cases[] = {{"getListing", listing}, {"generateTicket", generate}};
 
@@ -494,8 +498,8 @@ int main(int argc, char** argv) {
         c.ours = ours.median();
         c.oursCpuUs = ours.serverCpuUs;
         print(c.name, "arcade-services", ours, body.size(), true);
-        if (!succeeded(body)) std::printf("%-15s the sample reply is a failure: %s\n", c.name,
-                                          body.c_str());
+        if (!succeeded(body))
+            std::printf("%-15s the sample reply is a failure: %s\n", c.name, body.c_str());
 
         const int nginxPort = testsupport::unusedLoopbackPort();
         if (pinned) pinServers();
@@ -527,8 +531,8 @@ int main(int argc, char** argv) {
             "{\"getListing_vs_nginx\":%.4f,\"generateTicket_per_s\":%.1f,"
             "\"getListing_per_s\":%.1f,\"nginx_per_s\":%.1f,\"getListing_cpu_us\":%.1f,"
             "\"generateTicket_cpu_us\":%.1f,\"clients\":%d,\"server_cores\":%d,\"runs\":%d}\n",
-            cases[0].nginx > 0 ? cases[0].ours / cases[0].nginx : 0.0, cases[1].ours,
-            cases[0].ours, cases[0].nginx, cases[0].oursCpuUs, cases[1].oursCpuUs,
-            settings.clients, pinned ? serverCores : 0, settings.runs);
+            cases[0].nginx > 0 ? cases[0].ours / cases[0].nginx : 0.0, cases[1].ours, cases[0].ours,
+            cases[0].nginx, cases[0].oursCpuUs, cases[1].oursCpuUs, settings.clients,
+            pinned ? serverCores : 0, settings.runs);
     return 0;
 }

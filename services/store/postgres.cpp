@@ -141,7 +141,8 @@ PgConnection::PgConnection(const std::string& uri) : handle_(PQconnectdb(uri.c_s
         throw std::runtime_error("postgresql: " + why);
     }
     // Notices (a table that exists already) are not errors: nothing for the log.
-    PQsetNoticeProcessor(handle_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        handle_, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() {
@@ -409,7 +410,8 @@ void PgDatabase::releaseLease(int64_t key) {
 }
 
 void PgDatabase::listen(const std::string& channel, std::function<void()> heard) {
-    listeners_.emplace_back([this, channel, heard = std::move(heard)] { listenOn(channel, heard); });
+    listeners_.emplace_back(
+        [this, channel, heard = std::move(heard)] { listenOn(channel, heard); });
 }
 
 // Until the database closes: connects, listens, and calls `heard` for every notification;

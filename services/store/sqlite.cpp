@@ -126,8 +126,8 @@ SqliteDatabase::~SqliteDatabase() {
     committer_.join();
 }
 
-Result<std::unique_ptr<Database>> SqliteDatabase::open(
-    const std::filesystem::path& file, const std::vector<std::string>& migrations) {
+Result<std::unique_ptr<Database>> SqliteDatabase::open(const std::filesystem::path& file,
+                                                       const std::vector<std::string>& migrations) {
     std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(file));
     auto writer = db->connect();
     if (!writer) return writer.failure();
@@ -258,7 +258,7 @@ Result<Done> SqliteDatabase::runWrite(const std::function<void(Connection&)>& bo
 }
 
 void SqliteDatabase::enqueue(std::function<void(Connection&)> body,
-                       std::function<void(Result<Done>)> then) {
+                             std::function<void(Result<Done>)> then) {
     auto* write = new PendingWrite(nullptr);  // the committing thread deletes it
     write->ownBody = std::move(body);
     write->body = &write->ownBody;

@@ -40,12 +40,9 @@ struct DemoCounts {
 };
 
 GamePlan demoPlan(int k, int64_t startTime) {
-    return {kTitles[k % kTitles.size()],
-            startTime,
-            kPrizes[k % kPrizes.size()],
-            3 + k % 3,
-            1 + k % kPresenters,
-            "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
+    return {kTitles[k % kTitles.size()], startTime,
+            kPrizes[k % kPrizes.size()], 3 + k % 3,
+            1 + k % kPresenters,         "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
 }
 
 }  // namespace
@@ -75,7 +72,8 @@ Result<Done> TambolaService::seedDemo() {
     auto keeper = db_->lease(kDemoLease);
     if (!keeper || !*keeper) return keeper ? Result<Done>(Done{}) : keeper.failure();
     auto existing = db_->write<int64_t>([](Connection& c) {
-        c.prepare("INSERT INTO presenters (id, name, voice) VALUES (?, '', '') ON CONFLICT DO NOTHING")
+        c.prepare(
+             "INSERT INTO presenters (id, name, voice) VALUES (?, '', '') ON CONFLICT DO NOTHING")
             .bindAll(kPresenters)
             .run();
         auto row = c.prepare("SELECT COUNT(*) FROM games");

@@ -158,8 +158,8 @@ Result<bool> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& ev
     return db_->write<bool>([&](Connection& c) {
         events.clear();  // a write given up to another's and begun again starts afresh
         LiveGame game = loadLiveGame(c, gameId);
-        const int64_t due = std::min<int64_t>(
-            kHighestNumber, (now - game.publishedTime) / game.callInterval + 1);
+        const int64_t due =
+            std::min<int64_t>(kHighestNumber, (now - game.publishedTime) / game.callInterval + 1);
         if (static_cast<int64_t>(game.called.size()) >= due) return false;
 
         WinnerJudge judge(game.rules, game.tickets);

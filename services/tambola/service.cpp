@@ -1,6 +1,6 @@
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 
@@ -57,7 +57,8 @@ std::string defaultName(const std::string& userCode) {
 int64_t ensureUser(Connection& c, const std::string& userCode, const std::string& name) {
     if (int64_t id = userId(c, userCode)) return id;
     // Another process may be adding the same user at this moment: its row is then the one.
-    c.prepare("INSERT INTO users (user_code, name) VALUES (?, ?) ON CONFLICT (user_code) DO NOTHING")
+    c.prepare(
+         "INSERT INTO users (user_code, name) VALUES (?, ?) ON CONFLICT (user_code) DO NOTHING")
         .bindAll(userCode, name.empty() ? defaultName(userCode) : name)
         .run();
     return userId(c, userCode);
@@ -104,8 +105,10 @@ std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_
         for (int col = 0; col < kColumns; ++col) {
             const int first = (row * kColumns + col) * 4 + 1;
             insert.bind(first, ticketId).bind(first + 1, row).bind(first + 2, col);
-            if (grid[row][col]) insert.bind(first + 3, grid[row][col]);
-            else insert.bindNull(first + 3);
+            if (grid[row][col])
+                insert.bind(first + 3, grid[row][col]);
+            else
+                insert.bindNull(first + 3);
         }
     insert.run();
     // SQLite gives each new row the id one above the highest, so the cells normally hold
@@ -121,8 +124,8 @@ std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_
     cells.reserve(kRows * kColumns);
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col) {
-            const int64_t id = inTurn ? highestBefore + 1 + static_cast<int64_t>(cells.size())
-                                      : ids[row][col];
+            const int64_t id =
+                inTurn ? highestBefore + 1 + static_cast<int64_t>(cells.size()) : ids[row][col];
             cells.push_back({id, ticketId, row, col, grid[row][col]});
         }
     return cells;
@@ -169,8 +172,8 @@ struct Taken {
 
 // The write that takes a ticket. The holdings count it first: a press past the limit is
 // refused there, before anything is written.
-Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode,
-                 const TicketGrid& grid, int64_t now, const RecentTickets& recent) {
+Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode, const TicketGrid& grid,
+                 int64_t now, const RecentTickets& recent) {
     checkUserCode(userCode);
     const GameState game = gameState(c, gameId);
     refuseUnlessOpen(game, now);
@@ -217,9 +220,8 @@ Result<std::unique_ptr<TambolaService>> TambolaService::open(TambolaOptions opti
     std::error_code error;
     std::filesystem::create_directories(options.dataDir / "voice", error);
     if (error) return Failure{500, options.dataDir.string() + ": " + error.message()};
-    const std::string location = options.database.empty()
-                                     ? (options.dataDir / "tambola.sqlite").string()
-                                     : options.database;
+    const std::string location =
+        options.database.empty() ? (options.dataDir / "tambola.sqlite").string() : options.database;
     auto db = Database::open(location, tambolaMigrations());
     if (!db) return db.failure();
     std::unique_ptr<TambolaService> service(new TambolaService(std::move(options), std::move(*db)));
@@ -319,13 +321,11 @@ Result<std::string> TicketReply::text() const {
     return ticketContent(*rows_);
 }
 
-Result<std::string> TambolaService::generateTicket(int64_t gameId,
-                                                   const std::string& userCode) {
+Result<std::string> TambolaService::generateTicket(int64_t gameId, const std::string& userCode) {
     const TicketGrid grid = randomTicket();
-    auto taken = db_->write<Taken>(
-        [&](Connection& c) {
-            return takeTicket(c, gameId, userCode, grid, options_.clock(), *recentTickets_);
-        });
+    auto taken = db_->write<Taken>([&](Connection& c) {
+        return takeTicket(c, gameId, userCode, grid, options_.clock(), *recentTickets_);
+    });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();

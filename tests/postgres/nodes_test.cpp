@@ -49,8 +49,9 @@ std::unique_ptr<TambolaService> openNode(const std::string& database,
 }
 
 struct Folder {
-    Folder() : path(std::filesystem::temp_directory_path() /
-                    ("arcade-nodes-" + std::to_string(std::random_device{}()))) {
+    Folder()
+        : path(std::filesystem::temp_directory_path() /
+               ("arcade-nodes-" + std::to_string(std::random_device{}()))) {
         std::filesystem::create_directories(path);
     }
     ~Folder() {
@@ -94,8 +95,8 @@ TEST(Nodes, TicketPressesSpreadOverThreeNodesNeverPassTheLimit) {
     ASSERT_TRUE(questions);
     std::vector<std::unique_ptr<InProcessNode>> nodes;
     for (int n = 0; n < 3; ++n)
-        nodes.push_back(std::make_unique<InProcessNode>(
-            database, dir.path / std::to_string(n), *questions));
+        nodes.push_back(
+            std::make_unique<InProcessNode>(database, dir.path / std::to_string(n), *questions));
     constexpr int kLimit = 5, kUsers = 200, kPressesEach = 10, kClients = 40;
     auto game = nodes[0]->tambola->createGame({"Rush", kStart + 3600, 1000, kLimit, 1, "t.png"});
     ASSERT_TRUE(game);
@@ -112,10 +113,9 @@ TEST(Nodes, TicketPressesSpreadOverThreeNodesNeverPassTheLimit) {
             ready.arrive_and_wait();
             for (int press = c; press < kUsers * kPressesEach; press += kClients) {
                 const int user = press % kUsers, k = press / kUsers;
-                const json reply =
-                    post(*links[(user + k) % 3], "generateTicket",
-                         {{"game_id", std::to_string(*game)},
-                          {"user_code", "rush-" + std::to_string(user)}});
+                const json reply = post(*links[(user + k) % 3], "generateTicket",
+                                        {{"game_id", std::to_string(*game)},
+                                         {"user_code", "rush-" + std::to_string(user)}});
                 const int code = reply.is_object() ? reply.value("code", 0) : 0;
                 ++(code == 200 ? granted : code == 409 ? refused : other);
             }
@@ -145,7 +145,9 @@ TEST(Nodes, AListingCachedOnOneNodeMovesWhenAnotherChangesAGame) {
     ASSERT_TRUE(questions);
     InProcessNode a(database, dir.path / "a", *questions), b(database, dir.path / "b", *questions);
     httplib::Client client("127.0.0.1", b.port);
-    auto upcoming = [&] { return post(client, "getListing", {{"page", "1"}})["data"]["upcoming_games"]; };
+    auto upcoming = [&] {
+        return post(client, "getListing", {{"page", "1"}})["data"]["upcoming_games"];
+    };
     ASSERT_EQ(upcoming().size(), 0u);  // now cached on b
     const uint64_t before = b.tambola->listingGeneration();
     ASSERT_TRUE(a.tambola->createGame({"Elsewhere", kStart + 60, 1000, 3, 1, "t.png"}));
@@ -173,8 +175,8 @@ std::string callerOf(Database& db, int64_t gameId) {
 std::vector<int> calls(Database& db, int64_t gameId) {
     auto called = db.read<std::vector<int>>([&](Connection& c) {
         std::vector<int> numbers;
-        auto rows = c.prepare(
-            "SELECT number FROM called_numbers WHERE game_id = ? ORDER BY call_index");
+        auto rows =
+            c.prepare("SELECT number FROM called_numbers WHERE game_id = ? ORDER BY call_index");
         rows.bindAll(gameId);
         while (rows.step()) numbers.push_back(static_cast<int>(rows.integer(0)));
         return numbers;
@@ -226,8 +228,7 @@ TEST(Nodes, WhenTheCallerIsKilledAnotherNodeGoesOnWithTheNextCallOfTheOrder) {
     nodes[caller]->kill();
 
     const std::vector<int> after = awaitCalls(before.size() + 1, std::chrono::seconds(5));
-    const double failover =
-        std::chrono::duration<double>(SteadyClock::now() - killed).count();
+    const double failover = std::chrono::duration<double>(SteadyClock::now() - killed).count();
     ASSERT_GT(after.size(), before.size()) << "no call within 5 s of the caller's end";
     const std::vector<int> later = awaitCalls(after.size() + 3, std::chrono::seconds(10));
     const std::string next = callerOf(**db, *game);
@@ -237,8 +238,8 @@ TEST(Nodes, WhenTheCallerIsKilledAnotherNodeGoesOnWithTheNextCallOfTheOrder) {
     std::string sequence;
     for (size_t i = 0; i < later.size(); ++i)
         sequence += (i == before.size() ? " | " : i ? "," : "") + std::to_string(later[i]);
-    std::printf("caller %s killed after %zu calls; %s went on %.2f s later: %s\n",
-                caller.c_str(), before.size(), next.c_str(), failover, sequence.c_str());
+    std::printf("caller %s killed after %zu calls; %s went on %.2f s later: %s\n", caller.c_str(),
+                before.size(), next.c_str(), failover, sequence.c_str());
     // Never twice, never out of the committed order.
     EXPECT_EQ(std::set<int>(later.begin(), later.end()).size(), later.size());
     std::string prefix;

@@ -285,8 +285,7 @@ TEST(Scheduler, TheTicketLookupAloneCanDriveTheLiveScreen) {
 }
 
 TEST(Scheduler, TheDrawIsCommittedBeforeTheStartAndRevealedAtTheEnd) {
-    ASSERT_EQ(sha256Hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ASSERT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     ServicesFixture services;
     const int64_t game = services.createGame(10);
     auto listed = [&](const char* endpoint, const char* list) {

@@ -44,11 +44,10 @@ PostgresServer::PostgresServer(std::vector<std::string> settings) : bin_(serverP
             return;
         }
     }
-    const auto made =
-        runToEnd(asServerUser({(bin_ / "initdb").string(), "-D", (dir_ / "data").string(), "-U",
-                               "postgres", "--auth=trust", "-E", "UTF8", "--locale=C",
-                               "--no-sync"}),
-                 STDERR_FILENO);
+    const auto made = runToEnd(
+        asServerUser({(bin_ / "initdb").string(), "-D", (dir_ / "data").string(), "-U", "postgres",
+                      "--auth=trust", "-E", "UTF8", "--locale=C", "--no-sync"}),
+        STDERR_FILENO);
     if (made.status != 0) {
         error_ = "initdb: " + made.output;
         return;
