@@ -31,7 +31,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "services/http/http.h"
@@ -368,16 +367,20 @@ int compareStores(const Settings& settings, const std::filesystem::path& dir,
                            gameField + "&user_code=bench-" + std::to_string(runIndex) + "-" +
                                std::to_string(client) + "-" + std::to_string(sequence / 5)};
         };
-        for (auto [endpoint, make, median] :
-             {std::tuple{"getListing", listing, &setup.listing},
-              std::tuple{"generateTicket", generate, &setup.tickets}}) {
-            if (!settings.only.empty() && settings.only != endpoint) continue;
+        struct Case {
+            const char* endpoint;
+            const RequestMaker& make;
+            double& median;
+        };
+        for (const Case& c : {Case{"getListing", listing, setup.listing},
+                              Case{"generateTicket", generate, setup.tickets}}) {
+            if (!settings.only.empty() && settings.only != c.endpoint) continue;
             const Spread spread = measure(settings.runs, [&](int) {
                 ++runIndex;  // fresh users in every run
-                return load(nodes.ports, settings.clients, settings.seconds, make);
+                return load(nodes.ports, settings.clients, settings.seconds, c.make);
             });
-            *median = spread.median();
-            print(endpoint, setup.name, spread, 0, true);
+            c.median = spread.median();
+            print(c.endpoint, setup.name, spread, 0, true);
         }
     }
     std::printf("\n%-16s %16s %16s\n", "store", "getListing/s", "generateTicket/s");
