@@ -32,6 +32,7 @@ struct Arguments {
     std::string bind = "127.0.0.1";
     int port = 0;
     std::filesystem::path data;
+    std::string database;  // empty: DATA/tambola.sqlite
     std::string mqtt;
     bool demo = false;
     std::filesystem::path assets = ARCADE_SERVICES_ASSETS;
@@ -48,7 +49,8 @@ struct Arguments {
 };
 
 const char* kUsage =
-    "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
+    "usage: arcade-services --port P [--bind ADDR] --data DIR [--db URI] [--mqtt HOST:PORT]\n"
+    "                       [--demo]\n"
     "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
     "                       [--threads N] [--max-per-address N] [--call-interval S]\n"
     "                       [--start-game-in S] [--test-seed N] [--metrics HOST:PORT]\n"
@@ -57,6 +59,8 @@ const char* kUsage =
     "  --port P            port to listen on (1-65535)\n"
     "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
     "  --data DIR          folder of tambola.sqlite and the voice packs\n"
+    "  --db URI            a PostgreSQL database (postgresql://USER@HOST:PORT/NAME) that\n"
+    "                      several servers share, in place of tambola.sqlite\n"
     "  --mqtt HOST:PORT    broker that receives the live calls\n"
     "  --demo              seed demo games and keep a live one going\n"
     "  --assets DIR        questions and pictures (default: the source tree's assets)\n"
@@ -108,6 +112,9 @@ bool parseArguments(const std::vector<std::string>& argv, Arguments& args) {
             args.bind = value;
         } else if (flag == "--data") {
             args.data = value;
+        } else if (flag == "--db") {
+            args.database = value;
+            if (!Database::isPostgresql(args.database)) return false;
         } else if (flag == "--mqtt") {
             args.mqtt = value;
         } else if (flag == "--assets") {
@@ -252,8 +259,13 @@ int main(int argc, char** rawArgv) {
         std::fprintf(stderr,
                      "arcade-services: INSECURE: --test-seed given, every ticket and call order "
                      "can be predicted; for tests only\n");
-    auto tambola = TambolaService::open(
-        {args.data, {}, static_cast<uint64_t>(args.testSeed), {}, broker.get(), args.callInterval});
+    auto tambola = TambolaService::open({args.data,
+                                         {},
+                                         static_cast<uint64_t>(args.testSeed),
+                                         {},
+                                         broker.get(),
+                                         args.callInterval,
+                                         args.database});
     if (!tambola) {
         std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
         return 1;
