@@ -105,6 +105,32 @@ protected:
         return done();
     }
 
+    // Answers every question of the match on screen right, once, until its result screen
+    // is up.
+    bool answerUntilTheResult() {
+        std::string answered;
+        for (int i = 0; i < 120 * 60; ++i) {
+            std::string number;
+            {
+                engine::App::Scope scope(app());
+                if (match::quiz_winUI::Inst) return true;
+                if (quiz::quiz_gameUIController* screen = quiz::quiz_gameUIController::instance)
+                    number = screen->questionNumberTxt->text;
+            }
+            engine::GameObject* first = app().find("answerA");
+            const engine::Button* open = first ? first->getComponent<engine::Button>() : nullptr;
+            if (open && open->isInteractable() && number != answered) {
+                for (const char* name : {"answerA", "answerB", "answerC", "answerD"}) {
+                    engine::GameObject* answer = app().find(name);
+                    if (answer && answer->compareTag("true_answer")) click(name);
+                }
+                answered = number;
+            }
+            frame();
+        }
+        return false;
+    }
+
     void shot(const std::string& name) {
         desktop->saveScreenshot(std::filesystem::path(testing::TempDir()) / ("walk-" + name + ".png"),
                                 [](const std::string& error) { EXPECT_EQ(error, ""); });
@@ -238,6 +264,29 @@ TEST_F(Walkthrough, PlayWithNoRelayToReachSaysSo) {
         click("okay");
         ASSERT_TRUE(runUntil([&] { return !alert() && menuStill(); }, 5));
     }
+}
+
+// Mindvale's practice: Play Again on its result plays another practice match.
+TEST_F(Walkthrough, PracticePlaysAgain) {
+    openQuizMenu("en");
+    click("tutorial");
+    ASSERT_TRUE(answerUntilTheResult());
+    for (int i = 0; i < 60; ++i) frame();  // slid in
+    shot("practice-result");
+    click("rematch");
+    const auto questionUp = [&] {
+        engine::App::Scope scope(app());
+        quiz::quiz_gameUIController* screen = quiz::quiz_gameUIController::instance;
+        return !match::quiz_winUI::Inst && screen && screen->timeLeft() > 0 &&
+               screen->questionNumberTxt->text == "1 / 3";
+    };
+    ASSERT_TRUE(runUntil(questionUp, 20));
+    {
+        engine::App::Scope scope(app());
+        EXPECT_TRUE(match::quiz_GS::Inst->isTutorial);
+    }
+    shot("practice-again");
+    EXPECT_EQ(client->host().wallet(), 500) << "practice is free";
 }
 
 }  // namespace
