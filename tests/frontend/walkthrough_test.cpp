@@ -19,6 +19,7 @@
 #include "frontend/frontend.h"
 #include "games/quiz/quiz.h"
 #include "shell/launch/launch.h"
+#include "rallyon/shell/shell.h"
 #include "relay/server/server.h"
 #include "sim/runner/session.h"
 #include "sim/tambola/local_services.h"
@@ -287,6 +288,48 @@ TEST_F(Walkthrough, PracticePlaysAgain) {
     }
     shot("practice-again");
     EXPECT_EQ(client->host().wallet(), 500) << "practice is free";
+}
+
+// Rallyon's help and its "2 players" choice say which keys the second player has.
+TEST_F(Walkthrough, TwoPlayersAreToldTheSecondPlayersKeys) {
+    for (const std::string language : {"en", "hi"}) {
+        SCOPED_TRACE(language);
+        openWindow(relayPort);
+        client->host().launch("launchRallyon_Vexa", language);
+        const std::string keys(language == "en" ? "arrow keys and Space" : "तीर वाली कुंजियाँ");
+        const auto help = [&] {
+            engine::App::Scope scope(app());
+            return rallyon::InfoUI::Inst.get();
+        };
+        // The opponent found and the battle started, the player asks how to play.
+        ASSERT_TRUE(runUntil(
+            [&] {
+                engine::App::Scope scope(app());
+                return app().find("info") && !rallyon::BattleStart::Inst;
+            },
+            30));
+        for (int i = 0; i < 60; ++i) frame();
+        click("info");
+        ASSERT_TRUE(runUntil([&] { return help() != nullptr; }, 5));
+        for (int i = 0; i < 60; ++i) frame();
+        EXPECT_NE(help()->bodyTxt->text.find(keys), std::string::npos) << help()->bodyTxt->text;
+        shot("rallyon-help-" + language);
+        click("ok");
+        ASSERT_TRUE(runUntil([&] { return help() == nullptr; }, 5));
+        click("exit");
+        for (int i = 0; i < 60; ++i) frame();
+        // Out of the battle and on to another game: the "2 players" choice tells the keys too.
+        click("yes");
+        for (const char* step : {"games", "Mupo", "local"}) {
+            ASSERT_TRUE(runUntil([&] { return app().find(step) != nullptr; }, 20)) << step;
+            for (int i = 0; i < 60; ++i) frame();  // slid in
+            click(step);
+        }
+        EXPECT_NE(desktop->currentToast().find(keys), std::string::npos)
+            << desktop->currentToast();
+        for (int i = 0; i < 20; ++i) frame();
+        shot("rallyon-two-players-" + language);
+    }
 }
 
 }  // namespace
