@@ -336,7 +336,7 @@ private:
     void tutorialScore(int ballNumber, int playerRun);
     bool connectFailed_ = false;
     bool playWaitsForConnection_ = false;  // a play button found the relay not connected
-    relay::RoomOptions privateRoom_;  // the last private room asked for, to draw a new code
+    relay::RoomOptions privateRoom_;       // the last private room asked for, to draw a new code
 };
 
 // ----------------------------------------------------------------------------------------------

@@ -18,9 +18,9 @@
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
 #include "games/quiz/quiz.h"
-#include "shell/launch/launch.h"
 #include "rallyon/shell/shell.h"
 #include "relay/server/server.h"
+#include "shell/launch/launch.h"
 #include "sim/runner/session.h"
 #include "sim/tambola/local_services.h"
 
@@ -133,8 +133,9 @@ protected:
     }
 
     void shot(const std::string& name) {
-        desktop->saveScreenshot(std::filesystem::path(testing::TempDir()) / ("walk-" + name + ".png"),
-                                [](const std::string& error) { EXPECT_EQ(error, ""); });
+        desktop->saveScreenshot(
+            std::filesystem::path(testing::TempDir()) / ("walk-" + name + ".png"),
+            [](const std::string& error) { EXPECT_EQ(error, ""); });
         frame();
     }
 
@@ -325,8 +326,7 @@ TEST_F(Walkthrough, TwoPlayersAreToldTheSecondPlayersKeys) {
             for (int i = 0; i < 60; ++i) frame();  // slid in
             click(step);
         }
-        EXPECT_NE(desktop->currentToast().find(keys), std::string::npos)
-            << desktop->currentToast();
+        EXPECT_NE(desktop->currentToast().find(keys), std::string::npos) << desktop->currentToast();
         for (int i = 0; i < 20; ++i) frame();
         shot("rallyon-two-players-" + language);
     }
