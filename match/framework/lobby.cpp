@@ -1,4 +1,6 @@
 // The matchmaking lobby: connection, public and private rooms, sending match events.
+#include <utility>
+
 #include "match/framework/common.h"
 #include "match/referee/innings.h"
 #include "shell/utilities/utilities.h"
@@ -74,7 +76,20 @@ void relayLobby<G>::ConnectServer() {
         showOverlay<G>(10, texts().Connecting);
     } else {
         DisableLoad();
+        alertWhenUnreachable();
     }
+}
+
+// A player who pressed play while the relay was away hears that it could not be reached; the
+// connection the lobby makes by itself at start fails quietly (practice needs none).
+template <class G>
+void relayLobby<G>::alertWhenUnreachable() {
+    if (!std::exchange(playWaitsForConnection_, false) || !menuUI<G>::Inst) return;
+    openAlert<G>("Network Error", AlertKind::Ok, texts().NetworkErrorTitle,
+                 seam::ownText("The game server could not be reached. Check your connection "
+                               "and try again.",
+                               "गेम सर्वर तक नहीं पहुँच सके। अपना कनेक्शन जाँचें और फिर "
+                               "कोशिश करें।"));
 }
 
 template <class G>
@@ -103,6 +118,7 @@ void relayLobby<G>::onConnected() {
 
 template <class G>
 void relayLobby<G>::onConnectedToMaster() {
+    playWaitsForConnection_ = false;  // the player presses again, now that it is there
     DisableLoad();
 }
 
@@ -114,12 +130,14 @@ void relayLobby<G>::onDisconnected(relay::DisconnectCause cause) {
         // again (the next play button reconnects).
         connectFailed_ = true;
         hideOverlay<G>();
+        alertWhenUnreachable();
     }
 }
 
 template <class G>
 bool relayLobby<G>::addProperty() {
     if (!link().isConnectedAndReady()) {
+        playWaitsForConnection_ = true;
         ConnectServer();
         return false;
     }

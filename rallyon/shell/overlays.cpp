@@ -123,7 +123,9 @@ void InfoUI::show(int gameIndex) {
     const shell::game_utility* launch = shell::game_utility::Inst;
     const bool english = !launch || launch->gameLanguage == "en";
     if (engine::Text* body = bodyTxt.get()) {
-        localize(body, english ? kEnglish[index] : kHindi[index], true);
+        std::string text(english ? kEnglish[index] : kHindi[index]);
+        if (hasLocalMode(gameSceneFor(gameIndex))) text.append("\n").append(secondPlayerKeys());
+        localize(body, text, true);
         if (!english) body->fontSize += 10;
     }
     if (engine::GameObject* shown = panel.get()) {

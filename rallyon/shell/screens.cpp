@@ -220,6 +220,8 @@ void ChooseGameUI::onGameSelect(int index) {
 void ChooseGameUI::onModeSelect(GameMode mode) {
     if (RallyonUtility* state = RallyonUtility::Inst) state->_gameMode = mode;
     showModes();
+    shell::game_utility* launch = launcher();
+    if (mode == GameMode::LocalPlayer && launch) launch->ShowToastMsg(secondPlayerKeys(), 1);
 }
 
 // The mode row shows only for a chosen game that a second person can play; the chosen mode is

@@ -39,6 +39,8 @@ std::string_view gameSceneFor(int index);
 int gameIndexOf(std::string_view scene);
 // Vexa, Mupo and Tindle can be played by a second person on the same device.
 bool hasLocalMode(std::string_view scene);
+// Which keys the second person of such a game uses, in the current language.
+std::string_view secondPlayerKeys();
 RallyonResult resultFor(int userScore, int oppScore);
 std::string teamName(const shell::game_utility* launch, int teamId);
 // A text shown in the current language (shell::currentTexts() gives the texts).

@@ -30,6 +30,13 @@ bool hasLocalMode(std::string_view scene) {
     return scene == kGameScenes[0] || scene == kGameScenes[1] || scene == kGameScenes[2];
 }
 
+std::string_view secondPlayerKeys() {
+    const shell::game_utility* launch = shell::game_utility::Inst;
+    return !launch || launch->gameLanguage == "en"
+               ? "2 players: the second player uses the arrow keys and Space."
+               : "2 खिलाड़ी: दूसरा खिलाड़ी तीर वाली कुंजियाँ और स्पेस इस्तेमाल करे।";
+}
+
 RallyonResult resultFor(int userScore, int oppScore) {
     if (userScore == oppScore) return RallyonResult::tie;
     return oppScore > userScore ? RallyonResult::lost : RallyonResult::win;
