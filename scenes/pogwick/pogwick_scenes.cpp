@@ -186,12 +186,12 @@ PogwickField::PogwickField() {
 
 std::vector<Challenge> pogwickChallengeLevels() {
     return {
-        scoreLevel(3, 8, 6),   foursLevel(3, 1, 6),   sixesLevel(3, 1, 6),   scoreLevel(3, 14, 6),
-        foursLevel(3, 2, 12),  scoreLevel(3, 20, 12), sixesLevel(3, 2, 12),  scoreLevel(2, 26, 12),
-        foursLevel(2, 3, 12),  sixesLevel(2, 2, 12),  scoreLevel(2, 32, 18), foursLevel(2, 3, 18),
-        scoreLevel(2, 40, 18), sixesLevel(2, 3, 18),  foursLevel(2, 4, 18),  scoreLevel(2, 48, 24),
-        sixesLevel(1, 3, 12),  scoreLevel(1, 36, 12), foursLevel(1, 4, 12),  scoreLevel(1, 56, 24),
-        sixesLevel(1, 4, 18),  foursLevel(1, 5, 18),  scoreLevel(1, 70, 30), sixesLevel(1, 5, 24),
+        scoreLevel(2, 6, 6), sixesLevel(2, 1, 12), scoreLevel(3, 24, 12), sixesLevel(3, 3, 18),
+        scoreLevel(2, 16, 12), sixesLevel(2, 2, 12), scoreLevel(2, 14, 6), sixesLevel(3, 2, 6),
+        scoreLevel(3, 18, 6), scoreLevel(2, 28, 18), sixesLevel(3, 6, 24), foursLevel(3, 1, 30),
+        scoreLevel(3, 58, 24), sixesLevel(3, 7, 24), foursLevel(3, 1, 18), sixesLevel(2, 5, 18),
+        scoreLevel(3, 60, 18), foursLevel(2, 1, 30), foursLevel(2, 1, 18), foursLevel(4, 2, 48),
+        foursLevel(4, 2, 36), scoreLevel(2, 50, 18), scoreLevel(1, 26, 18), foursLevel(2, 1, 12),
     };
 }
 
