@@ -239,12 +239,12 @@ PogwickField::PogwickField() {
 
 std::vector<Challenge> pogwickChallengeLevels() {
     return {
-        scoreLevel(2, 6, 6), sixesLevel(2, 1, 12), scoreLevel(3, 24, 12), sixesLevel(3, 3, 18),
-        scoreLevel(2, 16, 12), sixesLevel(2, 2, 12), scoreLevel(2, 14, 6), sixesLevel(3, 2, 6),
-        scoreLevel(3, 18, 6), scoreLevel(2, 28, 18), sixesLevel(3, 6, 24), foursLevel(3, 1, 30),
-        scoreLevel(3, 58, 24), sixesLevel(3, 7, 24), foursLevel(3, 1, 18), sixesLevel(2, 5, 18),
-        scoreLevel(3, 60, 18), foursLevel(2, 1, 30), foursLevel(2, 1, 18), foursLevel(4, 2, 48),
-        foursLevel(4, 2, 36), scoreLevel(2, 50, 18), scoreLevel(1, 26, 18), foursLevel(2, 1, 12),
+        scoreLevel(2, 6, 6), sixesLevel(2, 1, 12), scoreLevel(3, 24, 12), foursLevel(3, 1, 30),
+        foursLevel(3, 1, 18), scoreLevel(2, 16, 12), scoreLevel(2, 14, 6), sixesLevel(3, 3, 18),
+        foursLevel(4, 2, 48), foursLevel(4, 2, 36), scoreLevel(3, 18, 6), sixesLevel(2, 2, 12),
+        foursLevel(2, 1, 30), foursLevel(2, 1, 18), foursLevel(2, 1, 12), scoreLevel(2, 28, 18),
+        sixesLevel(3, 2, 6), sixesLevel(3, 5, 24), scoreLevel(3, 58, 24), sixesLevel(2, 3, 18),
+        scoreLevel(3, 60, 18), scoreLevel(2, 50, 18), scoreLevel(1, 26, 18), sixesLevel(3, 6, 24),
     };
 }
 
