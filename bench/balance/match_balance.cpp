@@ -37,7 +37,7 @@ struct Options {
 struct Tally {
     int wins = 0, ties = 0, losses = 0, unfinished = 0;
     long runs = 0, balls = 0;
-    double score = 0;  // the player's own total, summed
+    double score = 0;          // the player's own total, summed
     std::map<int, int> codes;  // how often each ball result came up
     void add(const Tally& t) {
         wins += t.wins, ties += t.ties, losses += t.losses, unfinished += t.unfinished;
@@ -110,7 +110,8 @@ Tally playMany(const Options& o, const std::string& game, const std::string& pla
     for (unsigned t = 0; t < o.threads; ++t) {
         workers.emplace_back([&, t] {
             for (int seed = next++; seed <= count; seed = next++) {
-                tallies[t].add(playOne(game, player, mode, level, static_cast<std::uint64_t>(seed)));
+                tallies[t].add(
+                    playOne(game, player, mode, level, static_cast<std::uint64_t>(seed)));
             }
         });
     }
@@ -130,10 +131,9 @@ void row(const std::string& name, const Tally& t) {
     std::string codes;
     for (const auto& [code, count] : t.codes)
         codes += (codes.empty() ? "" : " ") + std::to_string(code) + ":" + std::to_string(count);
-    std::printf("| %s | %d | %d | %d | %.1f | %.2f | %.1f | %s |%s\n", name.c_str(), t.wins,
-                t.ties, t.losses, 100.0 * t.wins / n,
-                t.balls ? double(t.runs) / double(t.balls) : 0.0, t.score / n, codes.c_str(),
-                t.unfinished ? " unfinished" : "");
+    std::printf("| %s | %d | %d | %d | %.1f | %.2f | %.1f | %s |%s\n", name.c_str(), t.wins, t.ties,
+                t.losses, 100.0 * t.wins / n, t.balls ? double(t.runs) / double(t.balls) : 0.0,
+                t.score / n, codes.c_str(), t.unfinished ? " unfinished" : "");
     std::fflush(stdout);
 }
 

@@ -38,8 +38,8 @@ Stroke ellipse(engine::Vec2 centre, engine::Vec2 radius) {
 }
 
 std::vector<Stroke> digitStrokes(int digit) {
-    const Stroke six{{3.3f, 5.7f}, {2.4f, 6}, {1.4f, 6},   {0.5f, 5},   {0.2f, 3},
-                     {0.3f, 1.2f}, {1.2f, 0}, {2.8f, 0},   {3.7f, 0.9f}, {3.7f, 2.3f},
+    const Stroke six{{3.3f, 5.7f}, {2.4f, 6},    {1.4f, 6},   {0.5f, 5},    {0.2f, 3},
+                     {0.3f, 1.2f}, {1.2f, 0},    {2.8f, 0},   {3.7f, 0.9f}, {3.7f, 2.3f},
                      {2.8f, 3.4f}, {1.3f, 3.4f}, {0.3f, 2.4f}};
     switch (digit) {
         case 0:
@@ -47,17 +47,36 @@ std::vector<Stroke> digitStrokes(int digit) {
         case 1:
             return {{{1, 4.8f}, {2.2f, 6}, {2.2f, 0}}, {{1, 0}, {3.4f, 0}}};
         case 2:
-            return {{{0.3f, 4.5f}, {0.8f, 5.6f}, {2, 6}, {3.2f, 5.6f}, {3.7f, 4.6f}, {3.4f, 3.6f},
-                     {0.2f, 0}, {3.8f, 0}}};
+            return {{{0.3f, 4.5f},
+                     {0.8f, 5.6f},
+                     {2, 6},
+                     {3.2f, 5.6f},
+                     {3.7f, 4.6f},
+                     {3.4f, 3.6f},
+                     {0.2f, 0},
+                     {3.8f, 0}}};
         case 3:
-            return {{{0.3f, 5.6f}, {1.5f, 6}, {2.8f, 6}, {3.6f, 5.3f}, {3.6f, 4}, {2.6f, 3.1f},
+            return {{{0.3f, 5.6f},
+                     {1.5f, 6},
+                     {2.8f, 6},
+                     {3.6f, 5.3f},
+                     {3.6f, 4},
+                     {2.6f, 3.1f},
                      {1.4f, 3.1f}},
                     {{2.6f, 3.1f}, {3.7f, 2.2f}, {3.7f, 0.9f}, {2.8f, 0}, {1.2f, 0}, {0.2f, 0.5f}}};
         case 4:
             return {{{2.8f, 0}, {2.8f, 6}, {0.2f, 1.6f}, {3.9f, 1.6f}}};
         case 5:
-            return {{{3.6f, 6}, {0.6f, 6}, {0.4f, 3.4f}, {1.5f, 3.8f}, {2.8f, 3.8f}, {3.7f, 2.9f},
-                     {3.7f, 1}, {2.8f, 0}, {1.2f, 0}, {0.2f, 0.6f}}};
+            return {{{3.6f, 6},
+                     {0.6f, 6},
+                     {0.4f, 3.4f},
+                     {1.5f, 3.8f},
+                     {2.8f, 3.8f},
+                     {3.7f, 2.9f},
+                     {3.7f, 1},
+                     {2.8f, 0},
+                     {1.2f, 0},
+                     {0.2f, 0.6f}}};
         case 6:
             return {six};
         case 7:
@@ -192,10 +211,10 @@ protected:
         // As in Zandor, the swipe area is the batter's control: a swipe lifted as the ball
         // arrives hits harder than one lifted early.
         if (cricket::Flick* swipe = game_->gesture()) {
-            swipe->onRelease = [game = engine::Ref<pogwick_gameUIController>(*game_)](
-                                   const cricket::Flick&) {
-                if (game) game->timeShot();
-            };
+            swipe->onRelease =
+                [game = engine::Ref<pogwick_gameUIController>(*game_)](const cricket::Flick&) {
+                    if (game) game->timeShot();
+                };
         }
         if (!challenge) buildIntro(app, *parts.stage);
     }
@@ -239,11 +258,11 @@ PogwickField::PogwickField() {
 
 std::vector<Challenge> pogwickChallengeLevels() {
     return {
-        scoreLevel(2, 6, 6), sixesLevel(2, 1, 12), scoreLevel(3, 24, 12), foursLevel(3, 1, 30),
-        foursLevel(3, 1, 18), scoreLevel(2, 16, 12), scoreLevel(2, 14, 6), sixesLevel(3, 3, 18),
-        foursLevel(4, 2, 48), foursLevel(4, 2, 36), scoreLevel(3, 18, 6), sixesLevel(2, 2, 12),
-        foursLevel(2, 1, 30), foursLevel(2, 1, 18), foursLevel(2, 1, 12), scoreLevel(2, 28, 18),
-        sixesLevel(3, 2, 6), sixesLevel(3, 5, 24), scoreLevel(3, 58, 24), sixesLevel(2, 3, 18),
+        scoreLevel(2, 6, 6),   sixesLevel(2, 1, 12),  scoreLevel(3, 24, 12), foursLevel(3, 1, 30),
+        foursLevel(3, 1, 18),  scoreLevel(2, 16, 12), scoreLevel(2, 14, 6),  sixesLevel(3, 3, 18),
+        foursLevel(4, 2, 48),  foursLevel(4, 2, 36),  scoreLevel(3, 18, 6),  sixesLevel(2, 2, 12),
+        foursLevel(2, 1, 30),  foursLevel(2, 1, 18),  foursLevel(2, 1, 12),  scoreLevel(2, 28, 18),
+        sixesLevel(3, 2, 6),   sixesLevel(3, 5, 24),  scoreLevel(3, 58, 24), sixesLevel(2, 3, 18),
         scoreLevel(3, 60, 18), scoreLevel(2, 50, 18), scoreLevel(1, 26, 18), sixesLevel(3, 6, 24),
     };
 }

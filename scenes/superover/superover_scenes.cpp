@@ -316,9 +316,9 @@ void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& 
     for (const OvrinField::RunTile& run : f.tiles) {
         engine::Image& tile = rounded(app, run.outcome, row.transform(), {0, 0},
                                       {run.width, f.tileHeight}, tileColour(run.outcome));
-        engine::Text& text = label(app, "text", tile.transform(), {0, 0},
-                                   {run.width - 6, f.tileHeight - 10}, kit::TextStyle::Digit,
-                                   run.outcome);
+        engine::Text& text =
+            label(app, "text", tile.transform(), {0, 0}, {run.width - 6, f.tileHeight - 10},
+                  kit::TextStyle::Digit, run.outcome);
         if (run.outcome.size() > 1) text.resizeTextMaxSize = text.fontSize = 28;  // "DOT"
         play.runsObj.emplace_back(tile.gameObject());
         layout.tiles.emplace_back(tile.gameObject());

@@ -81,8 +81,8 @@ TEST_P(OvrinScreens, TheRowFitsAndEveryTileShowsItsOutcome) {
     game.load();
     engine::App::Scope scope(game.app());
     superover::superover_playUI& play = game.play();
-    ASSERT_TRUE(game.app().runUntil([&] { return play._tapStatus == superover::TapStatus::Play; },
-                                    20));
+    ASSERT_TRUE(
+        game.app().runUntil([&] { return play._tapStatus == superover::TapStatus::Play; }, 20));
     Texture picture;
     desktop->captureNextFrame([&](const Texture& frame) { picture = frame; });
     game.app().step();
@@ -97,7 +97,8 @@ TEST_P(OvrinScreens, TheRowFitsAndEveryTileShowsItsOutcome) {
         const engine::Vec2 centre = pictureAt(picture, tile->transform().position());
         const engine::Vec2 size = tile->getComponent<engine::RectTransform>()->sizeDelta;
         // A few pixels in from the tile's rounded edge.
-        const engine::Vec2 half = size / 2.0f * perUnit / options.field.stageUnitsPerWorldUnit - 3.0f;
+        const engine::Vec2 half =
+            size / 2.0f * perUnit / options.field.stageUnitsPerWorldUnit - 3.0f;
         EXPECT_GT(centre.x - half.x, start) << tile->name() << " lies after the sweep's start";
         EXPECT_LT(centre.x + half.x, static_cast<float>(picture.width)) << tile->name();
         written[tile->name()] = writtenPixels(picture, centre, half);
