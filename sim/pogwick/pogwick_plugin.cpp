@@ -5,7 +5,7 @@
 namespace sim {
 
 cricket::BatterStrategies pogwickBatters() {
-    return cricket::batterStrategiesFor(0.55, 25);
+    return cricket::batterStrategiesFor(0.3, 25);
 }
 
 GamePlugin pogwickPlugin() {

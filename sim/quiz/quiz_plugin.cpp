@@ -63,8 +63,9 @@ GamePlugin quizPlugin() {
     GamePlugin plugin;
     plugin.scenes = [](engine::App& app) { scenes::registerQuizScenes(app); };
     plugin.preparePlayer = [](Client& client, const MatchOptions& options, int index) {
-        quiz::AnswererStyle style =
-            options.player.empty() ? quiz::AnswererStyle{} : *quiz::answererStrategy(options.player);
+        quiz::AnswererStyle style = options.player.empty()
+                                        ? quiz::AnswererStyle{}
+                                        : *quiz::answererStrategy(options.player);
         if (options.player.empty() || options.accuracy)
             style.accuracy = options.accuracy.value_or(kDefaultAccuracy);
         quiz::attachScriptedAnswerer(client.app(), style, playerSeed(options, index));

@@ -7,8 +7,8 @@
 
 #include "engine/render/render.h"
 #include "games/cricket/sim/scripted_batter.h"
-#include "sim/zandor/zandor_plugin.h"
 #include "scenes/figures/figures.h"
+#include "sim/zandor/zandor_plugin.h"
 #include "tests/cricket/fixture.h"
 
 namespace crickettest {

@@ -15,7 +15,12 @@ PlayApp::PlayApp(const PlayOptions& options) : LaunchedApp("superover", options.
     });
     settings_->gameOver = options.gameOver;
     settings_->isTutorial = options.practice;
-    shell::game_utility::Inst->playerData._loginID = "me";
+    shell::game_utility& launcher = *shell::game_utility::Inst;
+    launcher.playerData._loginID = "me";
+    if (options.language != launcher.gameLanguage) {
+        launcher.gameLanguage = options.language;
+        launcher.updatelanguage();
+    }
 }
 
 void PlayApp::runFor(double seconds) {

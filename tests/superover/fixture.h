@@ -17,6 +17,7 @@ struct PlayOptions {
     std::uint64_t seed = 1;
     int gameOver = 1;
     bool practice = false;  // the settings say the practice match is on
+    std::string language = "en";
     scenes::OvrinField field;
 };
 

@@ -150,8 +150,9 @@ void ScriptedBatter::update() {
 void ScriptedBatter::plan() {
     const BatterStyle& s = style;
     const bool late = uniform(0, 1) < s.lateChance;
-    const double planned = late ? uniform(0.0, 0.05)
-                                : std::normal_distribution<double>(s.leadMean, s.leadJitter)(random_);
+    const double planned =
+        late ? uniform(0.0, 0.05)
+             : std::normal_distribution<double>(s.leadMean, s.leadJitter)(random_);
     duration_ = uniform(s.durationMin, s.durationMax);
     lead_ = late ? planned : std::max(0.05, planned + (s.timesLift ? duration_ : 0));
     const double width = app().screenWidth();
@@ -179,7 +180,8 @@ void ScriptedBatter::swipeFrom(double angle, double length) {
                              static_cast<float>(length * std::cos(angle))};
     const auto fit = [](float start, float step, double size) {
         const float lo = std::max(1.0f, 1.0f - step);
-        const float hi = std::min(static_cast<float>(size) - 1, static_cast<float>(size) - 1 - step);
+        const float hi =
+            std::min(static_cast<float>(size) - 1, static_cast<float>(size) - 1 - step);
         return lo <= hi ? std::clamp(start, lo, hi) : (lo + hi) / 2;
     };
     from_ = {fit(from_.x, along.x, width), fit(from_.y, along.y, height)};

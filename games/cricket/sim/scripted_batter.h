@@ -39,7 +39,7 @@ struct BatterStyle {
     // Aims into the widest gap between the fielders, within this many degrees of straight
     // down the ground; 0: it does not look at them.
     double gapAimLimitDegrees = 0;
-    double loftDegrees = 30;  // the lift it expects of its shots, which turns them straighter
+    double loftDegrees = 30;   // the lift it expects of its shots, which turns them straighter
     double lateChance = 0.08;  // reacts so late that the finger is still down at the hit line
     double slipChance = 0.03;  // the swipe goes flat sideways or downwards
     bool idle = false;         // never touches the screen

@@ -190,7 +190,8 @@ std::string ScriptedTapper::weighTiles(const superover_playUI& play, double spre
         for (std::size_t j = 0; j < row.size(); ++j) {
             const double lo = j == 0 ? -1e9 : (row[j - 1].first + row[j].first) / 2;
             const double hi = j + 1 == row.size() ? 1e9 : (row[j].first + row[j + 1].first) / 2;
-            runs += runsOf(row[j].second) * within(lo - centre, hi - centre, std::max(spread, 1e-3));
+            runs +=
+                runsOf(row[j].second) * within(lo - centre, hi - centre, std::max(spread, 1e-3));
         }
         if (runs > bestRuns) {
             bestRuns = runs;

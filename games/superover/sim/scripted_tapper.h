@@ -38,8 +38,8 @@ struct TapperStyle {
     double readyMax = 3.5;
     // Aims at the tile worth most to it, for its jitter, instead of drawing from `targets`.
     bool weighsTiles = false;
-    bool idle = false;      // never taps
-    bool anyMoment = false; // taps at any moment of the sweep
+    bool idle = false;       // never taps
+    bool anyMoment = false;  // taps at any moment of the sweep
     // Taps this many seconds after the sweep begins, whatever it shows; negative: it aims.
     double fixedDelay = -1;
 };
