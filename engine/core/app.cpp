@@ -263,6 +263,10 @@ void App::forEachUpdating(Component::List list, Fn&& fn) {
 }
 
 void App::setApplicationPaused(bool paused) {
+    // A window system can say "restored" without a "minimised" before it: that is no return
+    // from anywhere, and a screen that counted it would count the whole run as time away.
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
     Scope scope(*this);
     const std::vector<Component*>& every = lists_[Component::kEvery].items;
     for (std::size_t i = 0; i < every.size(); ++i) {

@@ -295,6 +295,7 @@ private:
     int screenWidth_;
     int screenHeight_;
     bool quitRequested_ = false;
+    bool applicationPaused_ = false;
     double lastRealSeconds_ = -1;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
