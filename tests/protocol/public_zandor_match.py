@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A whole public Zandor match between a stranger's client, written from docs/protocol.md alone,
-and our own client (arcade-sim on real time), through a real arcade-relay process. The stranger
-opens the public room and is its master; both sides must agree on both scores.
+and our own client (arcade-sim on real time), through a real arcade-relay process; both sides
+must agree on both scores. As master, the stranger opens the public room and our client finds
+it; as joiner, our client opens it and the stranger finds it.
 
-    public_zandor_match.py --relay PATH/arcade-relay --sim PATH/arcade-sim
+    public_zandor_match.py --relay PATH/arcade-relay --sim PATH/arcade-sim --role master|joiner
 """
 
 import argparse
@@ -31,6 +32,8 @@ PREPARE_START = "RPC_Zandor_GamePrepareStart"
 REQUEST_SCORE, FINISH_GAME = 0, 1
 BALL_RESULTS = {0, 1, 2, 3, 4, 6, 7}  # 7: a wicket
 START_PAUSE = 3  # seconds from a full room to the scene load, as our master waits
+SEARCH_PAUSE = 0.2  # between random joins while our client has no room yet
+NO_MATCHING_ROOM = 1
 
 ME = {"loginID": "stranger-1", "playerName": "Stranger", "playerProfile": "avatar_01"}
 MY_INNINGS = [1, 4, 0, 6, 7, 2]  # a single, a four, a dot, a six, a wicket, two
@@ -38,6 +41,7 @@ MY_INNINGS = [1, 4, 0, 6, 7, 2]  # a single, a four, a dot, a six, a wicket, two
 MATCH_SECONDS = 240  # menus, 6 balls each and the result, with room to spare
 EXIT_SECONDS = 60
 START_SECONDS = 15
+SEARCH_SECONDS = 60  # our client's start-up and menus, on real time
 COINS = 1000
 
 
@@ -56,6 +60,7 @@ class Stranger:
     def __init__(self, conn):
         self.conn = conn
         self.actor = None
+        self.master = None  # actor number
         self.opponent = None  # actor number
         self.opponent_login = None
         self.load_at = None
@@ -70,13 +75,44 @@ class Stranger:
         self.conn.send("SetPlayerProperties", ME)
         self.conn.send("JoinRandomRoom", {"bet": STAKE, "over": OVERS})
         name, fields = self.expect({"OperationFailed"})
-        assert fields[1] == 1, "a random join into an empty relay: NoMatchingRoom, got %r" % fields
+        assert fields[1] == NO_MATCHING_ROOM, "a random join into an empty relay: %r" % fields
         self.conn.send("CreateRoom", "", True, True, 2, {"bet": STAKE, "over": OVERS},
                        ["bet", "over"])
         _, fields = self.expect({"JoinedRoom"})
         assert fields[0], "the room was created"
-        self.actor = fields[6]
-        assert fields[7] == self.actor, "the creator is the master"
+        self.enter(fields)
+        assert self.master == self.actor, "the creator is the master"
+
+    def join_public_room(self):
+        """Random joins until our client's room is there; our client seats a bot after 5 s
+        alone, so the search goes on all the while."""
+        self.conn.send("SetPlayerProperties", ME)
+        deadline = time.monotonic() + SEARCH_SECONDS
+        while True:
+            self.conn.send("JoinRandomRoom", {"bet": STAKE, "over": OVERS})
+            name, fields = self.expect({"OperationFailed", "JoinedRoom"})
+            if name == "JoinedRoom":
+                break
+            assert fields[1] == NO_MATCHING_ROOM, "a random join: %r" % fields
+            assert time.monotonic() < deadline, "our client opened no room in %d s" % SEARCH_SECONDS
+            pause = time.monotonic() + SEARCH_PAUSE
+            while (message := self.conn.next(pause)):
+                self.handle(*message)
+        assert not fields[0], "the room was found, not made"
+        assert fields[5] == {"bet": STAKE, "over": OVERS}, "the room's terms: %r" % fields[5]
+        self.enter(fields)
+        assert self.master != self.actor, "our client made the room and is its master"
+        (opponent,) = [a for a in fields[8] if a["number"] != self.actor]
+        self.seat_opponent(opponent)
+
+    def enter(self, joined):
+        self.actor, self.master = joined[6], joined[7]
+
+    def seat_opponent(self, actor):
+        assert self.opponent is None, "a third player entered a room of two"
+        self.opponent = actor["number"]
+        self.opponent_login = actor["properties"].get("loginID")
+        assert self.opponent_login, "the opponent came in without a loginID"
 
     def expect(self, names):
         deadline = time.monotonic() + START_SECONDS
@@ -113,19 +149,19 @@ class Stranger:
 
     def handle(self, name, fields):
         if name == "PlayerEntered":
-            actor = fields[0]
-            assert self.opponent is None, "a third player entered a room of two"
-            self.opponent = actor["number"]
-            self.opponent_login = actor["properties"].get("loginID")
-            assert self.opponent_login, "the opponent came in without a loginID"
+            self.seat_opponent(fields[0])
             self.conn.send("SetRoomFlags", False, True)
             self.load_at = time.monotonic() + START_PAUSE
+        elif name == "SceneChanged":
+            assert fields[0] == SCENE and self.view is None, "a scene load of %r" % fields[0]
+            self.conn.send("Instantiate", TEMPLATE, (0.0, 0.0, 0.0), (0.0, 0.0, 0.0, 1.0))
         elif name == "ObjectInstantiated":
             obj = fields[0]
             if obj["owner"] == self.actor:
                 self.view = obj["viewId"]
                 self.conn.send("RemoteCall", self.view, SET_PLAYER, identity() + ["123456789"])
-                self.conn.send("RemoteCall", self.view, PREPARE_START, [])
+                if self.master == self.actor:
+                    self.conn.send("RemoteCall", self.view, PREPARE_START, [])
             else:
                 assert obj["templateName"] == TEMPLATE, obj
         elif name == "RemoteCallReceived":
@@ -138,6 +174,8 @@ class Stranger:
             raise AssertionError("the relay refused a request: %r" % fields)
 
     def on_call(self, sender, view, method, args):
+        if method == PREPARE_START:
+            assert sender == self.master, "a prepare-start from actor %d" % sender
         if sender != self.opponent or method != SET_PLAYER:
             return
         assert args[0] == self.opponent_login, "its set-player names its own login: %r" % args
@@ -225,6 +263,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--relay", required=True)
     parser.add_argument("--sim", required=True)
+    parser.add_argument("--role", choices=["master", "joiner"], required=True)
     args = parser.parse_args()
     # A test runner's timeout ends this script with SIGTERM: the programs it started go too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -241,10 +280,13 @@ def main():
             host, port = relay_address(relay)
             conn = wire.Connection(host, port, APP_VERSION)
             stranger = Stranger(conn)
-            stranger.open_public_room()
+            if args.role == "master":
+                stranger.open_public_room()
             sim = subprocess.Popen(
                 [args.sim, "match", "--game", "cricket", "--mode", "public", "--realtime",
                  "--relay", "%s:%d" % (host, port), "--json"], stdout=sim_out, stderr=sim_err)
+            if args.role == "joiner":
+                stranger.join_public_room()
             stranger.play(time.monotonic() + MATCH_SECONDS)
             # Until our client is done, the stranger stays in the room and keeps it alive.
             deadline = time.monotonic() + EXIT_SECONDS
