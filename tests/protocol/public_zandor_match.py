@@ -55,7 +55,7 @@ def identity():
 
 
 class Stranger:
-    """The stranger's side of the match: master of the room it opens."""
+    """The stranger's side of the match: master of the room it opens, or the joiner of ours."""
 
     def __init__(self, conn):
         self.conn = conn
@@ -74,7 +74,7 @@ class Stranger:
     def open_public_room(self):
         self.conn.send("SetPlayerProperties", ME)
         self.conn.send("JoinRandomRoom", {"bet": STAKE, "over": OVERS})
-        name, fields = self.expect({"OperationFailed"})
+        _, fields = self.expect({"OperationFailed"})
         assert fields[1] == NO_MATCHING_ROOM, "a random join into an empty relay: %r" % fields
         self.conn.send("CreateRoom", "", True, True, 2, {"bet": STAKE, "over": OVERS},
                        ["bet", "over"])
@@ -94,7 +94,7 @@ class Stranger:
             if name == "JoinedRoom":
                 break
             assert fields[1] == NO_MATCHING_ROOM, "a random join: %r" % fields
-            assert time.monotonic() < deadline, "our client opened no room in %d s" % SEARCH_SECONDS
+            assert time.monotonic() < deadline, "no room of our client's in %d s" % SEARCH_SECONDS
             pause = time.monotonic() + SEARCH_PAUSE
             while (message := self.conn.next(pause)):
                 self.handle(*message)
