@@ -1,5 +1,6 @@
-// arcade-sim: plays whole matches headless on the virtual clock and reports what every client
-// saw. With --json its last output line is one JSON object.
+// arcade-sim: plays whole matches headless on the virtual clock (paced to the wall clock with
+// --realtime, against a peer on real time) and reports what every client saw. With --json its
+// last output line is one JSON object.
 #include <cstdio>
 #include <string_view>
 #include <vector>

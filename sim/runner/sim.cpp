@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "engine/storage/storage.h"
 #include "match/framework/match.h"
@@ -485,6 +487,21 @@ nlohmann::json hostCallJson(const shell::DevHost::Call& call) {
     return line;
 }
 
+// Runs `then` after each frame, then waits until the wall clock has caught up with the frames'
+// virtual time. A frame that took longer is followed by the next at once, so the virtual clock
+// never lags the wall by more than one slow frame.
+std::function<void()> pacedToWallClock(std::function<void()> then) {
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(engine::AppConfig{}.frameSeconds));
+    auto due = std::make_shared<Clock::time_point>(Clock::now());
+    return [frame, due, then = std::move(then)] {
+        if (then) then();
+        *due += frame;
+        std::this_thread::sleep_until(*due);
+    };
+}
+
 }  // namespace
 
 std::uint64_t playerSeed(const MatchOptions& options, int clientIndex) {
@@ -496,8 +513,12 @@ std::string usage() {
            "                        --mode bot|public|private|practice|challenge\n"
            "                        [--players 1|2] [--overs N|A,B] [--stake K] [--level L]\n"
            "                        [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL]\n"
-           "                        [--accuracy A] [--player NAME] [--referee auto|off|HOST:PORT] [--json]\n"
-           "  --player: careful, casual, random, idle, or one repeated input (the game's list)\n";
+           "                        [--accuracy A] [--player NAME] [--realtime]\n"
+           "                        [--referee auto|off|HOST:PORT] [--referee-key KEY] [--json]\n"
+           "  --player: careful, casual, random, idle, or one repeated input (the game's list)\n"
+           "  --realtime: frames paced to the wall clock (60 a second), for a peer on real time\n"
+           "  --referee: who confirms each staked innings by replaying it (auto: a referee of\n"
+           "             its own on a free port; off: nobody)\n";
 }
 
 engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_view> args) {
@@ -508,6 +529,10 @@ engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_vie
         const std::string_view flag = args[i];
         if (flag == "--json") {
             options.json = true;
+            continue;
+        }
+        if (flag == "--realtime") {
+            options.realtime = true;
             continue;
         }
         if (i + 1 >= args.size()) return Error{std::string(flag) + " needs a value"};
@@ -627,7 +652,8 @@ engine::Result<Report> Runner::run(const MatchOptions& options) {
         services = started.value().running;
     }
     Session session(served.relayHost, port, plugin->second.scenes);
-    session.afterFrame = options.afterFrame;
+    session.afterFrame =
+        options.realtime ? pacedToWallClock(options.afterFrame) : options.afterFrame;
     Match match(served, plugin->second, session);
     return withGame(*options.game, [&](auto tag) -> engine::Result<Report> {
         using G = decltype(tag);

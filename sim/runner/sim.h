@@ -1,10 +1,11 @@
 // arcade-sim's match runner: builds one App per client, opens the game's menu, presses the
 // buttons a player would (through the UI events), lets the game's scripted player play, and
-// reports what each client saw, on the virtual clock.
+// reports what each client saw, on the virtual clock (with --realtime, its frames are paced to
+// the wall clock, for a peer that lives on real time).
 //
 //   arcade-sim match --game G --mode M [--players 1|2] [--overs N|A,B] [--stake K] [--level L]
 //                    [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL] [--accuracy A]
-//                    [--player NAME] [--json]
+//                    [--player NAME] [--realtime] [--json]
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,9 @@ struct MatchOptions {
     std::optional<double> accuracy;  // quiz: share of right answers of the scripted answerer
     std::string player;              // the scripted player's strategy; empty: the game's own
     bool json = false;
+    // Each frame waits for the wall clock to reach its virtual time, so that the seconds our
+    // clients wait (for a bot, for the match to start) are seconds to a peer on real time.
+    bool realtime = false;
     // Called once when the match has run this many seconds of game time since both clients
     // left the menu (killing the relay, say); unset: never.
     double interruptAfterSeconds = 0;
