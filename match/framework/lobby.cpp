@@ -200,6 +200,8 @@ void relayLobby<G>::onJoinRandomFailed(relay::ErrorCode code, const std::string&
         onJoinRoomFailed(code, message);
         return;
     }
+    // No open room, or the one it was sent to lives on a node that cannot be reached (which
+    // the relay now passes by): the search goes on in a room of the player's own.
     if (GS<G>::Inst && GS<G>::Inst->_gameType == MyGameType::Public) CreatePublicRoom(publicOver);
 }
 

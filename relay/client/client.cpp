@@ -478,7 +478,7 @@ struct Client::Impl {
 
     void failed(const msg::OperationFailed& m) {
         const bool unreached = redirect && redirect->returning;
-        const ErrorCode code = unreached ? ErrorCode::Unavailable : m.code;
+        const ErrorCode code = unreached ? ErrorCode::Unreachable : m.code;
         const std::string text =
             unreached ? "The relay node that holds the room cannot be reached" : m.message;
         // A node that cannot honour a ticket does not know what it was for; this client does.
