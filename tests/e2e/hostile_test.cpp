@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cricket", Attack::ForgedIdentity, false, 6},
         Case{"pogwick", Attack::ForgedIdentity, false, 6},
         Case{"cricket", Attack::EarlyFinish, true, 1},
-        Case{"cricket", Attack::UnaskedRematch, false, 6}),
+        Case{"cricket", Attack::UnaskedRematch, false, 6},
+        // Fair, but sent before the victim's own player is there to hear it.
+        Case{"cricket", Attack::InstantInnings, false, 6}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = std::string(info.param.game) + "_";
         for (const hostile::AttackInfo& attack : hostile::attacks()) {
