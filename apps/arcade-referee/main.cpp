@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arcade-referee: --key FILE names no key\n%s", kUsage);
         return 2;
     }
+    options.log = [](const std::string& line) {
+        std::fprintf(stderr, "arcade-referee: %s\n", line.c_str());
+    };
     sim::RefereeServer referee(options, {{"cricket", sim::zandorPlugin()},
                                          {"pogwick", sim::pogwickPlugin()},
                                          {"superover", sim::superoverPlugin()}});

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -66,7 +68,18 @@ engine::Result<match::SignedVerdict> RefereeServer::confirm(const std::string& l
     engine::Result<match::InningsLog> log = match::InningsLog::fromJson(logText);
     if (!log) return engine::Error{"the log cannot be read: " + log.error()};
     std::lock_guard<std::mutex> lock(impl_->replaying);
+    const auto begun = std::chrono::steady_clock::now();
     const match::RefereeVerdict verdict = judgeInnings(log.value(), impl_->plugin(log.value().game));
+    if (impl_->options.log) {
+        const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun);
+        const std::string outcome = !verdict.confirmed ? "cannot confirm" : *verdict.confirmed ? "confirmed" : "refused";
+        char line[160];
+        std::snprintf(line, sizeof line, " log_bytes=%zu frames=%zu replay_ms=%.1f", logText.size(),
+                      log.value().frames.size(), took.count());
+        impl_->options.log("verdict match=" + verdict.match + " login=" + verdict.login + " game=" +
+                           verdict.game + " outcome=\"" + outcome + "\"" + line +
+                           (verdict.reason.empty() ? "" : " reason=\"" + verdict.reason + "\""));
+    }
     return match::sign(verdict, impl_->options.secretKey);
 }
 
@@ -91,7 +104,7 @@ engine::Status useReferee(MatchOptions& options, std::map<std::string, GamePlugi
     std::string publicKey = options.refereeKey;
     if (options.referee == "auto") {
         const match::KeyPair keys = match::newKeyPair();
-        own = std::make_unique<RefereeServer>(RefereeOptions{host, 0, keys.secretKey}, std::move(games));
+        own = std::make_unique<RefereeServer>(RefereeOptions{host, 0, keys.secretKey, {}}, std::move(games));
         engine::Result<std::uint16_t> started = own->start();
         if (!started) return engine::Error{"the referee did not start: " + started.error()};
         port = started.value();

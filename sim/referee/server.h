@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ struct RefereeOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;  // 0: a free one
     std::string secretKey;   // hexadecimal Ed25519 secret key
+    // One line per verdict (what was judged, how big, how long the replay took); unset: none.
+    std::function<void(const std::string&)> log;
 };
 
 class RefereeServer {
