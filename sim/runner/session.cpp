@@ -144,11 +144,14 @@ void Session::removeClient(Client& client) {
 
 void Session::frame() {
     std::vector<match::RelayLink*> links;
+    for (auto& client : clients_) links.push_back(&client->link());
+    // Settled after each client's step, not only after all: the next client reads the relay
+    // in its own step, and would otherwise see what the one before sent or not, as the
+    // relay's thread happened to be quick.
     for (auto& client : clients_) {
         client->app().step();
-        links.push_back(&client->link());
+        match::settle(links);
     }
-    match::settle(links);
     for (auto& client : clients_) settleHttpCalls(client->app());
     if (afterFrame) afterFrame();
 }
