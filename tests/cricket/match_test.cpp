@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/cricket/sim_plugin.h"
+#include "tests/support/cricket/sim_plugin.h"
 
 namespace crickettest {
 namespace {

@@ -112,17 +112,12 @@ TEST_F(Net, ObjectsMadeRightAfterASyncedSceneChangeLandInTheNewScene) {
     apps_[0]->step();
     ASSERT_EQ(apps_[0]->activeSceneName(), "stage");
     ASSERT_TRUE(links_[0]->instantiate("RelayPrefabs/probe"));
-    RelayLink* master[] = {links_[0]};
-    match::settle(master);
+    match::settle(links_);
     ASSERT_EQ(probes(0).size(), 1u);
     ASSERT_TRUE(probes(0)[0]->call("Hello", {"p1"}));
-    match::settle(master);
-    // The other client gets the scene change, the object and the call in one go.
-    RelayLink* other[] = {links_[1]};
-    for (int i = 0; i < 50 && received_[apps_[1].get()].calls.empty(); ++i) {
-        match::settle(other);
-        apps_[1]->step();
-    }
+    match::settle(links_);
+    // The other client has the scene change, the object and the call before its next frame.
+    for (int i = 0; i < 50 && received_[apps_[1].get()].calls.empty(); ++i) apps_[1]->step();
     ASSERT_EQ(apps_[1]->activeSceneName(), "stage");
     ASSERT_EQ(probes(1).size(), 1u);
     EXPECT_FALSE(probes(1)[0]->isMine());
