@@ -17,19 +17,6 @@ bool validTeam(int id) {
 
 }  // namespace
 
-std::string_view gameSceneFor(int index) {
-    return kGameScenes[static_cast<std::size_t>(std::clamp(index, 0, 4))];
-}
-
-int gameIndexOf(std::string_view scene) {
-    const auto found = std::find(kGameScenes.begin(), kGameScenes.end(), scene);
-    return found == kGameScenes.end() ? -1 : static_cast<int>(found - kGameScenes.begin());
-}
-
-bool hasLocalMode(std::string_view scene) {
-    return scene == kGameScenes[0] || scene == kGameScenes[1] || scene == kGameScenes[2];
-}
-
 RallyonResult resultFor(int userScore, int oppScore) {
     if (userScore == oppScore) return RallyonResult::tie;
     return oppScore > userScore ? RallyonResult::lost : RallyonResult::win;
@@ -144,7 +131,7 @@ RallyonUtility* RallyonUtility::ensure(engine::App& app, std::string_view scene)
     if (!validTeam(state->yourTeamId)) state->yourTeamId = 0;
     if (!validTeam(state->oppTeamId) || state->oppTeamId == state->yourTeamId)
         state->oppTeamId = state->yourTeamId == 0 ? 1 : 0;
-    if (gameIndexOf(state->gameName) < 0) state->gameName = std::string(scene);
+    if (!miniGames(app).find(state->gameName)) state->gameName = std::string(scene);
     return state;
 }
 

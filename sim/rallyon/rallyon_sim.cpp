@@ -43,13 +43,25 @@ engine::Result<std::uint64_t> number(std::string_view text, std::string_view opt
 }  // namespace
 
 std::string sceneOf(std::string_view game) {
-    for (std::string_view scene : ::rallyon::kGameScenes) {
+    for (const ::rallyon::MiniGame& known : scenes::rallyonMiniGames()) {
+        const std::string_view scene = known.scene;
         std::string shortName(scene.substr(std::string_view("Rallyon_").size()));
         for (char& c : shortName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (shortName == game) return std::string(scene);
     }
     return {};
 }
+
+namespace {
+
+bool offersLocalMode(std::string_view game) {
+    const std::string scene = sceneOf(game);
+    for (const ::rallyon::MiniGame& known : scenes::rallyonMiniGames())
+        if (known.scene == scene) return known.localMode;
+    return false;
+}
+
+}  // namespace
 
 std::string usage() {
     return "usage: arcade-sim rallyon --game vexa|mupo|tindle|kolbo|darro --mode ai|local\n"
@@ -94,7 +106,7 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
         }
     }
     if (options.runs < 1) return engine::Error{"--runs needs at least 1"};
-    if (options.local && !::rallyon::hasLocalMode(sceneOf(options.game)))
+    if (options.local && !offersLocalMode(options.game))
         return engine::Error{options.game + " has no two-player mode"};
     if (!scriptedPlayer(options.game, options.player, options.local, 1))
         return engine::Error{"no player \"" + options.player + "\" for " + options.game +

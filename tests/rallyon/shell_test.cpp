@@ -1,3 +1,4 @@
+#include <limits>
 #include <regex>
 
 #include "engine/storage/storage.h"
@@ -83,6 +84,35 @@ TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGam
     ASSERT_TRUE(tap("next"));
     frames(1);
     EXPECT_EQ(app.activeSceneName(), "Rallyon_Mupo");
+}
+
+// A mini-game the shell has never heard of: its entry alone puts its card on the choice
+// screen, between the title and the mode row with the others, and opens its scene.
+TEST_F(Menus, ASixthMiniGameGetsItsOwnCardAndOpens) {
+    app.registerScene("Rallyon_Sixth", [](engine::App&) {});
+    rallyon::miniGames(app).add({"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
+    state().yourTeamId = 0;
+    state().oppTeamId = 1;
+    state()._menuSelection = rallyon::menuSelection::GameSelect;
+    app.loadScene("Rallyon_Menu");
+    frames(2);
+    auto* games = app.findComponent<rallyon::ChooseGameUI>();
+    ASSERT_NE(games, nullptr);
+    ASSERT_EQ(games->pictures.size(), 6u);
+    const float modeRowTop = games->modeRow->getComponent<engine::RectTransform>()->screenRect().max.y;
+    float above = std::numeric_limits<float>::max();
+    for (const auto& card : games->pictures) {
+        const engine::ScreenRect area = card->gameObject().getComponent<engine::RectTransform>()->screenRect();
+        EXPECT_LE(area.max.y, above) << card->gameObject().name() << " overlaps the card above";
+        EXPECT_GT(area.min.y, modeRowTop) << card->gameObject().name() << " reaches the mode row";
+        above = area.min.y;
+    }
+    ASSERT_TRUE(tap("Sixth"));
+    EXPECT_EQ(state().gameName, "Rallyon_Sixth");
+    EXPECT_FALSE(games->modeRow->activeSelf()) << "no two-player mode offered";
+    ASSERT_TRUE(tap("next"));
+    frames(1);
+    EXPECT_EQ(app.activeSceneName(), "Rallyon_Sixth");
 }
 
 // --- the frame
