@@ -19,6 +19,15 @@ protected:
         app.loadScene("Rallyon_Menu");
         frames(2);
     }
+    // The menu again, on the game choice, with both teams chosen.
+    rallyon::ChooseGameUI* openGameChoice() {
+        state().yourTeamId = 0;
+        state().oppTeamId = 1;
+        state()._menuSelection = rallyon::menuSelection::GameSelect;
+        app.loadScene("Rallyon_Menu");
+        frames(2);
+        return app.findComponent<rallyon::ChooseGameUI>();
+    }
 };
 
 TEST_F(Menus, NextWithoutAChoiceToastsAndStaysOnEveryChoiceScreen) {
@@ -66,12 +75,7 @@ TEST_F(Menus, TheOpponentScreenNeverOffersTheHomeTeam) {
 }
 
 TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGame) {
-    state().yourTeamId = 0;
-    state().oppTeamId = 1;
-    state()._menuSelection = rallyon::menuSelection::GameSelect;
-    app.loadScene("Rallyon_Menu");
-    frames(2);
-    auto* games = app.findComponent<rallyon::ChooseGameUI>();
+    rallyon::ChooseGameUI* games = openGameChoice();
     ASSERT_NE(games, nullptr);
     games->onGameSelect(9);
     EXPECT_EQ(state().gameName, "Rallyon_Darro") << "any index above 3";
@@ -91,12 +95,7 @@ TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGam
 TEST_F(Menus, ASixthMiniGameGetsItsOwnCardAndOpens) {
     app.registerScene("Rallyon_Sixth", [](engine::App&) {});
     rallyon::miniGames(app).add({"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
-    state().yourTeamId = 0;
-    state().oppTeamId = 1;
-    state()._menuSelection = rallyon::menuSelection::GameSelect;
-    app.loadScene("Rallyon_Menu");
-    frames(2);
-    auto* games = app.findComponent<rallyon::ChooseGameUI>();
+    rallyon::ChooseGameUI* games = openGameChoice();
     ASSERT_NE(games, nullptr);
     ASSERT_EQ(games->pictures.size(), 6u);
     const float modeRowTop = games->modeRow->getComponent<engine::RectTransform>()->screenRect().max.y;
