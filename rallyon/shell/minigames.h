@@ -20,8 +20,8 @@ struct Sprite;
 namespace rallyon {
 
 struct MiniGame {
-    std::string scene;  // "Rallyon_Vexa"
-    std::string title;  // the name on its choice card
+    std::string scene;       // "Rallyon_Vexa"
+    std::string title;       // the name on its choice card
     bool localMode = false;  // a second person can play it on the same device
     struct Texts {
         std::string english, hindi;

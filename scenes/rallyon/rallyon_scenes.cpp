@@ -10,7 +10,7 @@ struct MiniGamePart {
 
 // The one list of the mini-games, in the order of the choice screen.
 constexpr MiniGamePart kMiniGames[] = {
-    {vexaMiniGame, registerVexaScene},   {mupoMiniGame, registerMupoScene},
+    {vexaMiniGame, registerVexaScene},     {mupoMiniGame, registerMupoScene},
     {tindleMiniGame, registerTindleScene}, {kolboMiniGame, registerKolboScene},
     {darroMiniGame, registerDarroScene},
 };

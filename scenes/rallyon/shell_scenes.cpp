@@ -104,7 +104,8 @@ GameObject& chooseGame(App& app) {
     // The cards share the band between the title and the mode row: five fill it at 215 units
     // apart, more stand closer and shrink with it.
     const std::span<const rallyon::MiniGame> games = rallyon::miniGames(app).all();
-    const float pitch = std::min(215.0f, 1075.0f / static_cast<float>(std::max<std::size_t>(games.size(), 1)));
+    const auto count = static_cast<float>(std::max<std::size_t>(games.size(), 1));
+    const float pitch = std::min(215.0f, 1075.0f / count);
     for (int index = 0; index < static_cast<int>(games.size()); ++index) {
         const rallyon::MiniGame& game = games[static_cast<std::size_t>(index)];
         const Vec2 at{0, 590.0f - pitch * static_cast<float>(index)};

@@ -94,14 +94,18 @@ TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGam
 // screen, between the title and the mode row with the others, and opens its scene.
 TEST_F(Menus, ASixthMiniGameGetsItsOwnCardAndOpens) {
     app.registerScene("Rallyon_Sixth", [](engine::App&) {});
-    rallyon::miniGames(app).add({"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
+    rallyon::miniGames(app).add(
+        {"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
     rallyon::ChooseGameUI* games = openGameChoice();
     ASSERT_NE(games, nullptr);
     ASSERT_EQ(games->pictures.size(), 6u);
-    const float modeRowTop = games->modeRow->getComponent<engine::RectTransform>()->screenRect().max.y;
+    auto areaOf = [](const engine::GameObject& object) {
+        return object.getComponent<engine::RectTransform>()->screenRect();
+    };
+    const float modeRowTop = areaOf(*games->modeRow).max.y;
     float above = std::numeric_limits<float>::max();
     for (const auto& card : games->pictures) {
-        const engine::ScreenRect area = card->gameObject().getComponent<engine::RectTransform>()->screenRect();
+        const engine::ScreenRect area = areaOf(card->gameObject());
         EXPECT_LE(area.max.y, above) << card->gameObject().name() << " overlaps the card above";
         EXPECT_GT(area.min.y, modeRowTop) << card->gameObject().name() << " reaches the mode row";
         above = area.min.y;
