@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/quiz/quiz_plugin.h"
 #include "sim/superover/superover_plugin.h"

@@ -17,19 +17,6 @@ bool validTeam(int id) {
 
 }  // namespace
 
-std::string_view gameSceneFor(int index) {
-    return kGameScenes[static_cast<std::size_t>(std::clamp(index, 0, 4))];
-}
-
-int gameIndexOf(std::string_view scene) {
-    const auto found = std::find(kGameScenes.begin(), kGameScenes.end(), scene);
-    return found == kGameScenes.end() ? -1 : static_cast<int>(found - kGameScenes.begin());
-}
-
-bool hasLocalMode(std::string_view scene) {
-    return scene == kGameScenes[0] || scene == kGameScenes[1] || scene == kGameScenes[2];
-}
-
 std::string_view secondPlayerKeys() {
     const shell::game_utility* launch = shell::game_utility::Inst;
     return !launch || launch->gameLanguage == "en"
@@ -151,7 +138,7 @@ RallyonUtility* RallyonUtility::ensure(engine::App& app, std::string_view scene)
     if (!validTeam(state->yourTeamId)) state->yourTeamId = 0;
     if (!validTeam(state->oppTeamId) || state->oppTeamId == state->yourTeamId)
         state->oppTeamId = state->yourTeamId == 0 ? 1 : 0;
-    if (gameIndexOf(state->gameName) < 0) state->gameName = std::string(scene);
+    if (!miniGames(app).find(state->gameName)) state->gameName = std::string(scene);
     return state;
 }
 

@@ -1,6 +1,7 @@
 #include "sim/pogwick/pogwick_plugin.h"
 
 #include "scenes/pogwick/pogwick_scenes.h"
+#include "sim/runner/match_run.h"
 
 namespace sim {
 
@@ -9,8 +10,10 @@ cricket::BatterStrategies pogwickBatters() {
 }
 
 GamePlugin pogwickPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerPogwickScenes(app); },
-                                  pogwickBatters());
+    GamePlugin plugin = cricket::battingPlugin(
+        [](engine::App& app) { scenes::registerPogwickScenes(app); }, pogwickBatters());
+    plugin.play = playMatchesOf<match::Pogwick>();
+    return plugin;
 }
 
 }  // namespace sim

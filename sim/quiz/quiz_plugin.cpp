@@ -3,6 +3,7 @@
 #include "games/quiz/quiz.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "services/http/http.h"
+#include "sim/runner/match_run.h"
 #include "sim/quiz/answerer.h"
 
 namespace sim {
@@ -61,6 +62,7 @@ void waitForQuestions(Client& client) {
 
 GamePlugin quizPlugin() {
     GamePlugin plugin;
+    plugin.play = playMatchesOf<match::Quiz>();
     plugin.scenes = [](engine::App& app) { scenes::registerQuizScenes(app); };
     plugin.preparePlayer = [](Client& client, const MatchOptions& options, int index) {
         quiz::AnswererStyle style = options.player.empty()

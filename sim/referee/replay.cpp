@@ -28,7 +28,7 @@ engine::Result<Replayed> replay(const match::InningsLog& log, const GamePlugin& 
     options.login = log.login;
     Client& client = session.addClient(options);
     engine::App& app = client.app();
-    client.host().launch(launchMessage(G::profile()), "en");
+    client.host().launch(std::string(G::profile().launchMessage), "en");
     const bool menuUp = session.runUntil([&] {
         engine::App::Scope scope(app);
         // Once its menu has started: that resets the opponent the replay sets.

@@ -74,8 +74,16 @@ struct StartedServices {
     std::shared_ptr<void> running;
 };
 
-// What a game brings to the runner: its scenes, and the scripted player that plays them.
+struct GamePlugin;
+struct Report;
+// Plays one match of a game through the runner (see playMatchesOf in match_run.h).
+using PlayMatch =
+    std::function<engine::Result<Report>(const MatchOptions&, const GamePlugin&, Session&)>;
+
+// What a game brings to the runner: its tag, its scenes, and the scripted player that plays
+// them.
 struct GamePlugin {
+    PlayMatch play;  // playMatchesOf<Tag>(); unset: the runner refuses the game
     SceneRegistration scenes;
     // Readies the scripted player of one client, before its menu opens, and once it is open.
     std::function<void(Client&, const MatchOptions&, int clientIndex)> preparePlayer;

@@ -7,9 +7,9 @@
 
 #include "engine/input/input.h"
 #include "engine/storage/storage.h"
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "shell/launch/launch.h"
-#include "tests/cricket/fixture.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace crickettest {
 namespace {

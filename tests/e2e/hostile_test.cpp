@@ -12,7 +12,7 @@
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/runner/sim.h"
 #include "sim/zandor/zandor_plugin.h"
-#include "tests/e2e/process.h"
+#include "tests/support/servers/process.h"
 
 namespace e2e {
 namespace {

@@ -124,11 +124,10 @@ TEST_F(Net, ObjectsMadeRightAfterASyncedSceneChangeLandInTheNewScene) {
     apps_[0]->step();
     ASSERT_EQ(apps_[0]->activeSceneName(), "stage");
     ASSERT_TRUE(links_[0]->instantiate("RelayPrefabs/probe"));
-    RelayLink* master[] = {links_[0]};
-    match::settle(master);
+    match::settle(links_);
     ASSERT_EQ(probes(0).size(), 1u);
     ASSERT_TRUE(probes(0)[0]->call("Hello", {"p1"}));
-    match::settle(master);
+    match::settle(links_);
     // The other client gets the scene change, the object and the call in one go.
     network([&] { return !received_[apps_[1].get()].calls.empty(); });
     ASSERT_EQ(apps_[1]->activeSceneName(), "stage");

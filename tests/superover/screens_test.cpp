@@ -13,7 +13,7 @@
 #include "engine/picture/picture.h"
 #include "frontend/frontend.h"
 #include "tests/frontend/headless_x.h"
-#include "tests/superover/fixture.h"
+#include "tests/support/superover/fixture.h"
 
 namespace superovertest {
 namespace {

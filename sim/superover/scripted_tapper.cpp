@@ -1,4 +1,4 @@
-#include "games/superover/sim/scripted_tapper.h"
+#include "sim/superover/scripted_tapper.h"
 
 #include <algorithm>
 #include <charconv>

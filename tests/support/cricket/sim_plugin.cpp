@@ -1,4 +1,4 @@
-#include "tests/cricket/sim_plugin.h"
+#include "tests/support/cricket/sim_plugin.h"
 
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/zandor/zandor_plugin.h"

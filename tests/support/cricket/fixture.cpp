@@ -1,4 +1,4 @@
-#include "tests/cricket/fixture.h"
+#include "tests/support/cricket/fixture.h"
 
 #include "engine/storage/storage.h"
 #include "match/screens/screens.h"

@@ -1,4 +1,4 @@
-#include "tests/e2e/process.h"
+#include "tests/support/servers/process.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 
 #include <algorithm>
 #include <charconv>

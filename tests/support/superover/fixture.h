@@ -1,5 +1,5 @@
 // One App with Ovrin's scenes and a settings object, stepped on the virtual clock, for the
-// tests that need the play screen (and no relay).
+// tests and benches that need the play screen (and no relay).
 #pragma once
 
 #include <functional>

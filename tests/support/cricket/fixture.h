@@ -1,6 +1,6 @@
 // One App with a batting game's scenes and settings object, stepped on the virtual clock, for
-// the cricket tests that need the whole field (and no relay): Zandor's here, Pogwick's in its
-// own tests.
+// the cricket tests and benches that need the whole field (and no relay): Zandor's here,
+// Pogwick's in pogwick_field.h.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "games/cricket/pogwick/pogwick.h"
 #include "scenes/pogwick/pogwick_scenes.h"
-#include "tests/cricket/fixture.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace pogwicktest {
 

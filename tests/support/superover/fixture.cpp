@@ -1,4 +1,4 @@
-#include "tests/superover/fixture.h"
+#include "tests/support/superover/fixture.h"
 
 #include "engine/input/input.h"
 #include "match/screens/screens.h"
