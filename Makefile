@@ -9,7 +9,7 @@ CLANG_BUILD ?= build-clang
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Folders the fuzz build needs: the fuzz programs and the libraries they exercise.
-FUZZ_ONLY  ?= engine/json;relay/protocol;relay/server;services/form;fuzz
+FUZZ_ONLY  ?= engine/json;relay/protocol;relay/ops;relay/server;services/form;fuzz
 
 .PHONY: all deps build release-build clang-build clang-test test unit-test fuzz-test \
         include-check format format-check run clean network-test
