@@ -391,7 +391,8 @@ int runDesktop(const DesktopOptions& options, const DesktopSetup& setup) {
                 launchDue = false;
             }
             if (!options.screenshotFile.empty() && !shotAsked &&
-                static_cast<double>(frameStart - started) >= options.screenshotAfterSeconds * 1000) {
+                static_cast<double>(frameStart - started) >=
+                    options.screenshotAfterSeconds * 1000) {
                 shotAsked = true;
                 run.desktop->saveScreenshot(options.screenshotFile, [&](std::string result) {
                     shotError = std::move(result);

@@ -36,7 +36,8 @@ void collect(const xmlNode* node, std::string& text) {
             collect(node->children, text);
             if (named(node, {"p", "div", "br", "li", "h1", "h2", "h3", "h4", "tr", "ul", "ol"})) {
                 while (!text.empty() && text.back() == ' ') text.pop_back();
-                if (!text.empty() && !text.ends_with("\n\n")) text += text.ends_with('\n') ? "\n" : "\n\n";
+                if (!text.empty() && !text.ends_with("\n\n"))
+                    text += text.ends_with('\n') ? "\n" : "\n\n";
             }
         }
     }

@@ -229,13 +229,15 @@ void StandIns::draw() {
         const std::string address = page->url.empty() ? std::string("(no address yet)") : page->url;
         if (page->text.empty()) {
             float y = header.y + header.height + unit * 3;
-            write("The phone shows this page in its web view. On the desktop it opens in your "
-                  "browser.",
-                  {area.x + margin, y, columnWidth, unit * 4}, body);
+            write(
+                "The phone shows this page in its web view. On the desktop it opens in your "
+                "browser.",
+                {area.x + margin, y, columnWidth, unit * 4}, body);
             y += unit * 4;
             link.fontSize = unit * 0.75f;
             write(address, {area.x + margin, y, columnWidth, unit * 8}, link);
-            page->button = {area.x + area.width / 2 - unit * 7, y + unit * 8, unit * 14, unit * 2.6f};
+            page->button = {area.x + area.width / 2 - unit * 7, y + unit * 8, unit * 14,
+                            unit * 2.6f};
         } else {
             // The page's own words, as the phone's web view would show them, with its address
             // and the browser below.

@@ -25,7 +25,6 @@ enum class AtomKind { Word, Space, Break };
 // Pictures not asked for in this many frames are dropped.
 constexpr std::uint64_t keepFrames = 60;
 
-
 Script scriptOf(char32_t code) {
     if ((code >= 0x0900 && code <= 0x097F) || (code >= 0xA8E0 && code <= 0xA8FF) ||
         (code >= 0x1CD0 && code <= 0x1CFF) || code == 0x200C || code == 0x200D) {

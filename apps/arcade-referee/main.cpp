@@ -1,9 +1,10 @@
 // arcade-referee: confirms staked matches by replaying each player's innings log headless with
 // the game code the clients run, and answers with a verdict signed by its key.
 //
-//   arcade-referee --new-key FILE            writes a key pair (FILE, FILE.pub) and prints the public key
-//   arcade-referee --key FILE [--listen HOST:PORT]
-//                                            POST /confirm with a log answers {"verdict", "signature"}
+//   arcade-referee --new-key FILE            writes a key pair (FILE, FILE.pub) and prints the
+//   public key arcade-referee --key FILE [--listen HOST:PORT]
+//                                            POST /confirm with a log answers {"verdict",
+//                                            "signature"}
 #include <unistd.h>
 
 #include <csignal>

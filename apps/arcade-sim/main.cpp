@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/rallyon/rallyon_sim.h"
 #include "sim/pogwick/pogwick_plugin.h"
-#include "sim/runner/sim.h"
 #include "sim/quiz/quiz_plugin.h"
+#include "sim/rallyon/rallyon_sim.h"
 #include "sim/referee/server.h"
+#include "sim/runner/sim.h"
 #include "sim/superover/superover_plugin.h"
 #include "sim/tambola/tambola_sim.h"
 #include "sim/zandor/zandor_plugin.h"
@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
     // Staked innings are confirmed by a referee that replays them with the same game code.
     sim::MatchOptions match = options.value();
     std::unique_ptr<sim::RefereeServer> referee;
-    const engine::Status refereeReady = sim::useReferee(
-        match,
-        {{"cricket", sim::zandorPlugin()}, {"pogwick", sim::pogwickPlugin()},
-         {"superover", sim::superoverPlugin()}},
-        referee);
+    const engine::Status refereeReady = sim::useReferee(match,
+                                                        {{"cricket", sim::zandorPlugin()},
+                                                         {"pogwick", sim::pogwickPlugin()},
+                                                         {"superover", sim::superoverPlugin()}},
+                                                        referee);
     if (!refereeReady) {
         std::fprintf(stderr, "arcade-sim: %s\n", refereeReady.error().c_str());
         return 2;

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "sim/runner/session.h"
-#include "sim/zandor/zandor_plugin.h"
 #include "apps/arcade/module.h"
 #include "engine/ui/ui.h"
 #include "shell/launch/launch.h"
+#include "sim/runner/session.h"
+#include "sim/zandor/zandor_plugin.h"
 
 namespace arcade {
 namespace {

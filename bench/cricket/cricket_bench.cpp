@@ -5,8 +5,8 @@
 
 #include "sim/batting/scripted_batter.h"
 #include "tests/support/cricket/fixture.h"
-#include "tests/support/cricket/sim_plugin.h"
 #include "tests/support/cricket/pogwick_field.h"
+#include "tests/support/cricket/sim_plugin.h"
 
 namespace {
 

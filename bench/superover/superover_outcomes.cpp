@@ -40,11 +40,13 @@ int main(int argc, char** argv) {
     for (const std::string& tile : tiles) std::printf(" %6s", tile.c_str());
     std::printf("  untapped  runs/ball\n");
     for (std::size_t speed = 0; speed < 3; ++speed) {
-        std::printf("%-7s %6d", superover::superover_playUI::speedName(
-                                    static_cast<superover::BallSpeed>(speed)),
-                    totals[speed]);
+        std::printf(
+            "%-7s %6d",
+            superover::superover_playUI::speedName(static_cast<superover::BallSpeed>(speed)),
+            totals[speed]);
         const double n = totals[speed] ? totals[speed] : 1;
-        for (const std::string& tile : tiles) std::printf(" %5.1f%%", 100 * counts[speed][tile] / n);
+        for (const std::string& tile : tiles)
+            std::printf(" %5.1f%%", 100 * counts[speed][tile] / n);
         std::printf("  %7.1f%%  %9.2f\n", 100 * untapped[speed] / n, runs[speed] / n);
     }
     return 0;

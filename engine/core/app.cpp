@@ -184,8 +184,8 @@ bool App::runUntil(const std::function<bool()>& pred, double timeoutSeconds) {
 }
 
 ClockState App::clockState() const {
-    return {time_.time_,      time_.unscaledTime_,  time_.fixedTime_,    time_.timeScale_,
-            time_.accumulator_, time_.frameCount_, time_.fixedStepCount_};
+    return {time_.time_,        time_.unscaledTime_, time_.fixedTime_,     time_.timeScale_,
+            time_.accumulator_, time_.frameCount_,   time_.fixedStepCount_};
 }
 
 void App::restoreClock(const ClockState& state) {

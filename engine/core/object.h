@@ -287,11 +287,22 @@ private:
     enum List : std::uint8_t { kEvery, kFixedUpdate, kUpdate, kLateUpdate, kListCount };
     using Call = void (Component::*)();
     template <class T>
-    static constexpr std::uint8_t listsOf =
-        (1 << kEvery) |
-        (requires { { &T::fixedUpdate } -> std::same_as<Call>; } ? 0 : 1 << kFixedUpdate) |
-        (requires { { &T::update } -> std::same_as<Call>; } ? 0 : 1 << kUpdate) |
-        (requires { { &T::lateUpdate } -> std::same_as<Call>; } ? 0 : 1 << kLateUpdate);
+    static constexpr std::uint8_t listsOf = (1 << kEvery) |
+                                            (requires {
+                                                { &T::fixedUpdate } -> std::same_as<Call>;
+                                            }
+                                                 ? 0
+                                                 : 1 << kFixedUpdate) |
+                                            (requires {
+                                                { &T::update } -> std::same_as<Call>;
+                                            }
+                                                 ? 0
+                                                 : 1 << kUpdate) |
+                                            (requires {
+                                                { &T::lateUpdate } -> std::same_as<Call>;
+                                            }
+                                                 ? 0
+                                                 : 1 << kLateUpdate);
     bool isOn(List list) const { return lists_ & (1 << list); }
 
     GameObject* object_;

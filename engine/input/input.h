@@ -89,7 +89,9 @@ public:
         std::string text;
     };
     // Called with every event as the frame takes it in, in order: what a replay injects again.
-    void setObserver(std::function<void(const Event&)> observer) { observer_ = std::move(observer); }
+    void setObserver(std::function<void(const Event&)> observer) {
+        observer_ = std::move(observer);
+    }
     void inject(Event event) { queue_.push_back(std::move(event)); }
 
 private:

@@ -105,7 +105,9 @@ public:
     physics3d::Shape shape(Vec3 scale) const override;
 
 private:
-    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
+    std::span<const std::byte> settingBytes() const override {
+        return settingsFrom(*this, isTrigger);
+    }
 };
 
 class BoxCollider final : public Collider {
@@ -114,7 +116,9 @@ public:
     physics3d::Shape shape(Vec3 scale) const override;
 
 private:
-    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
+    std::span<const std::byte> settingBytes() const override {
+        return settingsFrom(*this, isTrigger);
+    }
 };
 
 class CapsuleCollider final : public Collider {
@@ -125,7 +129,9 @@ public:
     physics3d::Shape shape(Vec3 scale) const override;
 
 private:
-    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
+    std::span<const std::byte> settingBytes() const override {
+        return settingsFrom(*this, isTrigger);
+    }
 };
 
 // The infinite ground: through the object's position, solid below its up direction. Objects
@@ -135,7 +141,9 @@ public:
     physics3d::Shape shape(Vec3 scale) const override;
 
 private:
-    std::span<const std::byte> settingBytes() const override { return settingsFrom(*this, isTrigger); }
+    std::span<const std::byte> settingBytes() const override {
+        return settingsFrom(*this, isTrigger);
+    }
 };
 
 // The App's 3D physics: app.extension<Physics3D>().

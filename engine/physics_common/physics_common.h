@@ -1,7 +1,7 @@
 // What the 3D (Bullet) and 2D (Box2D) physics share: on the world side body ids (slots of the
-// core's SlotTable) and the step-to-step comparison of touching pairs; on the object side the bodies of scene
-// objects and the contact callbacks delivered after each step. It names engine objects without
-// including them, so the worlds' headers stay free of the App.
+// core's SlotTable) and the step-to-step comparison of touching pairs; on the object side the
+// bodies of scene objects and the contact callbacks delivered after each step. It names engine
+// objects without including them, so the worlds' headers stay free of the App.
 #pragma once
 
 #include <compare>

@@ -30,7 +30,8 @@ bool isTopCanvas(const Canvas& canvas) {
 // Sibling indices from the root down: sorted, these give the order of a walk of the scene.
 std::vector<int> scenePlace(const Transform& transform) {
     std::vector<int> place;
-    for (const Transform* at = &transform; at; at = at->parent()) place.push_back(at->siblingIndex());
+    for (const Transform* at = &transform; at; at = at->parent())
+        place.push_back(at->siblingIndex());
     std::reverse(place.begin(), place.end());
     return place;
 }

@@ -177,7 +177,7 @@ inline constexpr int kMousePointer = -1;
 struct PointerEvent {
     Vec2 position{0};
     Vec2 pressPosition{0};
-    Vec2 delta{0};                 // since the previous event of this press
+    Vec2 delta{0};                  // since the previous event of this press
     int pointerId = kMousePointer;  // the finger of a touch, or kMousePointer
 };
 

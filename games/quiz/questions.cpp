@@ -35,9 +35,10 @@ std::string questionAddress() {
     shell::game_utility* launcher = shell::game_utility::Inst;
     if (!launcher) return "getQuestion";
     const std::string& language = launcher->gameLanguage;
-    const bool plain = !language.empty() && std::all_of(language.begin(), language.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-    });
+    const bool plain =
+        !language.empty() && std::all_of(language.begin(), language.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+        });
     return launcher->BaseURL + "getQuestion" + (plain ? "?lang=" + language : std::string());
 }
 

@@ -81,7 +81,7 @@ public:
     // scene
     std::vector<Ref<engine::GameObject>> runsObj;  // each tile's name is its outcome
     Ref<superover_runLayout> _runGrp;
-    Ref<engine::GameObject> batObj;                // the marker, a sibling of the tiles
+    Ref<engine::GameObject> batObj;                      // the marker, a sibling of the tiles
     std::vector<Ref<engine::Transform>> boundaryPoints;  // [0], [1]: the sweep's two ends
     // [0] the bowler; [1] the release point
     std::vector<Ref<engine::Transform>> bowlerTrans;
@@ -109,7 +109,7 @@ public:
     bool backToOrigin = false;
     float Counter = 0;  // half-sweeps done
     float batSpeed = 0;
-    int ballSpeed = 0;  // BallSpeed
+    int ballSpeed = 0;    // BallSpeed
     bool tapped = false;  // this ball's marker was stopped by a tap, not by the sweep's end
     Vec2 _dirVector{0};
 
@@ -212,8 +212,8 @@ private:
 // current innings in order (the controller starts the list afresh when its screen is created).
 
 struct BallResult {
-    int ball = 0;      // 0-based, as in score events
-    int code = 0;      // 0..6, 7 for a wicket
+    int ball = 0;         // 0-based, as in score events
+    int code = 0;         // 0..6, 7 for a wicket
     std::string outcome;  // the tile: "DOT", "1" ... "W"
     BallSpeed speed = BallSpeed::SLOW;
     bool tapped = false;  // false: the full sweep ran out

@@ -158,7 +158,8 @@ void relayRoom<G>::onEnable() {
         if (scene == profile<G>().matchScene) beginMatch();
     });
     sceneRefused_ = link().sceneRefused().subscribe([](const std::string& scene) {
-        if (matchSceneActive<G>()) forfeitToThisPlayer<G>("a scene load of \"" + scene + "\" mid-match");
+        if (matchSceneActive<G>())
+            forfeitToThisPlayer<G>("a scene load of \"" + scene + "\" mid-match");
     });
     sceneLoaded_ = app().sceneLoaded().subscribe([this](const std::string& scene) {
         if (scene.find("Game") != std::string::npos) InstantiateRelayPlayer();
@@ -498,8 +499,8 @@ void playerRPCHandler<G>::onSetPlayer(const relay::RemoteCall& call) {
     const relay::Strings& args = call.args;
     if (args.size() < 3) return;
     if (!onlineMatch().claimsOwnSeat(call.sender, args[0])) {
-        app().log().warning("set-player from actor " + std::to_string(call.sender) +
-                            " names \"" + args[0] + "\", not its own seat; ignored");
+        app().log().warning("set-player from actor " + std::to_string(call.sender) + " names \"" +
+                            args[0] + "\", not its own seat; ignored");
         return;
     }
     _playerInfo._id = args[0];

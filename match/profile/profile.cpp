@@ -191,7 +191,8 @@ const GameProfile* findProfile(std::string_view key) {
 }
 
 bool RuleProfile::allowsBallResult(int result) const {
-    if (ballResultRange) return result >= ballResultRange->first && result <= ballResultRange->second;
+    if (ballResultRange)
+        return result >= ballResultRange->first && result <= ballResultRange->second;
     return std::find(ballResults.begin(), ballResults.end(), result) != ballResults.end();
 }
 

@@ -23,8 +23,8 @@ std::optional<engine::Input::Event> eventFrom(const json& in) {
         return std::nullopt;
     const int kind = in[0].get<int>();
     if (kind < 0 || kind > static_cast<int>(Kind::Text)) return std::nullopt;
-    engine::Input::Event event{static_cast<Kind>(kind), in[1].get<int>(),
-                               {in[2].get<float>(), in[3].get<float>()}, {}};
+    engine::Input::Event event{
+        static_cast<Kind>(kind), in[1].get<int>(), {in[2].get<float>(), in[3].get<float>()}, {}};
     if (in.size() == 5) {
         if (!in[4].is_string()) return std::nullopt;
         event.text = in[4].get<std::string>();
@@ -63,9 +63,11 @@ engine::Status readFrames(const json& in, InningsLog& log) {
         if (!(seconds >= 0 && seconds <= 10)) return engine::Error{"a frame step out of range"};
         if (run.size() == 2 && run[1].is_number_integer()) {
             const std::int64_t count = run[1].get<std::int64_t>();
-            if (count < 1 || log.frames.size() + static_cast<std::size_t>(count) > InningsLog::kMaxFrames)
+            if (count < 1 ||
+                log.frames.size() + static_cast<std::size_t>(count) > InningsLog::kMaxFrames)
                 return engine::Error{"too many frames"};
-            log.frames.insert(log.frames.end(), static_cast<std::size_t>(count), {seconds, {}, false});
+            log.frames.insert(log.frames.end(), static_cast<std::size_t>(count),
+                              {seconds, {}, false});
             continue;
         }
         if (run.size() != 3 || !run[1].is_array() || !run[2].is_boolean())
@@ -115,7 +117,7 @@ std::string InningsLog::toJson() const {
 }
 
 engine::Result<InningsLog> InningsLog::fromJson(const std::string& text) {
-        if (text.size() > kMaxBytes) return engine::Error{"the log is over its size"};
+    if (text.size() > kMaxBytes) return engine::Error{"the log is over its size"};
     const json in = json::parse(text, nullptr, false);
     if (in.is_discarded() || !in.is_object()) return engine::Error{"the log is not a JSON object"};
     try {
@@ -139,9 +141,10 @@ engine::Result<InningsLog> InningsLog::fromJson(const std::string& text) {
         log.botPicture = bot.at(2).get<std::string>();
         log.random = in.at("random").get<std::string>();
         const json& c = in.at("clock");
-        log.clock = {c.at(0).get<double>(),        c.at(1).get<double>(), c.at(2).get<double>(),
-                     c.at(3).get<double>(),        c.at(4).get<double>(),
-                     c.at(5).get<std::uint64_t>(), c.at(6).get<std::uint64_t>()};
+        log.clock = {c.at(0).get<double>(),       c.at(1).get<double>(),
+                     c.at(2).get<double>(),       c.at(3).get<double>(),
+                     c.at(4).get<double>(),       c.at(5).get<std::uint64_t>(),
+                     c.at(6).get<std::uint64_t>()};
         if (engine::Status frames = readFrames(in.at("frames"), log); !frames)
             return engine::Error{frames.error()};
         log.results = in.at("results").get<std::vector<int>>();
@@ -174,9 +177,8 @@ void InningsRecorder::begin(InningsLog header) {
     log_ = std::move(header);
     frame_ = {};
     recording_ = true;
-    engine::input(app_).setObserver([this](const engine::Input::Event& event) {
-        frame_.input.push_back(event);
-    });
+    engine::input(app_).setObserver(
+        [this](const engine::Input::Event& event) { frame_.input.push_back(event); });
 }
 
 void InningsRecorder::endFrame() {

@@ -20,7 +20,7 @@
 namespace match {
 
 struct InningsFrame {
-    double seconds = 0;                      // the frame's unscaled time step
+    double seconds = 0;                       // the frame's unscaled time step
     std::vector<engine::Input::Event> input;  // as the frame took them in, in order
     bool playerUid = false;  // the network player drew its uid from the game's random source
 };
@@ -32,11 +32,11 @@ struct InningsLog {
     static constexpr std::size_t kMaxEvents = 20000;
     static constexpr std::size_t kMaxBytes = 4 << 20;
 
-    std::string match;   // the match's identity both clients agree on
-    std::string build;   // app version and a hash of the code that decides outcomes
-    std::string game;    // the game profile's key
-    std::string login;   // whose innings
-    std::string scene;   // the match scene
+    std::string match;  // the match's identity both clients agree on
+    std::string build;  // app version and a hash of the code that decides outcomes
+    std::string game;   // the game profile's key
+    std::string login;  // whose innings
+    std::string scene;  // the match scene
     // The match's settings as the scene was built with them.
     int totalBall = 0, gameOver = 0, stake = 0, gameType = 0, gameMode = 0;
     std::string ballingType;

@@ -37,6 +37,7 @@ struct SignedVerdict {
 
 engine::Result<SignedVerdict> sign(const RefereeVerdict& verdict, const std::string& secretKeyHex);
 // The verdict, when the signature is the referee's; refused otherwise.
-engine::Result<RefereeVerdict> verify(const SignedVerdict& signedVerdict, const std::string& publicKeyHex);
+engine::Result<RefereeVerdict> verify(const SignedVerdict& signedVerdict,
+                                      const std::string& publicKeyHex);
 
 }  // namespace match

@@ -133,8 +133,8 @@ void Darro_AiScript::ThrowBall() {
     auto* body = ball ? ball->getComponent<engine::Rigidbody2D>() : nullptr;
     if (!body || !targetStump) return;
     engine::Random& random = app().random();
-    const engine::Vec2 aim = flat(targetStump->transform().position()) +
-                             engine::Vec2(random.range(-0.5f, 0.5f), 0);
+    const engine::Vec2 aim =
+        flat(targetStump->transform().position()) + engine::Vec2(random.range(-0.5f, 0.5f), 0);
     const engine::Vec2 way = aim - flat(ball->transform().position());
     const float length = glm::length(way);
     if (length <= 0) return;

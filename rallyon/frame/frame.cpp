@@ -252,8 +252,9 @@ void FingerController::update() {
         const engine::Vec2 point = worldPoint(app(), touch.position);
         // A quick flick lands and moves on within one frame: a new finger is matched where it
         // landed, not where the frame left it.
-        const engine::Vec2 reach =
-            touch.phase == engine::TouchPhase::Began ? worldPoint(app(), touch.position - touch.deltaPosition) : point;
+        const engine::Vec2 reach = touch.phase == engine::TouchPhase::Began
+                                       ? worldPoint(app(), touch.position - touch.deltaPosition)
+                                       : point;
         const bool lifted =
             touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled;
         for (FingerDriven* figure : figures) {

@@ -79,7 +79,8 @@ void Kolbo_Rod::lateUpdate() {
         if (!at) continue;
         const engine::Vec3 now = at->position();
         at->setPosition({figure.home + held, now.y, now.z});
-        if (auto* body = at->gameObject().getComponent<engine::Rigidbody2D>()) body->setVelocity({0, 0});
+        if (auto* body = at->gameObject().getComponent<engine::Rigidbody2D>())
+            body->setVelocity({0, 0});
     }
 }
 
@@ -153,10 +154,17 @@ void Kolbo_AiScript::setup(int difficulty) {
     nextProcessTime = 0;
     currentNProcesses = 0;
     switch (difficulty) {
-        case 2: speed = 10, thinkTime = 0.02f; break;
-        case 1: speed = 10, thinkTime = 0.08f; break;
-        case 0: speed = 8, thinkTime = 0.12f; break;
-        default: break;
+        case 2:
+            speed = 10, thinkTime = 0.02f;
+            break;
+        case 1:
+            speed = 10, thinkTime = 0.08f;
+            break;
+        case 0:
+            speed = 8, thinkTime = 0.12f;
+            break;
+        default:
+            break;
     }
 }
 
@@ -221,7 +229,8 @@ void Kolbo_UI::onGameUpdate() {
 }
 
 void Kolbo_UI::OnDrag(const engine::PointerEvent& event) {
-    const std::vector<engine::GameObject*> under = engine::uiEvents(app()).raycastAll(event.position);
+    const std::vector<engine::GameObject*> under =
+        engine::uiEvents(app()).raycastAll(event.position);
     auto named = [&](std::string_view part) {
         for (const engine::GameObject* object : under)
             if (object->name().find(part) != std::string::npos) return true;

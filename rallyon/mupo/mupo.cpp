@@ -95,7 +95,8 @@ void Mupo_UI::InitPlayers() {
     for (std::size_t i = 0; i < 2; ++i) {
         Mupo_TapButton* tap = hitBtns[i].get();
         const auto team = static_cast<std::size_t>(teams[i]);
-        if (tap && tap->image && team < teamHitSprites.size()) tap->image->sprite = teamHitSprites[team];
+        if (tap && tap->image && team < teamHitSprites.size())
+            tap->image->sprite = teamHitSprites[team];
     }
     const bool ai = gameMode() == GameMode::AIPlayer;
     const std::vector<std::string> sides =

@@ -29,7 +29,7 @@ enum class GameMode : std::int32_t { LocalPlayer = 0, AIPlayer = 1, MultiPlayer 
 inline constexpr int kTeamCount = 8;
 // Keys of the team names in the text table, by team id.
 inline constexpr std::array<std::string_view, kTeamCount> kTeamNameKeys = {
-    "chennaiTeamName", "delhiTeamName",     "kolkataTeamName",  "punjabTeamName",
+    "chennaiTeamName", "delhiTeamName",     "kolkataTeamName",   "punjabTeamName",
     "mumbaiTeamName",  "rajasthanTeamName", "bangaloreTeamName", "hyderabadTeamName"};
 
 // Which keys the second person of a game with a local mode uses, in the current language.

@@ -46,11 +46,16 @@ std::string teamName(const shell::game_utility* launch, int teamId) {
 void recordStanding(engine::App& app, int yourTeam, int oppTeam, RallyonResult result) {
     engine::StoredSettings& settings = engine::storedSettings(app);
     auto add = [&](int team, int points) {
-        if (validTeam(team)) settings.setInt(pointsKey(team), settings.getInt(pointsKey(team)) + points);
+        if (validTeam(team))
+            settings.setInt(pointsKey(team), settings.getInt(pointsKey(team)) + points);
     };
     switch (result) {
-        case RallyonResult::win: add(yourTeam, 3); break;
-        case RallyonResult::lost: add(oppTeam, 3); break;
+        case RallyonResult::win:
+            add(yourTeam, 3);
+            break;
+        case RallyonResult::lost:
+            add(oppTeam, 3);
+            break;
         case RallyonResult::tie:
             add(yourTeam, 1);
             add(oppTeam, 1);
@@ -64,8 +69,9 @@ std::vector<TeamStanding> readStandings(engine::App& app) {
     std::vector<TeamStanding> standings;
     for (int team = 0; team < kTeamCount; ++team)
         standings.push_back({team, settings.getInt(pointsKey(team))});
-    std::stable_sort(standings.begin(), standings.end(),
-                     [](const TeamStanding& a, const TeamStanding& b) { return a.points > b.points; });
+    std::stable_sort(
+        standings.begin(), standings.end(),
+        [](const TeamStanding& a, const TeamStanding& b) { return a.points > b.points; });
     return standings;
 }
 
@@ -111,7 +117,8 @@ std::string RallyonUtility::getRandomOppName() const {
     engine::Random& random = app().random();
     if (random.range(0, 10) >= 4) return std::to_string(random.range(1111, 9999)) + "XXXX";
     if (BotNames.empty()) return std::to_string(random.range(111, 999));
-    const std::string& name = BotNames[static_cast<std::size_t>(random.range(0, int(BotNames.size())))];
+    const std::string& name =
+        BotNames[static_cast<std::size_t>(random.range(0, int(BotNames.size())))];
     return name + std::to_string(random.range(111, 999));
 }
 
@@ -160,17 +167,19 @@ void RallyonUtility::openAlert(std::string_view status, std::string_view title,
 
 const std::vector<std::string>& defaultBotNames() {
     static const std::vector<std::string> names = {
-        "Aarav",  "Vivaan", "Aditya", "Vihaan", "Arjun",  "Sai",    "Reyansh", "Ayaan",  "Krishna",
-        "Ishaan", "Shaurya", "Atharv", "Advik", "Pranav", "Advaith", "Dhruv",  "Kabir",  "Ritvik",
-        "Aarush", "Kayan",  "Darsh",  "Veer",   "Rudra",  "Yash",   "Rohan",   "Kunal",  "Neel",
-        "Om",     "Parth",  "Manav",  "Dev",    "Harsh",  "Jay",    "Karan",   "Laksh",  "Mihir",
-        "Nakul",  "Ojas",   "Rahul",  "Samar",  "Tanay",  "Uday",   "Varun",   "Ved",    "Yuvan",
-        "Zayan",  "Aanya",  "Diya",   "Saanvi", "Ananya", "Aadhya", "Pari",    "Anika",  "Navya",
-        "Myra",   "Sara",   "Ira",    "Riya",   "Kiara",  "Avni",   "Meera",   "Tara",   "Isha",
-        "Nisha",  "Pooja",  "Priya",  "Sneha",  "Kavya",  "Anvi",   "Jiya",    "Mahi",   "Nitya",
-        "Rhea",   "Siya",   "Tanvi",  "Vanya",  "Zara",   "Amit",   "Vikas",   "Sumit",  "Ravi",
-        "Ajay",   "Vijay",  "Sanjay", "Deepak", "Gaurav", "Nikhil", "Rohit",   "Sachin", "Virat",
-        "Arjun",  "Rohan",  "Dev",    "Riya",   "Isha",   "Karan",  "Veer"};
+        "Aarav",   "Vivaan", "Aditya",  "Vihaan", "Arjun",  "Sai",    "Reyansh", "Ayaan",
+        "Krishna", "Ishaan", "Shaurya", "Atharv", "Advik",  "Pranav", "Advaith", "Dhruv",
+        "Kabir",   "Ritvik", "Aarush",  "Kayan",  "Darsh",  "Veer",   "Rudra",   "Yash",
+        "Rohan",   "Kunal",  "Neel",    "Om",     "Parth",  "Manav",  "Dev",     "Harsh",
+        "Jay",     "Karan",  "Laksh",   "Mihir",  "Nakul",  "Ojas",   "Rahul",   "Samar",
+        "Tanay",   "Uday",   "Varun",   "Ved",    "Yuvan",  "Zayan",  "Aanya",   "Diya",
+        "Saanvi",  "Ananya", "Aadhya",  "Pari",   "Anika",  "Navya",  "Myra",    "Sara",
+        "Ira",     "Riya",   "Kiara",   "Avni",   "Meera",  "Tara",   "Isha",    "Nisha",
+        "Pooja",   "Priya",  "Sneha",   "Kavya",  "Anvi",   "Jiya",   "Mahi",    "Nitya",
+        "Rhea",    "Siya",   "Tanvi",   "Vanya",  "Zara",   "Amit",   "Vikas",   "Sumit",
+        "Ravi",    "Ajay",   "Vijay",   "Sanjay", "Deepak", "Gaurav", "Nikhil",  "Rohit",
+        "Sachin",  "Virat",  "Arjun",   "Rohan",  "Dev",    "Riya",   "Isha",    "Karan",
+        "Veer"};
     return names;
 }
 

@@ -13,7 +13,9 @@ constexpr int kRunClips = 8;
 
 void Tindle_GrabberCell::initGrab(int value) {
     run = value;
-    const std::size_t picture = value == kWicket ? 0 : value == 6 ? 5 : static_cast<std::size_t>(value);
+    const std::size_t picture = value == kWicket ? 0
+                                : value == 6     ? 5
+                                                 : static_cast<std::size_t>(value);
     if (runImg && picture < runSprites.size()) runImg->sprite = runSprites[picture];
 }
 
@@ -148,7 +150,8 @@ void Tindle_UI::spawnFigure(const std::string& path, const char* name, int team)
     made->setName(name);
     const auto picture = static_cast<std::size_t>(team);
     if (picture >= youPlayerSprites.size()) return;
-    if (auto* figure = made->getComponent<Tindle_PlayerMovement>(); figure && figure->_playerUniform)
+    if (auto* figure = made->getComponent<Tindle_PlayerMovement>();
+        figure && figure->_playerUniform)
         figure->_playerUniform->sprite = youPlayerSprites[picture];
     if (auto* ai = made->getComponent<Tindle_AiScript>(); ai && ai->picture)
         ai->picture->sprite = youPlayerSprites[picture];

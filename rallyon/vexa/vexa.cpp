@@ -51,7 +51,8 @@ void Vexa_AiScript::fixedUpdate() {
             isFirstTimeInOpponentsHalf = false;
             offsetXFromTarget = random.range(-1.0f, 1.0f);
         }
-        const float x = std::clamp(at.x + offsetXFromTarget, playerBoundary.Left, playerBoundary.Right);
+        const float x =
+            std::clamp(at.x + offsetXFromTarget, playerBoundary.Left, playerBoundary.Right);
         targetPosition = {x, startingPosition.y};
         speed = MaxMovementSpeed * random.range(0.5f, 1.5f);
     } else {
@@ -109,7 +110,8 @@ void Vexa_UI::spawn(const std::string& path, const char* name, int team) {
     const auto& circle = _teamCircles[static_cast<std::size_t>(team)];
     if (auto* striker = made->getComponent<Vexa_PlayerMovement>(); striker && striker->_playerBat)
         striker->_playerBat->sprite = circle;
-    if (auto* ai = made->getComponent<Vexa_AiScript>(); ai && ai->picture) ai->picture->sprite = circle;
+    if (auto* ai = made->getComponent<Vexa_AiScript>(); ai && ai->picture)
+        ai->picture->sprite = circle;
 }
 
 void Vexa_UI::InitPlayers() {

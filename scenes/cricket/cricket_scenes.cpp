@@ -78,12 +78,12 @@ protected:
         // The swipe area is the batter's control: each swipe lifted names its side's shot, so
         // where the ball is at that moment times the hit, and swings him.
         if (cricket::Flick* swipe = game_->gesture()) {
-            swipe->onRelease = [game = Ref<cricket_gameUIController>(*game_)](
-                                   const cricket::Flick& played) {
-                if (!game) return;
-                game->onHitTheBallClick(played.isOffSide() ? "offside" : "legside");
-                game->swingAt(played);
-            };
+            swipe->onRelease =
+                [game = Ref<cricket_gameUIController>(*game_)](const cricket::Flick& played) {
+                    if (!game) return;
+                    game->onHitTheBallClick(played.isOffSide() ? "offside" : "legside");
+                    game->swingAt(played);
+                };
         }
         if (!challenge) buildIntro(app, *parts.stage);
     }

@@ -192,8 +192,8 @@ quiz::QAnswer answerSlot(App& app, Transform& stage, quiz_gameUIController& game
         if (self) self->OnAnswerClick(slot);
     };
     Transform& at = parts.object->transform();
-    static const engine::Sprite chosenFace = answerFace(
-        "quiz.chosen", kit::palette::kGold, Color::fromBytes(70, 150, 255), kChosenFace);
+    static const engine::Sprite chosenFace =
+        answerFace("quiz.chosen", kit::palette::kGold, Color::fromBytes(70, 150, 255), kChosenFace);
     static const engine::Sprite rightFace =
         answerFace("quiz.rightAnswer", Color::white(), Color::fromBytes(76, 204, 110), kRight);
     // Under the letter and the text; the right answer's face over the chosen one.

@@ -15,14 +15,14 @@ using engine::Vec2;
 constexpr float kPi = 3.14159265f;
 
 const std::array<TeamColors, 8> kTeams = {{
-    {Color::fromBytes(250, 200, 30), Color::fromBytes(20, 60, 150)},    // Chennai
-    {Color::fromBytes(30, 90, 200), Color::fromBytes(220, 40, 50)},     // Delhi
-    {Color::fromBytes(90, 40, 150), Color::fromBytes(230, 180, 60)},    // Kolkata
-    {Color::fromBytes(210, 30, 40), Color::fromBytes(200, 200, 210)},   // Punjab
-    {Color::fromBytes(20, 80, 170), Color::fromBytes(240, 190, 40)},    // Mumbai
-    {Color::fromBytes(235, 70, 150), Color::fromBytes(30, 50, 130)},    // Rajasthan
-    {Color::fromBytes(200, 20, 30), Color::fromBytes(30, 30, 30)},      // Bangalore
-    {Color::fromBytes(245, 120, 20), Color::fromBytes(25, 25, 25)},     // Hyderabad
+    {Color::fromBytes(250, 200, 30), Color::fromBytes(20, 60, 150)},   // Chennai
+    {Color::fromBytes(30, 90, 200), Color::fromBytes(220, 40, 50)},    // Delhi
+    {Color::fromBytes(90, 40, 150), Color::fromBytes(230, 180, 60)},   // Kolkata
+    {Color::fromBytes(210, 30, 40), Color::fromBytes(200, 200, 210)},  // Punjab
+    {Color::fromBytes(20, 80, 170), Color::fromBytes(240, 190, 40)},   // Mumbai
+    {Color::fromBytes(235, 70, 150), Color::fromBytes(30, 50, 130)},   // Rajasthan
+    {Color::fromBytes(200, 20, 30), Color::fromBytes(30, 30, 30)},     // Bangalore
+    {Color::fromBytes(245, 120, 20), Color::fromBytes(25, 25, 25)},    // Hyderabad
 }};
 
 const Color kWhite = Color::white();
@@ -39,7 +39,9 @@ Color over(Color below, Color above, float amount) {
     const float a = above.a * amount;
     const float outA = a + below.a * (1 - a);
     if (outA <= 0) return kClear;
-    auto mix = [&](float top, float bottom) { return (top * a + bottom * below.a * (1 - a)) / outA; };
+    auto mix = [&](float top, float bottom) {
+        return (top * a + bottom * below.a * (1 - a)) / outA;
+    };
     return {mix(above.r, below.r), mix(above.g, below.g), mix(above.b, below.b), outA};
 }
 
@@ -76,30 +78,54 @@ std::vector<Vec2> star(int n, float outer, float inner) {
 // The team's emblem at p (centred, [-1, 1] across the badge's inner disc, y down).
 bool emblem(int team, Vec2 p) {
     switch (team) {
-        case 0: return inPolygon(p, star(5, 0.8f, 0.34f));
-        case 1: return inPolygon(p, {{0, -0.85f}, {0.3f, -0.1f}, {-0.05f, 0.0f}, {0.2f, 0.85f},
-                                     {-0.35f, 0.05f}, {0.0f, -0.05f}, {-0.25f, -0.85f}});
-        case 2: return inPolygon(p, {{-0.7f, 0.5f}, {-0.7f, -0.45f}, {-0.35f, 0.0f}, {0, -0.6f},
-                                     {0.35f, 0.0f}, {0.7f, -0.45f}, {0.7f, 0.5f}});
-        case 3: return (std::abs(p.x - p.y) < 0.22f || std::abs(p.x + p.y) < 0.22f) &&
-                       std::abs(p.x) < 0.7f;
+        case 0:
+            return inPolygon(p, star(5, 0.8f, 0.34f));
+        case 1:
+            return inPolygon(p, {{0, -0.85f},
+                                 {0.3f, -0.1f},
+                                 {-0.05f, 0.0f},
+                                 {0.2f, 0.85f},
+                                 {-0.35f, 0.05f},
+                                 {0.0f, -0.05f},
+                                 {-0.25f, -0.85f}});
+        case 2:
+            return inPolygon(p, {{-0.7f, 0.5f},
+                                 {-0.7f, -0.45f},
+                                 {-0.35f, 0.0f},
+                                 {0, -0.6f},
+                                 {0.35f, 0.0f},
+                                 {0.7f, -0.45f},
+                                 {0.7f, 0.5f}});
+        case 3:
+            return (std::abs(p.x - p.y) < 0.22f || std::abs(p.x + p.y) < 0.22f) &&
+                   std::abs(p.x) < 0.7f;
         case 4: {
             const float r = glm::length(p);
             const float a = std::atan2(p.y, p.x);
             return r < 0.38f || (r < 0.8f && r > 0.48f && std::cos(a * 8) > 0.55f);
         }
-        case 5: return std::abs(std::fmod(p.y + 0.25f * std::sin(p.x * 5) + 2.0f, 0.5f) - 0.25f) <
-                           0.1f &&
-                       glm::length(p) < 0.75f;
-        case 6: return inPolygon(p, {{-0.7f, -0.6f}, {0, 0.1f}, {0.7f, -0.6f}, {0.7f, -0.2f},
-                                     {0, 0.5f}, {-0.7f, -0.2f}}) ||
-                       inPolygon(p, {{-0.7f, 0.0f}, {0, 0.7f}, {0.7f, 0.0f}, {0.7f, 0.3f},
-                                     {0, 0.95f}, {-0.7f, 0.3f}});
+        case 5:
+            return std::abs(std::fmod(p.y + 0.25f * std::sin(p.x * 5) + 2.0f, 0.5f) - 0.25f) <
+                       0.1f &&
+                   glm::length(p) < 0.75f;
+        case 6:
+            return inPolygon(p, {{-0.7f, -0.6f},
+                                 {0, 0.1f},
+                                 {0.7f, -0.6f},
+                                 {0.7f, -0.2f},
+                                 {0, 0.5f},
+                                 {-0.7f, -0.2f}}) ||
+                   inPolygon(p, {{-0.7f, 0.0f},
+                                 {0, 0.7f},
+                                 {0.7f, 0.0f},
+                                 {0.7f, 0.3f},
+                                 {0, 0.95f},
+                                 {-0.7f, 0.3f}});
         default: {
             const Vec2 q = p - Vec2(0, 0.2f);
-            const bool drop = glm::length(q) < 0.55f ||
-                              (p.y < 0.2f && p.y > -0.85f &&
-                               std::abs(p.x) < 0.55f * (p.y + 0.85f) / 1.05f);
+            const bool drop =
+                glm::length(q) < 0.55f ||
+                (p.y < 0.2f && p.y > -0.85f && std::abs(p.x) < 0.55f * (p.y + 0.85f) / 1.05f);
             return drop && !(glm::length(p - Vec2(0, 0.35f)) < 0.22f);
         }
     }
@@ -127,16 +153,23 @@ Stroke arc(Vec2 centre, Vec2 radius, float from, float to, Stroke line = {}) {
 // size, where a grid of squares showed its steps.
 std::vector<Stroke> digitStrokes(int digit) {
     switch (digit) {
-        case 1: return {{{-3, -4.5f}, {0.5f, -7}, {0.5f, 7}}, {{-3, 7}, {4, 7}}};
+        case 1:
+            return {{{-3, -4.5f}, {0.5f, -7}, {0.5f, 7}}, {{-3, 7}, {4, 7}}};
         case 2: {
             Stroke line = arc({0, -3}, {4.2f, 4}, 200, 380);
             line.insert(line.end(), {{-4.5f, 7}, {4.5f, 7}});
             return {line};
         }
-        case 3: return {arc({0, 3.3f}, {4.3f, 3.5f}, -90, 145, arc({0, -3.6f}, {3.9f, 3.4f}, 215, 450))};
-        case 4: return {{{2.5f, 7}, {2.5f, -7}, {-5, 3}, {5, 3}}};
-        case 6: return {arc({0, 2.6f}, {4.3f, 4.2f}, 0, 360), arc({4.5f, 2.6f}, {8.8f, 9.2f}, 263, 180)};
-        default: return {};
+        case 3:
+            return {
+                arc({0, 3.3f}, {4.3f, 3.5f}, -90, 145, arc({0, -3.6f}, {3.9f, 3.4f}, 215, 450))};
+        case 4:
+            return {{{2.5f, 7}, {2.5f, -7}, {-5, 3}, {5, 3}}};
+        case 6:
+            return {arc({0, 2.6f}, {4.3f, 4.2f}, 0, 360),
+                    arc({4.5f, 2.6f}, {8.8f, 9.2f}, 263, 180)};
+        default:
+            return {};
     }
 }
 
@@ -167,8 +200,10 @@ Color stumpsPixel(Vec2 p, bool knocked) {
         const Vec2 q = {p.x - 22 * static_cast<float>(i) - lean * (p.y - 120), p.y};
         out = over(out, wood, coverage(box(q, {64, 70}, {5, 50}, 3)));
     }
-    if (!knocked) out = over(out, Color::fromBytes(200, 60, 40), coverage(box(p, {64, 18}, {32, 4}, 2)));
-    else out = over(out, Color::fromBytes(200, 60, 40), coverage(box(p, {100, 12}, {14, 4}, 2)));
+    if (!knocked)
+        out = over(out, Color::fromBytes(200, 60, 40), coverage(box(p, {64, 18}, {32, 4}, 2)));
+    else
+        out = over(out, Color::fromBytes(200, 60, 40), coverage(box(p, {100, 12}, {14, 4}, 2)));
     return out;
 }
 
@@ -219,7 +254,8 @@ SpritePtr teamDisc(int teamId) {
         const TeamColors& c = teamColors(teamId);
         return paint("disc", 128, 128, [&](int x, int y) {
             const Vec2 p{x + 0.5f, y + 0.5f};
-            Color out = over(kClear, Color::fromBytes(0, 0, 0, 90), coverage(circle(p, {66, 68}, 60)));
+            Color out =
+                over(kClear, Color::fromBytes(0, 0, 0, 90), coverage(circle(p, {66, 68}, 60)));
             out = over(out, c.second, coverage(circle(p, {64, 64}, 60)));
             out = over(out, c.main, coverage(circle(p, {64, 64}, 48)));
             out = over(out, Color{1, 1, 1, 0.35f}, coverage(circle(p, {52, 50}, 18)));
@@ -234,11 +270,13 @@ SpritePtr teamFigure(int teamId) {
         const TeamColors& c = teamColors(teamId);
         return paint("figure", 128, 128, [&](int x, int y) {
             const Vec2 p{x + 0.5f, y + 0.5f};
-            Color out = over(kClear, Color::fromBytes(0, 0, 0, 80), coverage(circle(p, {66, 70}, 56)));
+            Color out =
+                over(kClear, Color::fromBytes(0, 0, 0, 80), coverage(circle(p, {66, 70}, 56)));
             // Shoulders as a wide capsule, a stripe of the second colour, the head on top.
             out = over(out, c.main, coverage(box(p, {64, 64}, {54, 30}, 28)));
-            out = over(out, c.second, coverage(box(p, {64, 64}, {54, 6}, 3)) *
-                                          (box(p, {64, 64}, {54, 30}, 28) < 0 ? 1.0f : 0.0f));
+            out = over(out, c.second,
+                       coverage(box(p, {64, 64}, {54, 6}, 3)) *
+                           (box(p, {64, 64}, {54, 30}, 28) < 0 ? 1.0f : 0.0f));
             out = over(out, c.second, coverage(circle(p, {64, 64}, 28)));
             out = over(out, kSkin, coverage(circle(p, {64, 64}, 23)));
             out = over(out, Color::fromBytes(40, 30, 25), coverage(circle(p, {64, 58}, 17)));
@@ -252,12 +290,13 @@ SpritePtr tapButton(int teamId) {
         const TeamColors& c = teamColors(teamId);
         return paint("tap", 192, 192, [&](int x, int y) {
             const Vec2 p{x + 0.5f, y + 0.5f};
-            Color out = over(kClear, Color::fromBytes(0, 0, 0, 110), coverage(circle(p, {96, 102}, 90)));
+            Color out =
+                over(kClear, Color::fromBytes(0, 0, 0, 110), coverage(circle(p, {96, 102}, 90)));
             out = over(out, c.second, coverage(circle(p, {96, 96}, 90)));
             out = over(out, c.main, coverage(circle(p, {96, 96}, 76)));
             // An upward chevron: the shove.
-            const bool chevron = inPolygon(p, {{56, 118}, {96, 70}, {136, 118}, {136, 140},
-                                              {96, 94}, {56, 140}});
+            const bool chevron =
+                inPolygon(p, {{56, 118}, {96, 70}, {136, 118}, {136, 140}, {96, 94}, {56, 140}});
             if (chevron) out = over(out, kWhite, 1);
             return out;
         });
@@ -266,14 +305,15 @@ SpritePtr tapButton(int teamId) {
 
 SpritePtr runToken(int run) {
     return cached("token" + std::to_string(run), [run] {
-        const Color fill = run < 0   ? Color::fromBytes(200, 30, 40)
+        const Color fill = run < 0    ? Color::fromBytes(200, 30, 40)
                            : run == 6 ? Color::fromBytes(120, 40, 170)
                            : run == 4 ? Color::fromBytes(20, 120, 200)
                                       : Color::fromBytes(30, 150, 80);
         const std::vector<Stroke> strokes = digitStrokes(run);
         return paint("token", 96, 96, [&](int x, int y) {
             const Vec2 p{x + 0.5f, y + 0.5f};
-            Color out = over(kClear, Color::fromBytes(0, 0, 0, 90), coverage(circle(p, {49, 51}, 44)));
+            Color out =
+                over(kClear, Color::fromBytes(0, 0, 0, 90), coverage(circle(p, {49, 51}, 44)));
             out = over(out, kWhite, coverage(circle(p, {48, 48}, 44)));
             out = over(out, fill, coverage(circle(p, {48, 48}, 38)));
             if (run < 0) {
@@ -298,9 +338,12 @@ SpritePtr wrestlingRing(float matRadius, float apron) {
         const Vec2 centre{kSize / 2.0f};
         return paint("wrestlingRing", kSize, kSize, [&](int x, int y) {
             const Vec2 p{x + 0.5f, y + 0.5f};
-            Color out = over(kClear, Color::fromBytes(214, 170, 110), coverage(circle(p, centre, kSize / 2.0f - 1)));
-            out = over(out, Color::fromBytes(236, 204, 150), coverage(circle(p, centre, matRadius * perUnit)));
-            const float line = std::abs(circle(p, centre, 0.95f * matRadius * perUnit)) - 0.09f * perUnit;
+            Color out = over(kClear, Color::fromBytes(214, 170, 110),
+                             coverage(circle(p, centre, kSize / 2.0f - 1)));
+            out = over(out, Color::fromBytes(236, 204, 150),
+                       coverage(circle(p, centre, matRadius * perUnit)));
+            const float line =
+                std::abs(circle(p, centre, 0.95f * matRadius * perUnit)) - 0.09f * perUnit;
             return over(out, Color::fromBytes(150, 40, 40), coverage(line));
         });
     });
@@ -317,7 +360,8 @@ SpritePtr stumps(bool knockedOver) {
 SpritePtr roundedBox() {
     return cached("rounded", [] {
         return paint("rounded", 96, 96, [](int x, int y) {
-            return over(kClear, kWhite, coverage(box({x + 0.5f, y + 0.5f}, {48, 48}, {47, 47}, 26)));
+            return over(kClear, kWhite,
+                        coverage(box({x + 0.5f, y + 0.5f}, {48, 48}, {47, 47}, 26)));
         });
     });
 }
@@ -353,7 +397,8 @@ SpritePtr resultBadge(int result) {
                 out = over(out, gold, coverage(std::abs(circle(p, {152, 62}, 20)) - 5));
                 out = over(out, gold, coverage(box(p, {96, 124}, {10, 22})));
                 out = over(out, gold, coverage(box(p, {96, 156}, {42, 11}, 4)));
-                if (inPolygon((p - Vec2(96, 68)) / 24.0f, star(5, 1, 0.42f))) out = over(out, kWhite, 1);
+                if (inPolygon((p - Vec2(96, 68)) / 24.0f, star(5, 1, 0.42f)))
+                    out = over(out, kWhite, 1);
             } else if (result == 1) {
                 out = over(out, grey, coverage(circle(p, {96, 96}, 80)));
                 const Vec2 q = p - Vec2(96);

@@ -24,11 +24,11 @@ using Painter = std::function<engine::Color(int x, int y)>;
 SpritePtr paint(const std::string& name, int width, int height, const Painter& painter);
 
 // Each picture is painted once per process.
-SpritePtr teamLogo(int teamId);     // a round badge with the team's emblem
-SpritePtr teamDisc(int teamId);     // a striker or wrestler seen from above
-SpritePtr teamFigure(int teamId);   // a player figure seen from above, in the team's kit
-SpritePtr tapButton(int teamId);    // Mupo's big round tap button
-SpritePtr runToken(int run);        // -1 the wicket, else the run number on a ball
+SpritePtr teamLogo(int teamId);    // a round badge with the team's emblem
+SpritePtr teamDisc(int teamId);    // a striker or wrestler seen from above
+SpritePtr teamFigure(int teamId);  // a player figure seen from above, in the team's kit
+SpritePtr tapButton(int teamId);   // Mupo's big round tap button
+SpritePtr runToken(int run);       // -1 the wicket, else the run number on a ball
 SpritePtr stumps(bool knockedOver);
 // Mupo's ring from above: the apron around a mat of `matRadius` and its red circle (units).
 SpritePtr wrestlingRing(float matRadius, float apron);

@@ -69,7 +69,8 @@ Button button(App& app, const std::string& name, Transform& parent, Vec2 at, Vec
     parts.button->onClick = std::move(onClick);
     // Big enough to read on a small phone, however wide the word.
     const int readable = static_cast<int>(std::min(size.y * 0.4f, 52.0f));
-    if (parts.caption->resizeTextMaxSize < readable) parts.caption->fontSize = parts.caption->resizeTextMaxSize = readable;
+    if (parts.caption->resizeTextMaxSize < readable)
+        parts.caption->fontSize = parts.caption->resizeTextMaxSize = readable;
     return {*parts.button, *parts.object->getComponent<engine::Image>(), *parts.caption};
 }
 
@@ -86,8 +87,8 @@ std::shared_ptr<const engine::AudioClip> clip(App& app, const std::string& file)
     auto found = clips.loaded.find(file);
     if (found != clips.loaded.end()) return found->second;
     engine::sound::Probed probed = engine::sound::load(clips.folder + "/sounds/" + file);
-    auto made = probed.ok() ? std::make_shared<const engine::AudioClip>(std::move(probed.clip))
-                            : nullptr;
+    auto made =
+        probed.ok() ? std::make_shared<const engine::AudioClip>(std::move(probed.clip)) : nullptr;
     if (!made) app.log().warning("rallyon: no sound " + file);
     return clips.loaded.emplace(file, made).first->second;
 }
@@ -170,7 +171,8 @@ GameObject& boundsHolder(App& app, const std::string& name, float up, float down
                          float right) {
     GameObject& holder = app.createObject(name);
     const Vec3 points[4] = {{0, up, 0}, {0, down, 0}, {left, 0, 0}, {right, 0, 0}};
-    for (const Vec3& at : points) app.createObject("edge", &holder.transform()).transform().setPosition(at);
+    for (const Vec3& at : points)
+        app.createObject("edge", &holder.transform()).transform().setPosition(at);
     return holder;
 }
 
@@ -192,7 +194,8 @@ void goalTable(App& app, Vec2 half, float goalHalfWidth, float goalDepth, float 
                Color goalColor) {
     constexpr float kThick = 0.4f;
     for (float side : {-1.0f, 1.0f}) {
-        wall(app, "wall", {side * (half.x + kThick / 2), 0}, {kThick, 2 * half.y + 2 * kThick}, bounce, rim);
+        wall(app, "wall", {side * (half.x + kThick / 2), 0}, {kThick, 2 * half.y + 2 * kThick},
+             bounce, rim);
         const float width = half.x - goalHalfWidth;
         for (float end : {-1.0f, 1.0f})
             wall(app, "end", {end * (goalHalfWidth + width / 2), side * (half.y + kThick / 2)},
@@ -231,7 +234,8 @@ GameObject& sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, 
     auto& shade = bar.addComponent<engine::Image>();
     shade.color = Color{0.04f, 0.06f, 0.14f, 0.82f};
     shade.raycastTarget = false;
-    GameObject& frameRing = widget(app, "pictureRing", bar.transform(), {at.picture, 0}, {136, 136});
+    GameObject& frameRing =
+        widget(app, "pictureRing", bar.transform(), {at.picture, 0}, {136, 136});
     auto& ringImage = frameRing.addComponent<engine::Image>();
     ringImage.sprite = *rallyon_art::dot();
     ringImage.color = kAccent;
@@ -252,10 +256,9 @@ GameObject& sideBar(App& app, rallyon::MiniGameFrame& frame, Transform& canvas, 
     const int team = side == 0 ? frame.yourTeam() : frame.oppTeam();
     picture(app, "logo", bar.transform(), {at.logo, -34}, {56, 56}, rallyon_art::teamLogo(team));
     const float teamWidth = kScoreX - 90 - at.team;
-    engine::Text& city = label(app, "team", bar.transform(), {at.team + teamWidth / 2, -34},
-                               {teamWidth, 50}, 34,
-                               rallyon::teamName(shell::game_utility::Inst, team),
-                               Color::fromBytes(190, 200, 225));
+    engine::Text& city =
+        label(app, "team", bar.transform(), {at.team + teamWidth / 2, -34}, {teamWidth, 50}, 34,
+              rallyon::teamName(shell::game_utility::Inst, team), Color::fromBytes(190, 200, 225));
     city.alignment = engine::TextAnchor::MiddleLeft;
     engine::Text& score =
         label(app, "score", bar.transform(), {kScoreX, 0}, {180, 110}, kScoreFont, "0", kAccent);

@@ -82,8 +82,7 @@ engine::Camera& camera2d(App& app, Color background);
 engine::SpriteRenderer& sprite(App& app, GameObject& owner, const rallyon_art::SpritePtr& picture,
                                float size, int order, Vec3 offset = Vec3(0));
 // A flat coloured rectangle in the world.
-engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Color color,
-                           int order);
+engine::MeshRenderer& quad(App& app, Transform* parent, Vec3 at, Vec2 size, Color color, int order);
 
 // Grass over the whole screen in mown stripes 1.6 units wide, behind everything on it.
 void stripedGrass(App& app, Color base, Color stripe);

@@ -37,8 +37,10 @@ void registerBall(App& app) {
         auto& move = ball.addComponent<rallyon::Darro_BallMovement>();
         move.body = rb;
         move.movementSpeed = kDarro.dragSpeed;
-        sprite(a, ball, rallyon_art::dot(), 2 * kDarro.ballRadius, 6).color = Color::fromBytes(200, 30, 40);
-        sprite(a, ball, rallyon_art::ring(), 2 * kDarro.ballRadius * 0.8f, 7).color = Color{1, 1, 1, 0.7f};
+        sprite(a, ball, rallyon_art::dot(), 2 * kDarro.ballRadius, 6).color =
+            Color::fromBytes(200, 30, 40);
+        sprite(a, ball, rallyon_art::ring(), 2 * kDarro.ballRadius * 0.8f, 7).color =
+            Color{1, 1, 1, 0.7f};
         return ball;
     });
 }
@@ -81,7 +83,8 @@ void buildPitch(App& app, rallyon::Darro_UI& ui, rallyon::Darro_AiScript& ai) {
             GameObject* spot = &spots;
             if (row != 0 || col != 0) {
                 spot = &app.createObject("spot", &spots.transform());
-                spot->transform().setLocalPosition({col * kDarro.spotSpacing.x, row * kDarro.spotSpacing.y, 0});
+                spot->transform().setLocalPosition(
+                    {col * kDarro.spotSpacing.x, row * kDarro.spotSpacing.y, 0});
             }
             // The spot's ring lies outside the holder: every object below it is a spot.
             GameObject& mark = app.createObject("mark");
@@ -97,13 +100,15 @@ void buildDarro(App& app) {
     // player's to take for a second.
     auto& ai = app.createObject("Darro_AiScript").addComponent<rallyon::Darro_AiScript>();
     ai.difficulty = aiDifficulty(kDarro.difficulty);
-    auto& balls = app.createObject("Darro_BallController").addComponent<rallyon::Darro_BallController>();
+    auto& balls =
+        app.createObject("Darro_BallController").addComponent<rallyon::Darro_BallController>();
     balls.ballTemplate = kBall;
     GameObject& screen = app.createObject("Darro_UI");
     auto& ui = screen.addComponent<rallyon::Darro_UI>();
     buildPitch(app, ui, ai);
     ui._stumpSFX = sound(app, screen, "stumps_1.wav", false);
-    ui.stumpoutClips = {clip(app, "stumps_1.wav"), clip(app, "stumps_2.wav"), clip(app, "stumps_3.wav")};
+    ui.stumpoutClips = {clip(app, "stumps_1.wav"), clip(app, "stumps_2.wav"),
+                        clip(app, "stumps_3.wav")};
     buildHud(app, ui, "music_game.ogg");
 }
 

@@ -41,7 +41,8 @@ void rod(App& app, const RodPlan& plan) {
          Color::fromBytes(170, 175, 185), 2);
     const float spacing = 2.6f;
     for (int i = 0; i < plan.figures; ++i) {
-        const float x = (static_cast<float>(i) - static_cast<float>(plan.figures - 1) / 2) * spacing;
+        const float x =
+            (static_cast<float>(i) - static_cast<float>(plan.figures - 1) / 2) * spacing;
         GameObject& figure = app.createObject("figure", &line.transform());
         figure.setTag(plan.mine ? "p1" : "p2");
         figure.transform().setLocalPosition({x, 0, 0});
@@ -56,7 +57,8 @@ void rod(App& app, const RodPlan& plan) {
         player.speed = kKolbo.figureSpeed;
         player._playerBat = sprite(app, figure, nullptr, 1.1f, 5);
         player._playerBat->pixelsPerUnit = 128 / 1.1f;
-        player._playerBat->gameObject().transform().setLocalEulerAngles({0, 0, plan.mine ? 0.0f : 180.0f});
+        player._playerBat->gameObject().transform().setLocalEulerAngles(
+            {0, 0, plan.mine ? 0.0f : 180.0f});
     }
     line.addComponent<rallyon::Kolbo_Rod>().travel = plan.figures == 1 ? kKolbo.keeperTravel : 1.6f;
 }
@@ -101,7 +103,8 @@ void buildBall(App& app) {
     trail.startColor = Color{1, 1, 1, 0.5f};
     trail.sortingOrder = 5;
     controller._trail = trail;
-    sprite(app, ball, rallyon_art::dot(), 2 * kKolbo.ballRadius, 7).color = Color::fromBytes(200, 30, 40);
+    sprite(app, ball, rallyon_art::dot(), 2 * kKolbo.ballRadius, 7).color =
+        Color::fromBytes(200, 30, 40);
 }
 
 // The player's strips: drags on them slide the rod of the same name.
@@ -131,7 +134,8 @@ void buildKolbo(App& app) {
     buildTable(app, ui);
     buildBall(app);
     ui._stumpSFX = sound(app, screen, "stumps_1.wav", false);
-    ui.stumpoutClips = {clip(app, "stumps_1.wav"), clip(app, "stumps_2.wav"), clip(app, "stumps_3.wav")};
+    ui.stumpoutClips = {clip(app, "stumps_1.wav"), clip(app, "stumps_2.wav"),
+                        clip(app, "stumps_3.wav")};
     buildStrips(app);
     buildHud(app, ui, "music_game.ogg");
 }

@@ -86,8 +86,8 @@ void buildRing(App& app) {
 
 rallyon::Mupo_TapButton& tapButton(App& app, Transform& stage, int side, int team) {
     const bool upper = side == 1;
-    GameObject& object = widget(app, upper ? "hitBtn1" : "hitBtn0", stage, {0, upper ? 590.0f : -600.0f},
-                                {320, 320});
+    GameObject& object = widget(app, upper ? "hitBtn1" : "hitBtn0", stage,
+                                {0, upper ? 590.0f : -600.0f}, {320, 320});
     auto& image = object.addComponent<engine::Image>();
     image.sprite = *rallyon_art::tapButton(team);
     object.transform().setLocalEulerAngles({0, 0, upper ? 180.0f : 0.0f});
@@ -107,7 +107,8 @@ void buildMupo(App& app) {
                   engine::Ref<rallyon::Mupo_TapButton>(tapButton(app, stage, 1, team(1)))};
     const bool local = state && state->_gameMode == rallyon::GameMode::LocalPlayer;
     ui.hitBtns[1]->gameObject().setActive(local);
-    for (int id = 0; id < rallyon::kTeamCount; ++id) ui.teamHitSprites.push_back(*rallyon_art::tapButton(id));
+    for (int id = 0; id < rallyon::kTeamCount; ++id)
+        ui.teamHitSprites.push_back(*rallyon_art::tapButton(id));
     ui.wrestlerTemplates = {kLower, kUpper};
     ui.aiWrestlerTemplate = kAi;
     ui.mupoGhantSFX = sound(app, screen, "ring_bell.wav", false);

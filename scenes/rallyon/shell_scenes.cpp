@@ -109,15 +109,15 @@ GameObject& chooseGame(App& app) {
     for (int index = 0; index < static_cast<int>(games.size()); ++index) {
         const rallyon::MiniGame& game = games[static_cast<std::size_t>(index)];
         const Vec2 at{0, 590.0f - pitch * static_cast<float>(index)};
-        Button card = button(app, game.title, root.transform(), at, {900, pitch - 25},
-                             Tone::Choice, "", [target, index] {
+        Button card = button(app, game.title, root.transform(), at, {900, pitch - 25}, Tone::Choice,
+                             "", [target, index] {
                                  if (target) target->onGameSelect(index);
                              });
         card.caption.gameObject().setActive(false);
         picture(app, "icon", card.face.transform(), {-330, 0}, {150, 150},
                 game.icon ? game.icon() : nullptr);
-        engine::Text& name = label(app, "name", card.face.transform(), {90, 0}, {600, 110}, 64,
-                                   game.title);
+        engine::Text& name =
+            label(app, "name", card.face.transform(), {90, 0}, {600, 110}, 64, game.title);
         name.fontStyle = engine::FontStyle::Bold;
         name.alignment = engine::TextAnchor::MiddleLeft;
         screen.pictures.push_back(card.face);
@@ -371,7 +371,8 @@ void buildLanding(App& app) {
                 rallyon_art::teamLogo(team));
     }
     // The name as the other games' title art: a ribbon 130 high whose middle is at 290.
-    shell::kit::TitleArt art{"Rallyon", "", shell::kit::palette::kGold, Color::fromBytes(24, 150, 90), {}};
+    shell::kit::TitleArt art{
+        "Rallyon", "", shell::kit::palette::kGold, Color::fromBytes(24, 150, 90), {}};
     shell::kit::titleArt(app, "title", canvas.transform(), {0, 174}, {540, 382}, art);
     captionIn(label(app, "subtitle", canvas.transform(), {0, 190}, {440, 60}, 40), "Team Battle",
               "टीम मुकाबला");

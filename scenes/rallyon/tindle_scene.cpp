@@ -43,12 +43,10 @@ GameObject& fingerFigure(App& app, float y, bool keyboard) {
 }
 
 void registerTemplates(App& app) {
-    app.registerTemplate(kFigure0, [](App& a) -> GameObject& {
-        return fingerFigure(a, -kTindle.startY, false);
-    });
-    app.registerTemplate(kFigure1, [](App& a) -> GameObject& {
-        return fingerFigure(a, kTindle.startY, true);
-    });
+    app.registerTemplate(
+        kFigure0, [](App& a) -> GameObject& { return fingerFigure(a, -kTindle.startY, false); });
+    app.registerTemplate(
+        kFigure1, [](App& a) -> GameObject& { return fingerFigure(a, kTindle.startY, true); });
     app.registerTemplate(kAiFigure, [](App& a) -> GameObject& {
         GameObject& body = figureBody(a, kTindle.startY);
         auto& ai = body.addComponent<rallyon::Tindle_AiScript>();
@@ -79,8 +77,10 @@ void registerTemplates(App& app) {
 std::vector<engine::Ref<GameObject>> buildField(App& app) {
     stripedGrass(app, Color::fromBytes(34, 120, 60), Color::fromBytes(40, 134, 68));
     const Vec2 edge = kTindle.half + Vec2(kTindle.figureRadius + 0.1f);
-    for (float y : {-edge.y, edge.y}) quad(app, nullptr, {0, y, 1}, {2 * edge.x, 0.07f}, Color::white(), 2);
-    for (float x : {-edge.x, edge.x}) quad(app, nullptr, {x, 0, 1}, {0.07f, 2 * edge.y}, Color::white(), 2);
+    for (float y : {-edge.y, edge.y})
+        quad(app, nullptr, {0, y, 1}, {2 * edge.x, 0.07f}, Color::white(), 2);
+    for (float x : {-edge.x, edge.x})
+        quad(app, nullptr, {x, 0, 1}, {0.07f, 2 * edge.y}, Color::white(), 2);
     const Vec2 h = kTindle.half;
     boundsHolder(app, "bondaryHolder", h.y, -h.y, -h.x, h.x);
     std::vector<engine::Ref<GameObject>> spots;
@@ -109,9 +109,11 @@ void buildTindle(App& app) {
     ui.aiFigureTemplate = kAiFigure;
     ui.tokenTemplate = kToken;
     ui.grabParent = app.createObject("grabParent").transform();
-    for (int team = 0; team < rallyon::kTeamCount; ++team) ui.youPlayerSprites.push_back(rallyon_art::teamFigure(team));
+    for (int team = 0; team < rallyon::kTeamCount; ++team)
+        ui.youPlayerSprites.push_back(rallyon_art::teamFigure(team));
     ui._sfx = sound(app, screen, "grab_1.wav", false);
-    for (int i = 1; i <= 8; ++i) ui._clips.push_back(clip(app, "grab_" + std::to_string(i) + ".wav"));
+    for (int i = 1; i <= 8; ++i)
+        ui._clips.push_back(clip(app, "grab_" + std::to_string(i) + ".wav"));
     ui._clips.push_back(clip(app, "grab_wicket.wav"));
     buildHud(app, ui, "music_game.ogg");
 }

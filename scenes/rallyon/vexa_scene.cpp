@@ -10,15 +10,15 @@ namespace {
 using namespace rallyon_kit;
 
 struct VexaValues {
-    Vec2 table{5.1f, 6.9f};   // half width and half length inside the walls
+    Vec2 table{5.1f, 6.9f};  // half width and half length inside the walls
     float goalHalfWidth = 1.7f;
     float strikerRadius = 0.6f;
     float ballRadius = 0.32f;
-    float strikerSpeed = 22;   // a finger's striker, units a second
+    float strikerSpeed = 22;  // a finger's striker, units a second
     // MaxMovementSpeed by difficulty.
     std::array<float, 3> aiSpeed{3.0f, 5.0f, 8.0f};
     int difficulty = 0;
-    float aiLine = 5.3f;       // the AI's starting line
+    float aiLine = 5.3f;  // the AI's starting line
     float ballBounce = 0.9f;
     // Little drag, so that a ball slows but does not come to rest in a half where only one
     // side can reach it; each rally's ball starts somewhere along the centre line, not in
@@ -61,7 +61,8 @@ void registerTemplates(App& app) {
     app.registerTemplate(kAiStriker, [](App& a) -> GameObject& {
         GameObject& body = strikerBody(a, kVexa.aiLine);
         auto& ai = body.addComponent<rallyon::Vexa_AiScript>();
-        ai.MaxMovementSpeed = kVexa.aiSpeed[static_cast<std::size_t>(aiDifficulty(kVexa.difficulty))];
+        ai.MaxMovementSpeed =
+            kVexa.aiSpeed[static_cast<std::size_t>(aiDifficulty(kVexa.difficulty))];
         ai.body = *body.getComponent<engine::Rigidbody2D>();
         ai.picture = disc(a, body);
         ai.picture->pixelsPerUnit = 128 / (2 * kVexa.strikerRadius + 0.1f);
@@ -82,7 +83,8 @@ void registerTemplates(App& app) {
         auto& controller = ball.addComponent<rallyon::Vexa_BallController>();
         controller.body = rb;
         controller._hitSFX = sound(a, ball, "puck_hit.wav", false);
-        sprite(a, ball, rallyon_art::dot(), 2 * kVexa.ballRadius, 6).color = Color::fromBytes(250, 250, 240);
+        sprite(a, ball, rallyon_art::dot(), 2 * kVexa.ballRadius, 6).color =
+            Color::fromBytes(250, 250, 240);
         return ball;
     });
 }
@@ -126,7 +128,8 @@ void buildVexa(App& app) {
     ui.strikerTemplates = {kStriker0, kStriker1};
     ui.aiStrikerTemplate = kAiStriker;
     ui.ballTemplate = kBall;
-    for (int team = 0; team < rallyon::kTeamCount; ++team) ui._teamCircles.push_back(rallyon_art::teamDisc(team));
+    for (int team = 0; team < rallyon::kTeamCount; ++team)
+        ui._teamCircles.push_back(rallyon_art::teamDisc(team));
     ui._goalSFX = sound(app, screen, "goal.wav", false);
     buildHud(app, ui, "music_game.ogg");
 }

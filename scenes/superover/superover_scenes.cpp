@@ -22,9 +22,9 @@ using engine::GameObject;
 using engine::Transform;
 using engine::Vec2;
 using engine::Vec3;
+using shell::kit::label;
 using superover::superover_gameUIController;
 using superover::superover_playUI;
-using shell::kit::label;
 
 template <class T>
 using Ref = engine::Ref<T>;
@@ -167,7 +167,8 @@ struct OvrinClips {
         auto& clip = loaded[name];
         if (!clip) {
             engine::sound::Probed probed = engine::sound::load(folder + "/sounds/" + name);
-            if (probed.ok()) clip = std::make_shared<const engine::AudioClip>(std::move(probed.clip));
+            if (probed.ok())
+                clip = std::make_shared<const engine::AudioClip>(std::move(probed.clip));
         }
         return clip;
     }
@@ -216,7 +217,8 @@ GameObject& buildPlayStage(App& app, const OvrinField& f) {
     canvas.transform().setLocalScale(Vec3(1 / (stageScale * f.stageUnitsPerWorldUnit)));
     GameObject& stage = engine::createWidget(app, "PlayStage", &canvas.transform());
     auto& rect = *stage.getComponent<engine::RectTransform>();
-    rect.setSize({match::screens::kStageWidth, static_cast<float>(app.screenHeight()) / stageScale});
+    rect.setSize(
+        {match::screens::kStageWidth, static_cast<float>(app.screenHeight()) / stageScale});
     stage.transform().setLocalScale(Vec3(stageScale, stageScale, 1));
     return stage;
 }
@@ -262,9 +264,8 @@ void buildStumps(App& app, const OvrinField& f, Transform& area, superover_playU
 }
 
 void buildPeople(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
-    GameObject& bowler =
-        figure(app, "bowler", area, f.bowlerStart, Color::fromBytes(25, 80, 170),
-               Color::fromBytes(140, 90, 60));
+    GameObject& bowler = figure(app, "bowler", area, f.bowlerStart, Color::fromBytes(25, 80, 170),
+                                Color::fromBytes(140, 90, 60));
     play.bowlerTrans = {bowler.transform(), point(app, "releasePoint", area, f.bowlerRelease)};
 
     GameObject& batsman = figure(app, "batsman", area, f.batsmanCrease,
@@ -282,8 +283,8 @@ void buildBall(App& app, const OvrinField& f, Transform& area, superover_playUI&
     ball.transform().setLocalScale(Vec3(0));
     auto& trail = ball.gameObject().addComponent<engine::TrailRenderer>();
     trail.time = 0.25;
-    engine::Image& lofted = disc(app, "loftedBall", area, f.ballHand, 30,
-                                 Color::fromBytes(230, 40, 40));
+    engine::Image& lofted =
+        disc(app, "loftedBall", area, f.ballHand, 30, Color::fromBytes(230, 40, 40));
     lofted.transform().setLocalScale(Vec3(0));
     auto& line = lofted.gameObject().addComponent<engine::LineRenderer>();
     line.setPositionCount(2);
@@ -342,17 +343,16 @@ void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& 
 void buildSpeedIndicator(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
     namespace kit = shell::kit;
     const float y = f.trackerY;
-    kit::panel(app, "track", area, {0, y}, {2 * f.trackerHalfWidth + 40, 26},
-               kit::Surface::Inset);
-    engine::Image& tracker = disc(app, "tracker", area, {-f.trackerHalfWidth, y}, 34,
-                                  Color::fromBytes(200, 24, 30));
+    kit::panel(app, "track", area, {0, y}, {2 * f.trackerHalfWidth + 40, 26}, kit::Surface::Inset);
+    engine::Image& tracker =
+        disc(app, "tracker", area, {-f.trackerHalfWidth, y}, 34, Color::fromBytes(200, 24, 30));
     play.ballTrackerTrans = {tracker.transform(),
                              point(app, "trackerEnd", area, {f.trackerHalfWidth, y})};
     // Unseen until the first ball draws its class, which colours it.
-    engine::Image& badge = rounded(app, "speedBadge", area, {0, y - 64}, {240, 64},
-                                   Color::fromBytes(0, 0, 0, 0));
-    play.ballTrackTxt = label(app, "speedText", badge.transform(), {0, 0}, {220, 56},
-                              kit::TextStyle::Button);
+    engine::Image& badge =
+        rounded(app, "speedBadge", area, {0, y - 64}, {240, 64}, Color::fromBytes(0, 0, 0, 0));
+    play.ballTrackTxt =
+        label(app, "speedText", badge.transform(), {0, 0}, {220, 56}, kit::TextStyle::Button);
 }
 
 void buildReadyOverlay(App& app, const OvrinField& f, Transform& area, superover_playUI& play) {
@@ -362,8 +362,8 @@ void buildReadyOverlay(App& app, const OvrinField& f, Transform& area, superover
     group.alpha = 0;
     group.blocksRaycasts = false;
     kit::panel(app, "back", overlay.transform(), {0, 0}, {620, 120}, kit::Surface::Card);
-    play.readyTxt = label(app, "readyText", overlay.transform(), {0, 0}, {580, 100},
-                          kit::TextStyle::Heading);
+    play.readyTxt =
+        label(app, "readyText", overlay.transform(), {0, 0}, {580, 100}, kit::TextStyle::Heading);
     play._readyRect = group;
 }
 
@@ -399,8 +399,8 @@ GameObject& labelTemplate(App& app) {
         engine::Text& shown = label(app, text, root.transform(), {0, 0}, {500, 220},
                                     shell::kit::TextStyle::Digit, text);
         shown.resizeTextMaxSize = shown.fontSize = 130;
-        shown.color = std::string(text) == "OUT" ? Color::fromBytes(255, 70, 60)
-                                                 : shell::kit::palette::kGold;
+        shown.color =
+            std::string(text) == "OUT" ? Color::fromBytes(255, 70, 60) : shell::kit::palette::kGold;
         shown.gameObject().setActive(false);
         animate.lblObjs.emplace_back(shown.gameObject());
     }
@@ -422,8 +422,7 @@ void buildBoards(App& app, const OvrinField& f, Transform& stage,
 }
 
 superover_gameUIController& buildController(App& app, const OvrinField& f, Transform& stage) {
-    auto& game =
-        app.createObject("gameUIController").addComponent<superover_gameUIController>();
+    auto& game = app.createObject("gameUIController").addComponent<superover_gameUIController>();
     const Ref<superover_gameUIController> gameRef(game);
     game.winPrefab = match::screens::templatePath<match::Superover>("winUI");
     game.animatePrefab = kLabelTemplate;
@@ -457,8 +456,8 @@ void buildPractice(App& app, const OvrinField& f) {
     tutorial._waitingUI = waiting;
     GameObject& hint =
         shell::kit::panel(app, "hint", stage, {0, f.hintY}, {560, 150}, shell::kit::Surface::Card);
-    engine::Text& text = label(app, "hintText", hint.transform(), {0, -18}, {520, 90},
-                               shell::kit::TextStyle::Body);
+    engine::Text& text =
+        label(app, "hintText", hint.transform(), {0, -18}, {520, 90}, shell::kit::TextStyle::Body);
     if (shell::game_utility* launcher = shell::game_utility::Inst) {
         launcher->localizeText(text, launcher->_localData.OvrinMsg, false);
     }

@@ -33,18 +33,20 @@ std::vector<engine::Sprite> ballFaces() {
         };
         std::vector<engine::Sprite> made;
         for (int i = 0; i < 5; ++i)
-            made.push_back(ball(colours[i][0], colours[i][1]).sprite("tambola.ball" + std::to_string(i)));
+            made.push_back(
+                ball(colours[i][0], colours[i][1]).sprite("tambola.ball" + std::to_string(i)));
         return made;
     }();
     return faces;
 }
 
 engine::Sprite ticketPaper() {
-    static const engine::Sprite sprite = Painter(96, 96)
-                                             .rect({0, 2}, {96, 96}, 14, kShade)
-                                             .rect({0, 0}, {96, 92}, 14, Color::fromBytes(255, 250, 236),
-                                                   Color::fromBytes(246, 232, 200))
-                                             .sprite("tambola.paper");
+    static const engine::Sprite sprite =
+        Painter(96, 96)
+            .rect({0, 2}, {96, 96}, 14, kShade)
+            .rect({0, 0}, {96, 92}, 14, Color::fromBytes(255, 250, 236),
+                  Color::fromBytes(246, 232, 200))
+            .sprite("tambola.paper");
     return sprite;
 }
 
@@ -55,10 +57,11 @@ engine::Sprite numberDisc() {
 }
 
 engine::Sprite pictureWell() {
-    static const engine::Sprite sprite = Painter(128, 128)
-                                             .rect({0, 0}, {128, 128}, 12, Color::fromBytes(52, 64, 118),
-                                                   Color::fromBytes(28, 34, 74))
-                                             .sprite("tambola.well");
+    static const engine::Sprite sprite =
+        Painter(128, 128)
+            .rect({0, 0}, {128, 128}, 12, Color::fromBytes(52, 64, 118),
+                  Color::fromBytes(28, 34, 74))
+            .sprite("tambola.well");
     return sprite;
 }
 
@@ -88,20 +91,20 @@ engine::Sprite soundOn() {
 }
 
 engine::Sprite soundOff() {
-    static const engine::Sprite sprite = speaker()
-                                             .line({44, 22}, {60, 42}, 5, Color::fromBytes(255, 120, 110))
-                                             .line({60, 22}, {44, 42}, 5, Color::fromBytes(255, 120, 110))
-                                             .sprite("tambola.soundOff");
+    static const engine::Sprite sprite =
+        speaker()
+            .line({44, 22}, {60, 42}, 5, Color::fromBytes(255, 120, 110))
+            .line({60, 22}, {44, 42}, 5, Color::fromBytes(255, 120, 110))
+            .sprite("tambola.soundOff");
     return sprite;
 }
 
 engine::Sprite bell() {
-    static const engine::Sprite sprite = Painter(64, 64)
-                                             .polygon({{32, 6}, {46, 16}, {48, 40}, {56, 48}, {8, 48},
-                                                       {16, 40}, {18, 16}},
-                                                      kWhite)
-                                             .circle({32, 54}, 6, kWhite)
-                                             .sprite("tambola.bell");
+    static const engine::Sprite sprite =
+        Painter(64, 64)
+            .polygon({{32, 6}, {46, 16}, {48, 40}, {56, 48}, {8, 48}, {16, 40}, {18, 16}}, kWhite)
+            .circle({32, 54}, 6, kWhite)
+            .sprite("tambola.bell");
     return sprite;
 }
 

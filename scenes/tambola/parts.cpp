@@ -3,7 +3,8 @@
 namespace scenes::tambola_parts {
 
 float stageHeight(const App& app) {
-    return static_cast<float>(app.screenHeight()) * kStageWidth / static_cast<float>(app.screenWidth());
+    return static_cast<float>(app.screenHeight()) * kStageWidth /
+           static_cast<float>(app.screenWidth());
 }
 
 // What the player reads, in the module's language.
@@ -46,7 +47,8 @@ GameObject& iconButton(App& app, Transform& parent, const std::string& value, Ve
     return object;
 }
 
-GameObject& tinted(App& app, std::string name, Transform& parent, Vec2 at, Vec2 size, Color colour) {
+GameObject& tinted(App& app, std::string name, Transform& parent, Vec2 at, Vec2 size,
+                   Color colour) {
     GameObject& object = kit::widget(app, std::move(name), parent, at, size);
     auto& image = object.addComponent<engine::Image>();
     image.sprite = art::rounded();
@@ -79,22 +81,25 @@ Text& header(App& app, GameObject& panel, const std::string& title, const Handle
     GameObject& bar = kit::panel(app, "header", panel.transform(), {0, h / 2 - kHeaderHeight / 2},
                                  {kStageWidth, kHeaderHeight}, Surface::Card);
     button(app, bar.transform(), "back", {-290, 0}, {96, 80}, Tone::Neutral, "<", handler);
-    Text& text = textLabel(app, "title", bar.transform(), {0, 0}, {460, 80}, TextStyle::Title, title);
+    Text& text =
+        textLabel(app, "title", bar.transform(), {0, 0}, {460, 80}, TextStyle::Title, title);
     if (sound) {
-        GameObject& toggle = iconButton(app, bar.transform(), "sound", {290, 0}, 80, art::soundOn(), handler);
+        GameObject& toggle =
+            iconButton(app, bar.transform(), "sound", {290, 0}, 80, art::soundOn(), handler);
         (*sound)[0] = toggle.transform().find("icon")->gameObject();
-        (*sound)[1] = kit::image(app, "iconOff", toggle.transform(), {0, 0}, {64, 64}, art::soundOff());
+        (*sound)[1] =
+            kit::image(app, "iconOff", toggle.transform(), {0, 0}, {64, 64}, art::soundOff());
     }
     return text;
 }
 
-
 // A dragged list between `top` and `bottom` (stage units from the centre).
 ListParts scrollList(App& app, Transform& parent, float top, float bottom, float spacing) {
-    GameObject& viewport = kit::widget(app, "list", parent, {0, (top + bottom) / 2},
-                                       {kStageWidth, top - bottom});
+    GameObject& viewport =
+        kit::widget(app, "list", parent, {0, (top + bottom) / 2}, {kStageWidth, top - bottom});
     viewport.addComponent<engine::Image>().color = Color::clear();
-    GameObject& content = kit::widget(app, "content", viewport.transform(), {0, 0}, {kStageWidth, 10});
+    GameObject& content =
+        kit::widget(app, "content", viewport.transform(), {0, 0}, {kStageWidth, 10});
     auto& rect = rectOf(content);
     rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 1};
     auto& layout = content.addComponent<engine::VerticalLayoutGroup>();

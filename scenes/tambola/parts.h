@@ -41,9 +41,8 @@ inline const std::vector<Color> kNameColours = {
     Color::fromBytes(214, 64, 92),  Color::fromBytes(60, 130, 220), Color::fromBytes(44, 160, 110),
     Color::fromBytes(230, 140, 40), Color::fromBytes(140, 80, 200), Color::fromBytes(30, 160, 180),
     Color::fromBytes(200, 90, 60)};
-inline const std::vector<Color> kBadgeColours = {Color::fromBytes(110, 116, 140),
-                                          Color::fromBytes(230, 50, 60),
-                                          Color::fromBytes(40, 150, 90)};
+inline const std::vector<Color> kBadgeColours = {
+    Color::fromBytes(110, 116, 140), Color::fromBytes(230, 50, 60), Color::fromBytes(40, 150, 90)};
 
 // --- widgets
 float stageHeight(const App& app);

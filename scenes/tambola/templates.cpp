@@ -30,33 +30,38 @@ GameObject& buildGameCell(App& app) {
 
     GameObject& badge = tinted(app, "statusBg", at, {-235, 100}, {150, 42}, kBadgeColours[2]);
     cell.statusBgImg = badge;
-    cell.statustxt = &textLabel(app, "status", badge.transform(), {0, 0}, {140, 36}, TextStyle::Caption);
+    cell.statustxt =
+        &textLabel(app, "status", badge.transform(), {0, 0}, {140, 36}, TextStyle::Caption);
 
     GameObject& strip = tinted(app, "nameBg", at, {85, 88}, {460, 58}, kNameColours[0]);
     cell.nameBgImg = strip;
-    cell.nametxt = &textLabel(app, "name", strip.transform(), {0, 0}, {430, 50}, TextStyle::Heading);
+    cell.nametxt =
+        &textLabel(app, "name", strip.transform(), {0, 0}, {430, 50}, TextStyle::Heading);
 
     cell.amounttxt = &textLabel(app, "prize", at, {-10, 30}, {270, 48}, TextStyle::Value, {},
-                            engine::TextAnchor::MiddleLeft);
+                                engine::TextAnchor::MiddleLeft);
     cell.amounttxt->color = kit::palette::kGold;
     cell.hosttxt = &textLabel(app, "host", at, {-10, -18}, {270, 40}, TextStyle::Caption, {},
-                          engine::TextAnchor::MiddleLeft);
+                              engine::TextAnchor::MiddleLeft);
     cell.joinTxt = &textLabel(app, "joined", at, {-10, -60}, {270, 40}, TextStyle::Caption, {},
-                          engine::TextAnchor::MiddleLeft);
+                              engine::TextAnchor::MiddleLeft);
 
     GameObject& time = kit::panel(app, "timeHolder", at, {235, 10}, {170, 90}, Surface::Inset);
     cell.timeHolder = time;
     cell.timeTxt = &textLabel(app, "time", time.transform(), {0, 0}, {160, 80}, TextStyle::Body);
 
-    GameObject& join = tinted(app, "joinHolder", at, {235, -80}, {170, 60}, Color::fromBytes(40, 150, 90));
+    GameObject& join =
+        tinted(app, "joinHolder", at, {235, -80}, {170, 60}, Color::fromBytes(40, 150, 90));
     cell.joinHolder = join;
-    cell.joinWinnerTxt = &textLabel(app, "action", join.transform(), {0, 0}, {160, 50}, TextStyle::Button);
+    cell.joinWinnerTxt =
+        &textLabel(app, "action", join.transform(), {0, 0}, {160, 50}, TextStyle::Button);
 
     cell.notifyBtn = iconButton(app, at, "notify", {-285, -95}, 52, art::bell(), onClick);
     cell.shareBtn = iconButton(app, at, "share", {-215, -95}, 52, art::share(), onClick);
     GameObject& verified = kit::widget(app, "drawVerified", at, {-235, -95}, {170, 44});
     kit::image(app, "tick", verified.transform(), {-62, 0}, {38, 38}, art::tick());
-    textLabel(app, "text", verified.transform(), {18, 0}, {124, 40}, TextStyle::Caption, "draw verified");
+    textLabel(app, "text", verified.transform(), {18, 0}, {124, 40}, TextStyle::Caption,
+              "draw verified");
     verified.setActive(false);
     cell.verifiedMark = verified;
 
@@ -74,9 +79,9 @@ GameObject& buildTicket(App& app) {
     constexpr float kStep = 70;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 9; ++col) {
-            GameObject& cellObject = kit::widget(app, std::to_string(row) + std::to_string(col),
-                                                 root.transform(),
-                                                 {(col - 4) * kStep, (1 - row) * kStep}, {64, 64});
+            GameObject& cellObject =
+                kit::widget(app, std::to_string(row) + std::to_string(col), root.transform(),
+                            {(col - 4) * kStep, (1 - row) * kStep}, {64, 64});
             auto& face = cellObject.addComponent<engine::Image>();
             face.sprite = art::numberDisc();
             face.raycastTarget = false;
@@ -151,8 +156,9 @@ GameObject& buildWinnerRow(App& app) {
     GameObject& back = tinted(app, "bg", root.transform(), {0, 0}, {660, 64}, Color::white());
     row._Img = back.getComponent<engine::Image>();
     row._name = &textLabel(app, "name", back.transform(), {-90, 0}, {440, 56}, TextStyle::Body, {},
-                       engine::TextAnchor::MiddleLeft);
-    row._points = &textLabel(app, "points", back.transform(), {230, 0}, {170, 56}, TextStyle::Value);
+                           engine::TextAnchor::MiddleLeft);
+    row._points =
+        &textLabel(app, "points", back.transform(), {230, 0}, {170, 56}, TextStyle::Value);
     row._points->color = kit::palette::kGold;
     row.lineBgClrs = {Color::fromBytes(58, 96, 180), Color::fromBytes(40, 66, 130)};
     return root;

@@ -77,7 +77,8 @@ std::optional<std::string> translationFault(const std::vector<Question>& origina
     for (size_t i = 0; i < original.size(); ++i) {
         const Question& a = original[i];
         const Question& b = translation[i];
-        if (a.id != b.id) return "record " + std::to_string(i + 1) + " is " + b.id + ", not " + a.id;
+        if (a.id != b.id)
+            return "record " + std::to_string(i + 1) + " is " + b.id + ", not " + a.id;
         if (a.level != b.level || a.answer != b.answer)
             return "question " + a.id + " differs in its level or answer";
     }

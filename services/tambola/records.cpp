@@ -119,8 +119,8 @@ TicketRows readTicketRows(Connection& c, int64_t gameId, int64_t userId) {
 TicketRows readTicketGame(Connection& c, int64_t gameId) {
     TicketRows rows;
     rows.gameId = gameId;
-    auto game = c.prepare(
-        "SELECT published_time, status, call_interval, end_msg FROM games WHERE id = ?");
+    auto game =
+        c.prepare("SELECT published_time, status, call_interval, end_msg FROM games WHERE id = ?");
     game.bindAll(gameId);
     if (!game.step()) throw Refusal{{404, "Game not found"}};
     rows.publishedTime = game.integer(0);

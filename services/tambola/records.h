@@ -37,7 +37,7 @@ struct TicketRows {
     std::string gameOverText;     // empty until the game is over
     std::vector<int64_t> called;  // in call order
     std::vector<int64_t> calledTimes;
-    std::vector<Cell> cells;      // by ticket, row, column
+    std::vector<Cell> cells;  // by ticket, row, column
     std::vector<Event> events;
 };
 

@@ -46,7 +46,8 @@ engine::Result<std::unique_ptr<MqttLink>> MqttLink::connect(std::string_view add
                              mosquitto_strerror(rc)};
     }
     rc = mosquitto_loop_start(handle);
-    if (rc != MOSQ_ERR_SUCCESS) return engine::Error{std::string("mqtt: ") + mosquitto_strerror(rc)};
+    if (rc != MOSQ_ERR_SUCCESS)
+        return engine::Error{std::string("mqtt: ") + mosquitto_strerror(rc)};
     return link;
 }
 

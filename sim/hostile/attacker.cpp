@@ -131,7 +131,9 @@ struct Attacker::Impl : relay::Listener {
         sent = true;
     }
 
-    void score(int run) { raise(MatchEvent::RequestScore, payload(std::string(kLogin), run, ball++)); }
+    void score(int run) {
+        raise(MatchEvent::RequestScore, payload(std::string(kLogin), run, ball++));
+    }
     void finish() { raise(MatchEvent::FinishGame, payload(std::string(kLogin), -1, ball - 1)); }
 
     int inningsBalls() const { return target.overs * 6; }

@@ -3,8 +3,8 @@
 #include "games/quiz/quiz.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "services/http/http.h"
-#include "sim/runner/match_run.h"
 #include "sim/quiz/answerer.h"
+#include "sim/runner/match_run.h"
 
 namespace sim {
 namespace {

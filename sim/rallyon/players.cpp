@@ -47,7 +47,9 @@ constexpr Skill kCasual{2.5f, 2.5f, 0.7f};
 class Person {
 public:
     explicit Person(std::uint64_t seed) : random_(seed) {}
-    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+    float uniform(float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random_);
+    }
     bool chance(float p) { return uniform(0, 1) < p; }
 
 private:
@@ -105,7 +107,9 @@ private:
 class MupoTapper {
 public:
     MupoTapper(int finger, bool lower, std::uint64_t seed, Skill skill)
-        : finger_(finger), button_(lower ? "hitBtn0" : "hitBtn1"), person_(seed),
+        : finger_(finger),
+          button_(lower ? "hitBtn0" : "hitBtn1"),
+          person_(seed),
           tempo_(person_.uniform(0.12f, 0.19f) / skill.pace) {}
 
     void frame(App& app) {
@@ -121,8 +125,9 @@ public:
         if (!rect) return;
         const engine::ScreenRect area = rect->screenRect();
         // Thumbs land somewhere on the button, not on its exact centre.
-        const Vec2 spot = area.center() + Vec2(person_.uniform(-0.25f, 0.25f),
-                                                person_.uniform(-0.25f, 0.25f)) * area.size();
+        const Vec2 spot =
+            area.center() +
+            Vec2(person_.uniform(-0.25f, 0.25f), person_.uniform(-0.25f, 0.25f)) * area.size();
         finger_.press(app, spot);
     }
 
@@ -172,7 +177,8 @@ private:
              app.findComponents<::rallyon::Tindle_GrabberCell>()) {
             if (cell->isGrabbed() || cell->isDestroying() || cell->run < 0) continue;
             const engine::Vec3 p = cell->transform().position();
-            const float worth = static_cast<float>(cell->run) / (glm::length(Vec2(p.x, p.y) - from) + 1.5f);
+            const float worth =
+                static_cast<float>(cell->run) / (glm::length(Vec2(p.x, p.y) - from) + 1.5f);
             if (worth > best) {
                 best = worth;
                 target_ = Vec2(p.x, p.y);
@@ -215,7 +221,10 @@ private:
 class VexaStriker {
 public:
     VexaStriker(int finger, bool lower, std::uint64_t seed, Skill skill)
-        : finger_(finger), striker_(lower ? "User" : "Opp"), side_(lower ? -1.0f : 1.0f), person_(seed),
+        : finger_(finger),
+          striker_(lower ? "User" : "Opp"),
+          side_(lower ? -1.0f : 1.0f),
+          person_(seed),
           skill_(skill) {}
 
     void frame(App& app) {
@@ -275,7 +284,10 @@ enum class Throw { Aimed, StraightUp, Tap };
 class DarroThrower : public ScriptedPlayer {
 public:
     DarroThrower(std::uint64_t seed, Skill skill, Throw style)
-        : person_(seed), skill_(skill), style_(style), tempo_(person_.uniform(0.5f, 1.0f) * skill.reaction) {}
+        : person_(seed),
+          skill_(skill),
+          style_(style),
+          tempo_(person_.uniform(0.5f, 1.0f) * skill.reaction) {}
 
     void frame(App& app) override {
         const float dt = static_cast<float>(app.time().unscaledDeltaTime());
@@ -379,7 +391,8 @@ public:
             return;
         }
         // A sliding thumb: some pixels a frame the way the rod should go.
-        const Vec2 next = finger_.at() + Vec2(direction_ * person_.uniform(14, 24) * skill_.pace, 0);
+        const Vec2 next =
+            finger_.at() + Vec2(direction_ * person_.uniform(14, 24) * skill_.pace, 0);
         finger_.move(app, {std::clamp(next.x, 40.0f, 1040.0f), next.y});
         if (next.x < 40 || next.x > 1040) finger_.lift(app);
     }
@@ -436,9 +449,11 @@ public:
         const Vec2 low{0, kBar}, high{static_cast<float>(app.screenWidth()),
                                       static_cast<float>(app.screenHeight()) - kBar};
         if (!finger_.isDown()) {
-            finger_.press(app, low + Vec2(person_.uniform(0, 1), person_.uniform(0, 1)) * (high - low));
+            finger_.press(app,
+                          low + Vec2(person_.uniform(0, 1), person_.uniform(0, 1)) * (high - low));
         } else if (person_.chance(0.6f)) {
-            const Vec2 to = finger_.at() + Vec2(person_.uniform(-300, 300), person_.uniform(-300, 300));
+            const Vec2 to =
+                finger_.at() + Vec2(person_.uniform(-300, 300), person_.uniform(-300, 300));
             finger_.move(app, glm::clamp(to, low, high));
         } else {
             finger_.lift(app);
@@ -514,7 +529,8 @@ std::optional<int> shownScore(const App& app, bool own) {
     std::optional<int> score;
     float bestY = 0;
     for (const engine::Text* text : app.findComponents<engine::Text>()) {
-        if (text->gameObject().name() != "score" || !text->gameObject().activeInHierarchy()) continue;
+        if (text->gameObject().name() != "score" || !text->gameObject().activeInHierarchy())
+            continue;
         const auto* rect = text->gameObject().getComponent<engine::RectTransform>();
         if (!rect) continue;
         const float y = rect->screenRect().center().y;
@@ -552,7 +568,8 @@ private:
     static void liftAll(App& app) {
         engine::Input& input = engine::input(app);
         for (const engine::Touch& touch : std::vector<engine::Touch>(input.touches()))
-            if (touch.phase != engine::TouchPhase::Ended && touch.phase != engine::TouchPhase::Canceled)
+            if (touch.phase != engine::TouchPhase::Ended &&
+                touch.phase != engine::TouchPhase::Canceled)
                 input.touchEnd(touch.fingerId, touch.position);
     }
 
@@ -562,7 +579,8 @@ private:
     bool scored_ = false;
 };
 
-std::unique_ptr<ScriptedPlayer> skilled(std::string_view game, bool local, std::uint64_t seed, Skill skill) {
+std::unique_ptr<ScriptedPlayer> skilled(std::string_view game, bool local, std::uint64_t seed,
+                                        Skill skill) {
     if (game == "mupo") return std::make_unique<BothSides<MupoTapper>>(local, seed, skill);
     if (game == "tindle") return std::make_unique<BothSides<TindleDragger>>(local, seed, skill);
     if (game == "vexa") return std::make_unique<BothSides<VexaStriker>>(local, seed, skill);
@@ -588,7 +606,8 @@ std::vector<Vec2> along(Vec2 from, Vec2 to) {
 std::vector<Vec2> mowing(Vec2 half, int rows) {
     std::vector<Vec2> path;
     for (int row = 0; row < rows; ++row) {
-        const float y = -half.y + 2 * half.y * static_cast<float>(row) / static_cast<float>(rows - 1);
+        const float y =
+            -half.y + 2 * half.y * static_cast<float>(row) / static_cast<float>(rows - 1);
         const float side = row % 2 == 0 ? -1.0f : 1.0f;
         path.push_back({side * half.x, y});
         path.push_back({-side * half.x, y});
@@ -597,19 +616,27 @@ std::vector<Vec2> mowing(Vec2 half, int rows) {
 }
 
 // The single inputs each game's pieces allow, repeated for a whole game.
-std::unique_ptr<ScriptedPlayer> repeated(std::string_view game, std::string_view name, std::uint64_t seed) {
+std::unique_ptr<ScriptedPlayer> repeated(std::string_view game, std::string_view name,
+                                         std::uint64_t seed) {
     // Tapping is Mupo's one input: the fastest steady thumb, ten or more taps a second.
-    if (game == "mupo" && name == "mash") return std::make_unique<BothSides<MupoTapper>>(false, seed, Skill{1, 1, 1.6f});
-    if (game == "vexa" && name == "sweep") return std::make_unique<Loop>(named("User"), along({-4.5f, -5.3f}, {4.5f, -5.3f}), 8);
-    if (game == "vexa" && name == "charge") return std::make_unique<Loop>(named("User"), along({0, -1}, {0, -6}), 8);
-    if (game == "tindle" && name == "sweep") return std::make_unique<Loop>(named("User"), mowing({4.6f, 6.4f}, 5), 6);
-    if (game == "kolbo" && name.starts_with("wiggle") && name.size() == 7 && name[6] >= '1' && name[6] <= '3') {
+    if (game == "mupo" && name == "mash")
+        return std::make_unique<BothSides<MupoTapper>>(false, seed, Skill{1, 1, 1.6f});
+    if (game == "vexa" && name == "sweep")
+        return std::make_unique<Loop>(named("User"), along({-4.5f, -5.3f}, {4.5f, -5.3f}), 8);
+    if (game == "vexa" && name == "charge")
+        return std::make_unique<Loop>(named("User"), along({0, -1}, {0, -6}), 8);
+    if (game == "tindle" && name == "sweep")
+        return std::make_unique<Loop>(named("User"), mowing({4.6f, 6.4f}, 5), 6);
+    if (game == "kolbo" && name.starts_with("wiggle") && name.size() == 7 && name[6] >= '1' &&
+        name[6] <= '3') {
         const int rod = name[6] - '0';
         const float y = rod == 1 ? -5.7f : rod == 2 ? -1.5f : 3.6f;
         return std::make_unique<Loop>(rodLine(rod), along({-4.2f, y}, {4.2f, y}), 8);
     }
-    if (game == "darro" && name == "flick-up") return std::make_unique<DarroThrower>(seed, kCareful, Throw::StraightUp);
-    if (game == "darro" && name == "tap") return std::make_unique<DarroThrower>(seed, kCareful, Throw::Tap);
+    if (game == "darro" && name == "flick-up")
+        return std::make_unique<DarroThrower>(seed, kCareful, Throw::StraightUp);
+    if (game == "darro" && name == "tap")
+        return std::make_unique<DarroThrower>(seed, kCareful, Throw::Tap);
     return nullptr;
 }
 
@@ -617,19 +644,21 @@ std::unique_ptr<ScriptedPlayer> repeated(std::string_view game, std::string_view
 Loop::Grip ownPiece(std::string_view game) {
     if (game == "darro") return oldestBall;
     if (game == "kolbo") return rodLine(2);
-    if (game == "mupo") return [](const App& app) -> std::optional<Vec2> {
-        const engine::GameObject* button = app.find("hitBtn0");
-        const auto* rect = button ? button->getComponent<engine::RectTransform>() : nullptr;
-        if (!rect) return std::nullopt;
-        return ::rallyon::worldPoint(app, rect->screenRect().center());
-    };
+    if (game == "mupo")
+        return [](const App& app) -> std::optional<Vec2> {
+            const engine::GameObject* button = app.find("hitBtn0");
+            const auto* rect = button ? button->getComponent<engine::RectTransform>() : nullptr;
+            if (!rect) return std::nullopt;
+            return ::rallyon::worldPoint(app, rect->screenRect().center());
+        };
     return named("User");
 }
 
 }  // namespace
 
 std::vector<std::string> playerNames(std::string_view game) {
-    std::vector<std::string> names{"careful", "casual", "random", "idle", "hold", "score-once", "lead-idle"};
+    std::vector<std::string> names{"careful", "casual",     "random",   "idle",
+                                   "hold",    "score-once", "lead-idle"};
     const std::map<std::string_view, std::vector<std::string>> singles = {
         {"mupo", {"mash"}},
         {"vexa", {"sweep", "charge"}},
@@ -642,8 +671,8 @@ std::vector<std::string> playerNames(std::string_view game) {
     return names;
 }
 
-std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, std::string_view name, bool local,
-                                               std::uint64_t seed) {
+std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, std::string_view name,
+                                               bool local, std::uint64_t seed) {
     if (name == "careful") return skilled(game, local, seed, kCareful);
     if (name == "casual") return skilled(game, local, seed, kCasual);
     if (local) return nullptr;  // the other strategies play the player's side alone
@@ -652,9 +681,9 @@ std::unique_ptr<ScriptedPlayer> scriptedPlayer(std::string_view game, std::strin
     if (name == "hold") return std::make_unique<Loop>(ownPiece(game), std::vector<Vec2>{}, 0);
     if (name == "score-once" || name == "lead-idle") {
         const std::string g(game);
-        return std::make_unique<Stall>([g, seed] { return skilled(g, false, seed, kCareful); },
-                                       name == "score-once" ? Stall::Rule::AfterFirstScore
-                                                            : Stall::Rule::WhileAhead);
+        return std::make_unique<Stall>(
+            [g, seed] { return skilled(g, false, seed, kCareful); },
+            name == "score-once" ? Stall::Rule::AfterFirstScore : Stall::Rule::WhileAhead);
     }
     return repeated(game, name, seed);
 }

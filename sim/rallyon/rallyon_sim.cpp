@@ -19,24 +19,29 @@ using ::rallyon::GameMode;
 using ::rallyon::RallyonResult;
 using ::rallyon::RallyonUtility;
 
-constexpr double kStartTimeout = 20;     // seconds of virtual time
+constexpr double kStartTimeout = 20;  // seconds of virtual time
 constexpr double kGameTimeout = 120;
 
 const char* resultName(RallyonResult result) {
     switch (result) {
-        case RallyonResult::win: return "win";
-        case RallyonResult::lost: return "lost";
-        case RallyonResult::tie: return "tie";
+        case RallyonResult::win:
+            return "win";
+        case RallyonResult::lost:
+            return "lost";
+        case RallyonResult::tie:
+            return "tie";
     }
     return "tie";
 }
 
 engine::Result<std::uint64_t> number(std::string_view text, std::string_view option) {
-    if (text.empty() || text.size() > 18) return engine::Error{std::string(option) + " needs a number"};
+    if (text.empty() || text.size() > 18)
+        return engine::Error{std::string(option) + " needs a number"};
     std::uint64_t value = 0;
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c)))
-            return engine::Error{std::string(option) + " needs a number, not \"" + std::string(text) + "\""};
+            return engine::Error{std::string(option) + " needs a number, not \"" +
+                                 std::string(text) + "\""};
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return value;
@@ -70,9 +75,11 @@ std::string usage() {
     return "usage: arcade-sim rallyon --game " + games +
            " --mode ai|local\n"
            "                          [--seed S] [--runs N] [--difficulty 0|1|2] [--json]\n"
-           "                          [--player careful|casual|random|idle|hold|score-once|lead-idle|\n"
+           "                          [--player "
+           "careful|casual|random|idle|hold|score-once|lead-idle|\n"
            "                                    mash (mupo)|sweep|charge (vexa)|sweep (tindle)|\n"
-           "                                    wiggle1|wiggle2|wiggle3 (kolbo)|flick-up|tap (darro)]\n";
+           "                                    wiggle1|wiggle2|wiggle3 (kolbo)|flick-up|tap "
+           "(darro)]\n";
 }
 
 engine::Result<Options> parse(std::span<const std::string_view> args) {
@@ -100,7 +107,8 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
             engine::Result<std::uint64_t> read = number(value, arg);
             if (!read) return engine::Error{read.error()};
             if (arg == "--seed") options.seed = read.value();
-            if (arg == "--runs") options.runs = static_cast<int>(std::min<std::uint64_t>(read.value(), 10000));
+            if (arg == "--runs")
+                options.runs = static_cast<int>(std::min<std::uint64_t>(read.value(), 10000));
             if (arg == "--difficulty") {
                 if (read.value() > 2) return engine::Error{"--difficulty is 0, 1 or 2"};
                 options.difficulty = static_cast<int>(read.value());
@@ -177,11 +185,13 @@ engine::Result<Outcome> play(const Options& options, std::uint64_t seed) {
     const int oppTeam = (yourTeam + teams.range(1, ::rallyon::kTeamCount)) % ::rallyon::kTeamCount;
     const std::string scene = sceneOf(options.game);
     battle.state().aiDifficulty = options.difficulty;
-    battle.open(scene, options.local ? GameMode::LocalPlayer : GameMode::AIPlayer, yourTeam, oppTeam);
+    battle.open(scene, options.local ? GameMode::LocalPlayer : GameMode::AIPlayer, yourTeam,
+                oppTeam);
     engine::App::Scope scope(app);
     if (!battle.startPlay()) return engine::Error{"the start overlay never closed"};
     const double started = app.time().time();
-    std::unique_ptr<ScriptedPlayer> player = scriptedPlayer(options.game, options.player, options.local, seed);
+    std::unique_ptr<ScriptedPlayer> player =
+        scriptedPlayer(options.game, options.player, options.local, seed);
     if (!player) return engine::Error{"no scripted player for " + options.game};
     const double deadline = app.time().unscaledTime() + kGameTimeout;
     while (!battle.inMenu()) {
@@ -239,13 +249,13 @@ int run(std::span<const std::string_view> args) {
         if (o.json)
             std::printf("%s\n", toJson(done).c_str());
         else
-            std::printf("%s %s seed %llu: %s (%s) after %.2f s\n", done.game.c_str(), done.mode.c_str(),
-                        static_cast<unsigned long long>(seed), done.result.c_str(),
-                        done.resultLine.c_str(), done.gameSeconds);
+            std::printf("%s %s seed %llu: %s (%s) after %.2f s\n", done.game.c_str(),
+                        done.mode.c_str(), static_cast<unsigned long long>(seed),
+                        done.result.c_str(), done.resultLine.c_str(), done.gameSeconds);
     }
     if (o.runs > 1) {
-        const nlohmann::json tally = {{"runs", o.runs}, {"player_wins", wins}, {"opponent_wins", losses},
-                                      {"ties", ties}};
+        const nlohmann::json tally = {
+            {"runs", o.runs}, {"player_wins", wins}, {"opponent_wins", losses}, {"ties", ties}};
         std::printf("%s\n", tally.dump().c_str());
     }
     return 0;

@@ -30,8 +30,7 @@ public:
     ::rallyon::RallyonUtility& state();
     // Opens the mini-game's scene as the host or the game-choice screen would, with the teams
     // and the mode set first, and steps into it.
-    void open(std::string_view scene, ::rallyon::GameMode mode, int yourTeam = 0,
-              int oppTeam = 1);
+    void open(std::string_view scene, ::rallyon::GameMode mode, int yourTeam = 0, int oppTeam = 1);
     // Frames until the start overlay is gone.
     bool startPlay();
     bool inMenu() const { return app_->activeSceneName() == "Rallyon_Menu"; }
@@ -48,9 +47,9 @@ struct Options {
     std::string game = "mupo";  // the short name: vexa, mupo, tindle, kolbo, darro
     bool local = false;         // a second person instead of the AI
     std::uint64_t seed = 1;
-    int runs = 1;                       // seeds seed .. seed + runs - 1
-    std::optional<int> difficulty;      // the AI's; unset: the scene's own
-    std::string player = "careful";     // a strategy of playerNames(game)
+    int runs = 1;                    // seeds seed .. seed + runs - 1
+    std::optional<int> difficulty;   // the AI's; unset: the scene's own
+    std::string player = "careful";  // a strategy of playerNames(game)
     bool json = false;
 };
 

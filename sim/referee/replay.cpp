@@ -29,13 +29,16 @@ engine::Result<Replayed> replay(const match::InningsLog& log, const GamePlugin& 
     Client& client = session.addClient(options);
     engine::App& app = client.app();
     client.host().launch(std::string(G::profile().launchMessage), "en");
-    const bool menuUp = session.runUntil([&] {
-        engine::App::Scope scope(app);
-        // Once its menu has started: that resets the opponent the replay sets.
-        match::menuUI<G>* menu = match::menuUI<G>::Inst;
-        return match::GS<G>::Inst && match::relayLobby<G>::Inst && menu && !menu->menuBtns.empty() &&
-               menu->menuBtns.back()->transform().localScale().x == 1;
-    }, 30);
+    const bool menuUp = session.runUntil(
+        [&] {
+            engine::App::Scope scope(app);
+            // Once its menu has started: that resets the opponent the replay sets.
+            match::menuUI<G>* menu = match::menuUI<G>::Inst;
+            return match::GS<G>::Inst && match::relayLobby<G>::Inst && menu &&
+                   !menu->menuBtns.empty() &&
+                   menu->menuBtns.back()->transform().localScale().x == 1;
+        },
+        30);
     if (!menuUp) return engine::Error{"the game's menu did not open"};
     engine::App::Scope scope(app);
     restoreSettings<G>(log);

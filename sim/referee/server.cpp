@@ -32,15 +32,17 @@ RefereeServer::RefereeServer(RefereeOptions options, std::map<std::string, GameP
     impl_->options = std::move(options);
     impl_->games = std::move(games);
     impl_->http.set_payload_max_length(match::InningsLog::kMaxBytes);
-    impl_->http.Post("/confirm", [this](const httplib::Request& request, httplib::Response& response) {
-        engine::Result<match::SignedVerdict> answer = confirm(request.body);
-        if (!answer) {
-            response.status = 400;
-            response.set_content(nlohmann::json{{"error", answer.error()}}.dump(), "application/json");
-            return;
-        }
-        response.set_content(answer.value().toJson(), "application/json");
-    });
+    impl_->http.Post("/confirm",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         engine::Result<match::SignedVerdict> answer = confirm(request.body);
+                         if (!answer) {
+                             response.status = 400;
+                             response.set_content(nlohmann::json{{"error", answer.error()}}.dump(),
+                                                  "application/json");
+                             return;
+                         }
+                         response.set_content(answer.value().toJson(), "application/json");
+                     });
 }
 
 RefereeServer::~RefereeServer() {
@@ -49,10 +51,10 @@ RefereeServer::~RefereeServer() {
 
 engine::Result<std::uint16_t> RefereeServer::start() {
     Impl& s = *impl_;
-    const int port = s.options.port == 0 ? s.http.bind_to_any_port(s.options.host)
-                                         : (s.http.bind_to_port(s.options.host, s.options.port)
-                                                ? s.options.port
-                                                : -1);
+    const int port =
+        s.options.port == 0
+            ? s.http.bind_to_any_port(s.options.host)
+            : (s.http.bind_to_port(s.options.host, s.options.port) ? s.options.port : -1);
     if (port <= 0) return engine::Error{"cannot listen on " + s.options.host};
     s.thread = std::thread([&s] { s.http.listen_after_bind(); });
     return static_cast<std::uint16_t>(port);
@@ -69,15 +71,19 @@ engine::Result<match::SignedVerdict> RefereeServer::confirm(const std::string& l
     if (!log) return engine::Error{"the log cannot be read: " + log.error()};
     std::lock_guard<std::mutex> lock(impl_->replaying);
     const auto begun = std::chrono::steady_clock::now();
-    const match::RefereeVerdict verdict = judgeInnings(log.value(), impl_->plugin(log.value().game));
+    const match::RefereeVerdict verdict =
+        judgeInnings(log.value(), impl_->plugin(log.value().game));
     if (impl_->options.log) {
-        const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun);
-        const std::string outcome = !verdict.confirmed ? "cannot confirm" : *verdict.confirmed ? "confirmed" : "refused";
+        const auto took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun);
+        const std::string outcome = !verdict.confirmed   ? "cannot confirm"
+                                    : *verdict.confirmed ? "confirmed"
+                                                         : "refused";
         char line[160];
         std::snprintf(line, sizeof line, " log_bytes=%zu frames=%zu replay_ms=%.1f", logText.size(),
                       log.value().frames.size(), took.count());
-        impl_->options.log("verdict match=" + verdict.match + " login=" + verdict.login + " game=" +
-                           verdict.game + " outcome=\"" + outcome + "\"" + line +
+        impl_->options.log("verdict match=" + verdict.match + " login=" + verdict.login +
+                           " game=" + verdict.game + " outcome=\"" + outcome + "\"" + line +
                            (verdict.reason.empty() ? "" : " reason=\"" + verdict.reason + "\""));
     }
     return match::sign(verdict, impl_->options.secretKey);
@@ -91,7 +97,8 @@ engine::Result<match::RefereeVerdict> askReferee(const std::string& host, std::u
     const httplib::Result reply = client.Post("/confirm", log.toJson(), "application/json");
     if (!reply) return engine::Error{"the referee cannot be reached"};
     if (reply->status != 200) return engine::Error{"the referee refused the log: " + reply->body};
-    engine::Result<match::SignedVerdict> signedVerdict = match::SignedVerdict::fromJson(reply->body);
+    engine::Result<match::SignedVerdict> signedVerdict =
+        match::SignedVerdict::fromJson(reply->body);
     if (!signedVerdict) return engine::Error{signedVerdict.error()};
     return match::verify(signedVerdict.value(), publicKey);
 }
@@ -104,21 +111,25 @@ engine::Status useReferee(MatchOptions& options, std::map<std::string, GamePlugi
     std::string publicKey = options.refereeKey;
     if (options.referee == "auto") {
         const match::KeyPair keys = match::newKeyPair();
-        own = std::make_unique<RefereeServer>(RefereeOptions{host, 0, keys.secretKey, {}}, std::move(games));
+        own = std::make_unique<RefereeServer>(RefereeOptions{host, 0, keys.secretKey, {}},
+                                              std::move(games));
         engine::Result<std::uint16_t> started = own->start();
         if (!started) return engine::Error{"the referee did not start: " + started.error()};
         port = started.value();
         publicKey = keys.publicKey;
     } else {
         const std::size_t colon = options.referee.rfind(':');
-        if (colon == std::string::npos) return engine::Error{"--referee takes auto, off or HOST:PORT"};
+        if (colon == std::string::npos)
+            return engine::Error{"--referee takes auto, off or HOST:PORT"};
         host = options.referee.substr(0, colon);
         port = static_cast<std::uint16_t>(std::atoi(options.referee.c_str() + colon + 1));
         if (port == 0 || publicKey.empty())
             return engine::Error{"--referee HOST:PORT needs a port and --referee-key PUBLIC-KEY"};
     }
-    options.confirm = [host, port, publicKey](Client& client) -> std::optional<std::optional<bool>> {
-        const std::optional<match::InningsLog>& log = match::InningsRecorder::of(client.app()).log();
+    options.confirm = [host, port,
+                       publicKey](Client& client) -> std::optional<std::optional<bool>> {
+        const std::optional<match::InningsLog>& log =
+            match::InningsRecorder::of(client.app()).log();
         if (!log || !log->finished) return std::nullopt;
         engine::Result<match::RefereeVerdict> verdict = askReferee(host, port, *log, publicKey);
         if (!verdict) {

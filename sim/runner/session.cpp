@@ -46,7 +46,6 @@ void settleHttpCalls(engine::App& app) {
     }
 }
 
-
 Client::Client(const std::string& relayHost, std::uint16_t relayPort, const ClientOptions& options,
                const SceneRegistration& gameScenes)
     : login_(options.login) {
@@ -175,7 +174,6 @@ bool Session::networkUntil(const std::function<bool()>& done) {
     return done();
 }
 
-
 bool Session::settleScreen(Client& client, engine::GameObject& root) {
     // A popup grows or slides in when it starts: wait until nothing on the way to it moves.
     engine::Ref<engine::GameObject> at(root);
@@ -215,6 +213,5 @@ bool Session::type(Client& client, engine::GameObject* root, std::string_view fi
     frames(2);
     return input->text == text;
 }
-
 
 }  // namespace sim

@@ -208,9 +208,8 @@ engine::Result<MatchOptions> parseMatchArguments(std::span<const std::string_vie
             // A,B: client 1 reaches the relay at A, client 2 the one at B.
             const std::size_t comma = value.find(',');
             const auto first = relayAddress(value.substr(0, comma));
-            const auto second = comma == std::string_view::npos
-                                    ? first
-                                    : relayAddress(value.substr(comma + 1));
+            const auto second =
+                comma == std::string_view::npos ? first : relayAddress(value.substr(comma + 1));
             if (!first || !second) return Error{"--relay takes HOST:PORT or HOST:PORT,HOST:PORT"};
             std::tie(options.relayHost, options.relayPort) = *first;
             options.secondRelay.reset();

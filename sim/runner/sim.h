@@ -35,7 +35,7 @@ struct MatchOptions {
     int level = 1;             // challenge level, from 1
     std::uint64_t seed = 1;
     std::string relayHost = "127.0.0.1";
-    std::uint16_t relayPort = 0;     // 0: an in-process relay on a free port
+    std::uint16_t relayPort = 0;  // 0: an in-process relay on a free port
     // --relay A,B: client 2's relay (another node of A's cluster, say); unset: A.
     std::optional<std::pair<std::string, std::uint16_t>> secondRelay;
     std::string services;            // base URL of the question and Tambola services

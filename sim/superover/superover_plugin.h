@@ -3,9 +3,9 @@
 // Ovrin match tests and the benchmark.
 #pragma once
 
-#include "sim/superover/scripted_tapper.h"
 #include "scenes/superover/superover_scenes.h"
 #include "sim/runner/sim.h"
+#include "sim/superover/scripted_tapper.h"
 
 namespace sim {
 

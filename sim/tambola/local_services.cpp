@@ -48,7 +48,8 @@ bool listening(int port) {
 engine::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOptions options) {
     std::unique_ptr<LocalServices> made(new LocalServices());
     if (options.broker) {
-        if (engine::Status broker = made->startBroker(); !broker.ok()) return engine::Error{broker.error()};
+        if (engine::Status broker = made->startBroker(); !broker.ok())
+            return engine::Error{broker.error()};
         auto publisher = arcade::services::MqttPublisher::connect(
             "127.0.0.1", std::stoi(made->mqtt_.substr(made->mqtt_.rfind(':') + 1)));
         if (!publisher) return engine::Error{publisher.failure().message};
@@ -73,8 +74,8 @@ engine::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalService
     http.ioThreads = 1;
     http.voiceDir = made->data_.path() / "voice";
     http.picturesDir = std::string(ARCADE_ASSETS) + "/services";
-    made->http_ = std::make_unique<arcade::services::HttpServer>(*made->questions_,
-                                                                 *made->tambola_, http);
+    made->http_ =
+        std::make_unique<arcade::services::HttpServer>(*made->questions_, *made->tambola_, http);
     auto port = made->http_->start();
     if (!port) return engine::Error{port.failure().message};
     made->url_ = "http://127.0.0.1:" + std::to_string(*port) + "/";

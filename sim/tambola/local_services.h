@@ -20,8 +20,8 @@ struct LocalServicesOptions {
     std::function<std::int64_t()> clock;  // empty: the system clock
     std::int64_t callIntervalSeconds = 5;
     std::uint64_t seed = 1;
-    bool broker = false;      // start mosquitto and publish the live data to it
-    bool tickThread = true;   // move the games on by themselves; else tick() does it
+    bool broker = false;     // start mosquitto and publish the live data to it
+    bool tickThread = true;  // move the games on by themselves; else tick() does it
 };
 
 class LocalServices {

@@ -91,14 +91,16 @@ bool TambolaClient::press(engine::GameObject* root, std::string_view name) {
 std::vector<tambola_game_cell*> TambolaClient::cells() {
     engine::App::Scope scope(app());
     engine::Transform* list = nullptr;
-    if (tambola_menuUI* menu = tambola_menuUI::Inst; menu && menu->isShown()) list = menu->gameRect.get();
+    if (tambola_menuUI* menu = tambola_menuUI::Inst; menu && menu->isShown())
+        list = menu->gameRect.get();
     if (tambola_completedUI* done = tambola_completedUI::Inst; done && done->isShown())
         list = done->gameRect.get();
     std::vector<tambola_game_cell*> found;
     if (!list) return found;
     for (engine::Transform* child : list->children()) {
         if (child->gameObject().isDestroying()) continue;
-        if (auto* cell = child->gameObject().getComponent<tambola_game_cell>()) found.push_back(cell);
+        if (auto* cell = child->gameObject().getComponent<tambola_game_cell>())
+            found.push_back(cell);
     }
     return found;
 }

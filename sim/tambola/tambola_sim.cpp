@@ -74,11 +74,13 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
             options.json = true;
         } else if (flag == "--services") {
             options.services = value();
-            if (!options.services.starts_with("http")) return engine::Error{"--services wants an http address"};
+            if (!options.services.starts_with("http"))
+                return engine::Error{"--services wants an http address"};
             if (!options.services.ends_with('/')) options.services += '/';
         } else if (flag == "--mqtt") {
             options.mqtt = value();
-            if (options.mqtt.find(':') == std::string::npos) return engine::Error{"--mqtt wants HOST:PORT"};
+            if (options.mqtt.find(':') == std::string::npos)
+                return engine::Error{"--mqtt wants HOST:PORT"};
         } else if (flag == "--seed") {
             const std::string seed = value();
             if (seed.empty() || seed.find_first_not_of("0123456789") != std::string::npos)
@@ -126,7 +128,8 @@ engine::Result<Report> play(const Options& options) {
     Report report;
     if (!player.open()) return engine::Error{"the Tambola login screen did not show"};
     engine::GameObject* login = player.get(tambola_loginUI::Inst)->panel.get();
-    if (!player.press(login, "play") || !player.idle(10)) return engine::Error{"the listing did not load"};
+    if (!player.press(login, "play") || !player.idle(10))
+        return engine::Error{"the listing did not load"};
 
     // The game to play: ours, else the one starting soonest.
     double soonest = 1e18;
@@ -142,7 +145,8 @@ engine::Result<Report> play(const Options& options) {
         return engine::Error{"the game's cell could not be pressed"};
     generate_ticketUI* tickets = player.get(generate_ticketUI::instance);
     if (!tickets->isShown()) return engine::Error{"the ticket screen did not open"};
-    while (tickets->ticketCount() < static_cast<std::size_t>(tickets->_gameInfo.max_tickets_allowed)) {
+    while (tickets->ticketCount() <
+           static_cast<std::size_t>(tickets->_gameInfo.max_tickets_allowed)) {
         const std::size_t before = tickets->ticketCount();
         if (!player.press(tickets->panel.get(), "generate") || !player.idle() ||
             tickets->ticketCount() == before)
@@ -168,8 +172,8 @@ engine::Result<Report> play(const Options& options) {
     }
     if (!live->isShown()) return engine::Error{"the live screen did not open"};
 
-    report.ended = player.runUntil([&] { return player.get(tambola_gameoverUI::instance) != nullptr; },
-                                   kLongestGame);
+    report.ended = player.runUntil(
+        [&] { return player.get(tambola_gameoverUI::instance) != nullptr; }, kLongestGame);
     player.frames(10);
     report.callsSeen = live->calls();
     std::set<std::int32_t> marked;
@@ -179,7 +183,8 @@ engine::Result<Report> play(const Options& options) {
 
     const std::set<std::int32_t> called(report.callsSeen.begin(), report.callsSeen.end());
     report.noRepeat = called.size() == report.callsSeen.size();
-    report.markedWereCalled = std::includes(called.begin(), called.end(), marked.begin(), marked.end());
+    report.markedWereCalled =
+        std::includes(called.begin(), called.end(), marked.begin(), marked.end());
 
     // What the server decided, category by category.
     const std::string base = services + "tambola_gamma/api/v1/";
@@ -190,12 +195,14 @@ engine::Result<Report> play(const Options& options) {
     }
     report.categoriesAgree = true;
     for (const Events& category : categories) {
-        const json reply = postForm(base + "leaderBoard", {{"game_id", std::to_string(report.gameId)},
-                                                           {"category", category.slug}});
+        const json reply =
+            postForm(base + "leaderBoard",
+                     {{"game_id", std::to_string(report.gameId)}, {"category", category.slug}});
         const json& data = reply.is_object() ? reply["data"] : json();
         std::vector<std::string>& names = report.serverWinners[category.slug];
         bool ours = false;
-        for (const json& user : data.value("leaderboard", json::object()).value("users", json::array())) {
+        for (const json& user :
+             data.value("leaderboard", json::object()).value("users", json::array())) {
             names.push_back(user.value("name", ""));
             if (user.value("user_code", "") == ownCode) ours = true;
         }
@@ -215,7 +222,8 @@ engine::Result<Report> play(const Options& options) {
     }
 
     // The completed game's cell, through the menu's banner.
-    if (auto* over = player.get(tambola_gameoverUI::instance)) player.press(&over->gameObject(), "home");
+    if (auto* over = player.get(tambola_gameoverUI::instance))
+        player.press(&over->gameObject(), "home");
     player.idle(10);
     player.press(player.get(tambola_menuUI::Inst)->panel.get(), "banner");
     player.idle(10);
@@ -249,7 +257,8 @@ int run(std::span<const std::string_view> args) {
     }
     const engine::Result<Options> options = parse(args);
     if (!options) {
-        std::fprintf(stderr, "arcade-sim tambola: %s\n%s", options.error().c_str(), usage().c_str());
+        std::fprintf(stderr, "arcade-sim tambola: %s\n%s", options.error().c_str(),
+                     usage().c_str());
         return 2;
     }
     const engine::Result<Report> report = play(options.value());
@@ -260,7 +269,8 @@ int run(std::span<const std::string_view> args) {
     const Report& r = report.value();
     std::printf("tambola game %d: %zu tickets, %zu calls seen, %zu marked, draw %s; %s\n", r.gameId,
                 r.tickets.size(), r.callsSeen.size(), r.marked.size(),
-                r.drawVerified ? "verified" : "not verified", r.ok() ? "all checks hold" : "a check failed");
+                r.drawVerified ? "verified" : "not verified",
+                r.ok() ? "all checks hold" : "a check failed");
     if (options.value().json) std::printf("%s\n", toJson(r).c_str());
     return r.ok() ? 0 : 1;
 }

@@ -80,12 +80,16 @@ bool tambola_alertUI::isOpen() const {
 void tambola_alertUI::InitAlert(std::string_view title, std::string_view msg) {
     shell::game_utility* launcher = shell::game_utility::Inst;
     if (titleTxt) {
-        if (launcher) launcher->localizeText(*titleTxt, title, true);
-        else titleTxt->text = std::string(title);
+        if (launcher)
+            launcher->localizeText(*titleTxt, title, true);
+        else
+            titleTxt->text = std::string(title);
     }
     if (msgTxt) {
-        if (launcher) launcher->localizeText(*msgTxt, msg, true);
-        else msgTxt->text = std::string(msg);
+        if (launcher)
+            launcher->localizeText(*msgTxt, msg, true);
+        else
+            msgTxt->text = std::string(msg);
     }
     const bool network = exitStatus == "networkalert";
     const bool exit = exitStatus == "exitalert";
@@ -136,8 +140,10 @@ void openAlert(std::string_view mode, bool network) {
     if (!alert || !launcher) return;
     alert->exitStatus = std::string(mode);
     const shell::LocalizationData& texts = launcher->_localData;
-    if (network) alert->InitAlert(texts.NetworkErrorTitle, texts.InternetError);
-    else alert->InitAlert(texts.AlertText, texts.ExitMsg2);
+    if (network)
+        alert->InitAlert(texts.NetworkErrorTitle, texts.InternetError);
+    else
+        alert->InitAlert(texts.AlertText, texts.ExitMsg2);
 }
 }  // namespace
 

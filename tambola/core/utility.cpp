@@ -26,9 +26,8 @@ void tambola_utility::awake() {
     instance = this;
     // The host addresses the relayed live data to this name.
     gameObject().setName("GS");
-    registerMessage("orbo_MQTTDataGrabber", [this](const std::string& data) {
-        orbo_MQTTDataGrabber(data);
-    });
+    registerMessage("orbo_MQTTDataGrabber",
+                    [this](const std::string& data) { orbo_MQTTDataGrabber(data); });
 }
 
 void tambola_utility::orbo_MQTTDataGrabber(const std::string& data) {
@@ -47,15 +46,15 @@ std::string userCode() {
 }
 
 void toast(std::string_view text) {
-    if (shell::game_utility* launcher = shell::game_utility::Inst)
-        launcher->ShowToastMsg(text, 2);
+    if (shell::game_utility* launcher = shell::game_utility::Inst) launcher->ShowToastMsg(text, 2);
 }
 
 namespace {
 
 engine::net::HttpCall probeInternet(engine::App& app) {
     shell::game_utility* launcher = shell::game_utility::Inst;
-    return engine::net::httpClient(app).probe(launcher ? launcher->_internetCheckUrl : std::string());
+    return engine::net::httpClient(app).probe(launcher ? launcher->_internetCheckUrl
+                                                       : std::string());
 }
 
 }  // namespace

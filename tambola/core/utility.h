@@ -32,9 +32,9 @@ inline constexpr std::string_view leaderboard = "tambola_leaderboard";
 class TambolaContext {
 public:
     explicit TambolaContext(engine::App&) {}
-    engine::Event<const std::string&> onTambolaUI;       // the screen switch
-    engine::Event<std::int32_t> onNewBallGrab;          // a called number, to the ticket cells
-    engine::Event<std::int32_t, bool> onNumberUpdate;    // a board entry's highlight
+    engine::Event<const std::string&> onTambolaUI;     // the screen switch
+    engine::Event<std::int32_t> onNewBallGrab;         // a called number, to the ticket cells
+    engine::Event<std::int32_t, bool> onNumberUpdate;  // a board entry's highlight
     // Seconds since 1970 UTC; tests and the headless runner set it to the server's clock.
     std::function<UnixSeconds()> clock;
     UnixSeconds now() const;

@@ -28,30 +28,32 @@ void tambola_menuUI::update() {
 }
 
 void tambola_menuUI::getGameListing(std::int32_t page) {
-    startRoutine(post<getListing>(
-        app(), "getListing", {{"page", std::to_string(page)}},
-        {.checkInternet = false, .quiet = true, .logPrefix = "obj: "}, [this, page](getListing listing) {
-            const std::int32_t next = listing.data.next_page_number;
-            if (page == 1) {
-                gameList = std::move(listing);
-                if (next > 0) getGameListing(next);
-                updateMenu(gameList.data.completed_games, "complete");
-                updateMenu(gameList.data.live_games, "live");
-                updateMenu(gameList.data.upcoming_games, "upcoming");
-                updateBanner();
-                return;
-            }
-            updateMenu(listing.data.upcoming_games, "upcoming");
-            auto& upcoming = gameList.data.upcoming_games;
-            upcoming.insert(upcoming.end(), listing.data.upcoming_games.begin(),
-                            listing.data.upcoming_games.end());
-            if (next > 0) getGameListing(next);
-            else app().log().info("Loadddded ===");
-        }));
+    startRoutine(post<getListing>(app(), "getListing", {{"page", std::to_string(page)}},
+                                  {.checkInternet = false, .quiet = true, .logPrefix = "obj: "},
+                                  [this, page](getListing listing) {
+                                      const std::int32_t next = listing.data.next_page_number;
+                                      if (page == 1) {
+                                          gameList = std::move(listing);
+                                          if (next > 0) getGameListing(next);
+                                          updateMenu(gameList.data.completed_games, "complete");
+                                          updateMenu(gameList.data.live_games, "live");
+                                          updateMenu(gameList.data.upcoming_games, "upcoming");
+                                          updateBanner();
+                                          return;
+                                      }
+                                      updateMenu(listing.data.upcoming_games, "upcoming");
+                                      auto& upcoming = gameList.data.upcoming_games;
+                                      upcoming.insert(upcoming.end(),
+                                                      listing.data.upcoming_games.begin(),
+                                                      listing.data.upcoming_games.end());
+                                      if (next > 0)
+                                          getGameListing(next);
+                                      else
+                                          app().log().info("Loadddded ===");
+                                  }));
 }
 
-void tambola_menuUI::updateMenu(const std::vector<gameDetail>& games,
-                                std::string_view gameStatus) {
+void tambola_menuUI::updateMenu(const std::vector<gameDetail>& games, std::string_view gameStatus) {
     if (!gameRect) return;
     for (const gameDetail& game : games) {
         engine::GameObject* made = app().instantiate(tambolaGameCellPrefab, gameRect.get());
@@ -76,8 +78,10 @@ void tambola_menuUI::updateBanner() {
 
 void tambola_menuUI::onUIBtnClick(const std::string& str) {
     if (str == "banner") {
-        if (gameList.data.banner.url.empty()) toast("No data available");
-        else tambola_utility::OnTambolaUI(screen::complete);
+        if (gameList.data.banner.url.empty())
+            toast("No data available");
+        else
+            tambola_utility::OnTambolaUI(screen::complete);
     } else if (str == "allwinner") {
         toast("In Progress....");
     } else if (str == "back") {
@@ -140,7 +144,8 @@ void tambola_game_cell::Init(const gameDetail& data, std::string_view status) {
         seenDraw(app(), data.id).commitment = data.draw_commitment;
     if (verifiedMark) {
         const SeenDraw* seen = findSeenDraw(app(), data.id);
-        verifiedMark->setActive(complete && seen && drawVerified(data, seen->commitment, seen->calls));
+        verifiedMark->setActive(complete && seen &&
+                                drawVerified(data, seen->commitment, seen->calls));
     }
     if (timeTxt) timeTxt->text = cellTimeText(totalTime, complete, context(app()).now());
 }
@@ -150,13 +155,16 @@ void tambola_game_cell::update() {
         totalTime -= app().time().deltaTime() + minimizedSeconds;
         minimizedSeconds = 0;
     }
-    if (timeTxt) timeTxt->text = cellTimeText(totalTime, gameStatus == "complete", context(app()).now());
+    if (timeTxt)
+        timeTxt->text = cellTimeText(totalTime, gameStatus == "complete", context(app()).now());
 }
 
 void tambola_game_cell::onApplicationPause(bool paused) {
     const UnixSeconds now = context(app()).now();
-    if (paused) lastMinimize = now;
-    else if (lastMinimize > 0) minimizedSeconds = now - lastMinimize;
+    if (paused)
+        lastMinimize = now;
+    else if (lastMinimize > 0)
+        minimizedSeconds = now - lastMinimize;
 }
 
 void tambola_game_cell::onClick(const std::string& str) {
@@ -188,7 +196,8 @@ void tambola_game_cell::lookUpTickets() {
     engine::net::FormFields form{{"game_id", std::to_string(_gameInfo.id)},
                                  {"user_code", userCode()}};
     startRoutine(post<userTicketListing>(
-        app(), "getUserTicket", std::move(form), {.checkInternet = false, .quiet = false, .logPrefix = "getTicketListing: "},
+        app(), "getUserTicket", std::move(form),
+        {.checkInternet = false, .quiet = false, .logPrefix = "getTicketListing: "},
         [this](userTicketListing tickets) {
             // A listing shown a while ago may call a game upcoming that has started since.
             const bool live = gameStatus == "live" || tickets.data.content.game_status == "live";

@@ -265,8 +265,8 @@ void tambola_playUI::poll() {
     engine::net::FormFields form{{"game_id", std::to_string(_gameInfo.id)},
                                  {"user_code", userCode()}};
     startRoutine(post<userTicketListing>(
-        app(), "getUserTicket", std::move(form), {.quiet = true, .logPrefix = {}, .keepPreloader = true},
-        [this](userTicketListing reply) {
+        app(), "getUserTicket", std::move(form),
+        {.quiet = true, .logPrefix = {}, .keepPreloader = true}, [this](userTicketListing reply) {
             const ticketConent& content = reply.data.content;
             if (!isShown() || content.game_id != _gameInfo.id) return;
             followCalls(content.called_numbers, 0, true);

@@ -48,8 +48,10 @@ void tambola_completedUI::addCells(const std::vector<gameDetail>& games) {
 }
 
 void tambola_completedUI::onUIBtnClick(const std::string& str) {
-    if (str == "back") tambola_utility::OnTambolaUI(screen::menu);
-    else if (str == "sound") flipSound(soundOnOff);
+    if (str == "back")
+        tambola_utility::OnTambolaUI(screen::menu);
+    else if (str == "sound")
+        flipSound(soundOnOff);
 }
 
 // --- CategoryBoard
@@ -98,7 +100,8 @@ void CategoryBoard::onSlagClick(int index) {
     }
     engine::GameObject* tab =
         static_cast<std::size_t>(index) < _slagBtns.size() ? _slagBtns[index].get() : nullptr;
-    if (tab && tab->transform().childCount() > 0 && tab->transform().child(0).gameObject().activeSelf())
+    if (tab && tab->transform().childCount() > 0 &&
+        tab->transform().child(0).gameObject().activeSelf())
         return;  // already shown
     _category = events[static_cast<std::size_t>(index)].slug;
     showPreloader();

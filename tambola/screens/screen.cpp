@@ -58,8 +58,7 @@ void TambolaScreen::setShown(bool shown) {
 }
 
 bool TambolaScreen::backPressed() const {
-    return isShown() && !preloaderShown() &&
-           engine::input(app()).getKeyDown(engine::Key::Escape);
+    return isShown() && !preloaderShown() && engine::input(app()).getKeyDown(engine::Key::Escape);
 }
 
 void clearChildren(engine::Transform& container, int first) {

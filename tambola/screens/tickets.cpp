@@ -20,7 +20,8 @@ void ticket_number_cell::awake() {
         row = name[0] - '0';
         col = name[1] - '0';
     }
-    if (!_ticketParticle) _ticketParticle = gameObject().getComponentInChildren<engine::ParticleSystem>(true);
+    if (!_ticketParticle)
+        _ticketParticle = gameObject().getComponentInChildren<engine::ParticleSystem>(true);
 }
 
 void ticket_number_cell::onEnable() {
@@ -98,7 +99,8 @@ void generate_ticketUI::showTickets() {
 }
 
 void generate_ticketUI::placeByLimit() {
-    const bool more = ticketCount() < static_cast<std::size_t>(std::max(0, _gameInfo.max_tickets_allowed));
+    const bool more =
+        ticketCount() < static_cast<std::size_t>(std::max(0, _gameInfo.max_tickets_allowed));
     if (getTicketBtn) getTicketBtn->setActive(more);
     if (ScrollViewRect) {
         // The top edge only: the anchors stretch across the container.
@@ -156,8 +158,10 @@ void generate_ticketUI::joinLiveGame() {
 
 void generate_ticketUI::onApplicationPause(bool paused) {
     const UnixSeconds now = context(app()).now();
-    if (paused) lastMinimize = now;
-    else if (lastMinimize > 0) minimizedSeconds = now - lastMinimize;
+    if (paused)
+        lastMinimize = now;
+    else if (lastMinimize > 0)
+        minimizedSeconds = now - lastMinimize;
 }
 
 void generate_ticketUI::onUIBtnClick(const std::string& str) {

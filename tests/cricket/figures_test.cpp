@@ -83,8 +83,8 @@ TEST(Figures, AFigureThatBreathesOrJumpsKeepsMoving) {
         SCOPED_TRACE(static_cast<int>(rest));
         engine::App app;
         engine::App::Scope scope(app);
-        const Posed figure =
-            posedFigure(app, "figure", Motion::SignalOut, rest, [cheers = cheers] { return cheers; });
+        const Posed figure = posedFigure(app, "figure", Motion::SignalOut, rest,
+                                         [cheers = cheers] { return cheers; });
         const auto pose = [&figure] {
             return std::pair{figure.figure.rightArm->localRotation(),
                              figure.figure.body->localPosition()};

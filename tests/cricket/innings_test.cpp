@@ -7,8 +7,8 @@
 
 #include "engine/input/input.h"
 #include "engine/storage/storage.h"
-#include "sim/batting/scripted_batter.h"
 #include "shell/launch/launch.h"
+#include "sim/batting/scripted_batter.h"
 #include "tests/support/cricket/fixture.h"
 
 namespace crickettest {

@@ -12,8 +12,8 @@
 #include "engine/picture/picture.h"
 #include "frontend/frontend.h"
 #include "sim/batting/scripted_batter.h"
-#include "tests/support/cricket/fixture.h"
 #include "tests/frontend/headless_x.h"
+#include "tests/support/cricket/fixture.h"
 #include "tests/support/cricket/pogwick_field.h"
 
 namespace crickettest {

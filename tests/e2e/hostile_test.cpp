@@ -3,10 +3,10 @@
 // one stake at most was taken, its match ended, and nothing the attacker forged was applied.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "sim/hostile/attacker.h"
 #include "sim/pogwick/pogwick_plugin.h"
@@ -28,8 +28,8 @@ struct Played {
 };
 
 Played playAgainst(const std::string& game, Attack attack) {
-    const std::string log = ::testing::TempDir() + "arcade-hostile-" + std::to_string(::getpid()) +
-                            "-" + game + ".log";
+    const std::string log =
+        ::testing::TempDir() + "arcade-hostile-" + std::to_string(::getpid()) + "-" + game + ".log";
     RelayProgram relay(log);
     EXPECT_NE(relay.port(), 0) << "arcade-relay did not start";
     const match::GameProfile& profile = *match::findProfile(game);
@@ -46,14 +46,16 @@ Played playAgainst(const std::string& game, Attack attack) {
     engine::Result<sim::Report> report = runner.run(options);
     EXPECT_TRUE(report) << report.error();
     if (!report || report.value().clients.empty()) return {};
-    if (std::getenv("ARCADE_HOSTILE_REPORT")) std::fprintf(stderr, "%s\n", sim::toJson(report.value()).c_str());
+    if (std::getenv("ARCADE_HOSTILE_REPORT"))
+        std::fprintf(stderr, "%s\n", sim::toJson(report.value()).c_str());
     return {report.value().clients[0], mallory.done()};
 }
 
 int total(const sim::ClientReport& victim, const std::string& method) {
     int sum = 0;
     for (const auto& call : victim.hostCalls) {
-        if (call.method == method && !call.args.empty()) sum += std::get<std::int32_t>(call.args[0]);
+        if (call.method == method && !call.args.empty())
+            sum += std::get<std::int32_t>(call.args[0]);
     }
     return sum;
 }
@@ -84,8 +86,8 @@ double opponentScore(const sim::ClientReport& victim) {
 struct Case {
     const char* game;
     Attack attack;
-    bool forfeit;          // the attacker broke the game's rules and loses the match
-    double mostOpponent;   // the most the attacker's row may show
+    bool forfeit;         // the attacker broke the game's rules and loses the match
+    double mostOpponent;  // the most the attacker's row may show
 };
 
 class Hostile : public ::testing::TestWithParam<Case> {};

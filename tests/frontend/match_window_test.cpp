@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "sim/runner/session.h"
 #include "apps/arcade/module.h"
 #include "engine/camera/camera.h"
 #include "engine/picture/picture.h"
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
-#include "sim/batting/scripted_batter.h"
 #include "relay/server/server.h"
+#include "sim/batting/scripted_batter.h"
+#include "sim/runner/session.h"
 
 namespace {
 

@@ -299,7 +299,8 @@ TEST_F(WithoutMatchmaking, APublicSearchEndsWithTheRelaysMessageInsteadOfRetryin
 // sent there, cannot get in, and the search goes on in a room of the player's own.
 class UnreachableNodeMatchmaking : public relay::Matchmaking {
 public:
-    void place(relay::PlacementRequest request, std::function<void(relay::Placement)> done) override {
+    void place(relay::PlacementRequest request,
+               std::function<void(relay::Placement)> done) override {
         if (std::holds_alternative<relay::msg::JoinRandomRoom>(request.request)) {
             done(relay::placement::Elsewhere{"127.0.0.1:1", "ticket", std::chrono::seconds(5)});
         } else {

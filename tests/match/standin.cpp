@@ -46,7 +46,7 @@ template <class G>
 int inningsBalls() {
     const match::GS<G>& settings = *match::GS<G>::Inst;
     return G::profile().overs == match::OversField::GameOver ? settings.gameOver * 6
-                                                              : settings.totalBall;
+                                                             : settings.totalBall;
 }
 
 template <class G>

@@ -64,7 +64,8 @@ void QuestionServer::reply(int connection) {
     int status = 404;
     std::string body = "not found";
     const std::string_view asked = "GET /quiz/getQuestion";
-    if (request.rfind(asked, 0) == 0 && std::string(" ?").find(request[asked.size()]) != std::string::npos) {
+    if (request.rfind(asked, 0) == 0 &&
+        std::string(" ?").find(request[asked.size()]) != std::string::npos) {
         std::lock_guard<std::mutex> lock(mutex_);
         lastTarget_ = request.substr(4, request.find(' ', 4) - 4);
         status = status_;

@@ -28,7 +28,8 @@ protected:
         ASSERT_TRUE(battle.startPlay());
     }
     engine::Vec2 screenOf(engine::Vec2 world) const {
-        const engine::Vec3 at = engine::Camera::main(app)->worldToScreenPoint({world.x, world.y, 0});
+        const engine::Vec3 at =
+            engine::Camera::main(app)->worldToScreenPoint({world.x, world.y, 0});
         return {at.x, at.y};
     }
     static engine::Vec2 worldOf(const engine::GameObject& object) {
@@ -47,10 +48,12 @@ protected:
     }
     // A tap on a widget, once it stands still, as a finger would make it.
     bool tap(std::string_view name) {
-        app.runUntil([&] {
-            engine::GameObject* object = live(name);
-            return !object || !moving(*object);
-        }, 2);
+        app.runUntil(
+            [&] {
+                engine::GameObject* object = live(name);
+                return !object || !moving(*object);
+            },
+            2);
         engine::GameObject* object = live(name);
         const auto* rect = object ? object->getComponent<engine::RectTransform>() : nullptr;
         if (!rect) return false;
@@ -62,7 +65,8 @@ protected:
     }
     std::vector<std::string> toasts() {
         std::vector<std::string> texts;
-        for (const auto& shown : engine::platform(app).recordingToast()->shown) texts.push_back(shown.text);
+        for (const auto& shown : engine::platform(app).recordingToast()->shown)
+            texts.push_back(shown.text);
         return texts;
     }
 };

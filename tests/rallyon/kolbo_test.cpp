@@ -16,11 +16,15 @@ protected:
     std::vector<Kolbo_PlayerController*> figures(std::string_view tag, std::string_view rod = {}) {
         std::vector<Kolbo_PlayerController*> found;
         for (Kolbo_PlayerController* figure : app.findComponents<Kolbo_PlayerController>())
-            if (figure->player == tag && (rod.empty() || figure->parentName == rod)) found.push_back(figure);
+            if (figure->player == tag && (rod.empty() || figure->parentName == rod))
+                found.push_back(figure);
         return found;
     }
     engine::Vec2 stripCentre(const char* rod) {
-        return app.find(std::string(rod) + "Strip")->getComponent<engine::RectTransform>()->screenRect().center();
+        return app.find(std::string(rod) + "Strip")
+            ->getComponent<engine::RectTransform>()
+            ->screenRect()
+            .center();
     }
 };
 
@@ -58,7 +62,8 @@ TEST_F(Kolbo, AnUntouchedBallIsPushedEveryTwoSecondsAndADeadStillOneAtOnce) {
     seconds(0.2);
     const engine::Vec2 pushed = ball().body->velocity();
     EXPECT_EQ(pushed.x, 0);
-    EXPECT_TRUE(std::abs(pushed.y) == 2 || std::abs(pushed.y) == 3 || std::abs(pushed.y) == 4) << pushed.y;
+    EXPECT_TRUE(std::abs(pushed.y) == 2 || std::abs(pushed.y) == 3 || std::abs(pushed.y) == 4)
+        << pushed.y;
     ball().body->setVelocity({0, 0});
     app.step(0.02);
     app.step(0.02);
@@ -74,7 +79,8 @@ TEST_F(Kolbo, OnlyDragsOnAStripMoveItsRodAndLiftingStopsItAtOnce) {
         input.touchMove(1, {300.0f + 30 * i, 960 + 50});
         frames(1);
     }
-    for (Kolbo_PlayerController* figure : figures("p1")) EXPECT_EQ(figure->playerRB->velocity().x, 0);
+    for (Kolbo_PlayerController* figure : figures("p1"))
+        EXPECT_EQ(figure->playerRB->velocity().x, 0);
     input.touchEnd(1, {480, 1010});
     frames(2);
     const engine::Vec2 strip = stripCentre("userLine2");
@@ -84,11 +90,14 @@ TEST_F(Kolbo, OnlyDragsOnAStripMoveItsRodAndLiftingStopsItAtOnce) {
         frames(1);
     }
     EXPECT_EQ(game()->dragPanel, "userLine2");
-    for (Kolbo_PlayerController* figure : figures("p1", "userLine2")) EXPECT_GT(figure->playerRB->velocity().x, 0);
-    for (Kolbo_PlayerController* figure : figures("p1", "userLine3")) EXPECT_EQ(figure->playerRB->velocity().x, 0);
+    for (Kolbo_PlayerController* figure : figures("p1", "userLine2"))
+        EXPECT_GT(figure->playerRB->velocity().x, 0);
+    for (Kolbo_PlayerController* figure : figures("p1", "userLine3"))
+        EXPECT_EQ(figure->playerRB->velocity().x, 0);
     input.touchEnd(2, strip + engine::Vec2(120, 0));
     frames(1);
-    for (Kolbo_PlayerController* figure : figures("p1")) EXPECT_EQ(figure->playerRB->velocity().x, 0);
+    for (Kolbo_PlayerController* figure : figures("p1"))
+        EXPECT_EQ(figure->playerRB->velocity().x, 0);
 }
 
 // Both hands: a thumb resting on one strip does not keep the other hand's drag from its rod.
@@ -104,7 +113,8 @@ TEST_F(Kolbo, ASecondFingerDragsItsOwnStripWhileTheFirstRests) {
         frames(1);
     }
     EXPECT_EQ(game()->dragPanel, "userLine3");
-    for (Kolbo_PlayerController* figure : figures("p1", "userLine3")) EXPECT_LT(figure->playerRB->velocity().x, 0);
+    for (Kolbo_PlayerController* figure : figures("p1", "userLine3"))
+        EXPECT_LT(figure->playerRB->velocity().x, 0);
     input.touchEnd(2, strip);
     input.touchEnd(1, stripCentre("userLine1"));
     frames(2);
@@ -113,10 +123,12 @@ TEST_F(Kolbo, ASecondFingerDragsItsOwnStripWhileTheFirstRests) {
 TEST_F(Kolbo, WithoutTheAiTheOpponentsFiguresNeverMove) {
     game()->isAI = false;
     std::vector<float> before;
-    for (Kolbo_PlayerController* figure : figures("p2")) before.push_back(figure->transform().position().x);
+    for (Kolbo_PlayerController* figure : figures("p2"))
+        before.push_back(figure->transform().position().x);
     seconds(4);
     std::size_t i = 0;
-    for (Kolbo_PlayerController* figure : figures("p2")) EXPECT_EQ(figure->transform().position().x, before[i++]);
+    for (Kolbo_PlayerController* figure : figures("p2"))
+        EXPECT_EQ(figure->transform().position().x, before[i++]);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ TEST_F(Battle, EverySideBarKeepsItsPictureNameTeamAndScoreInsideItself) {
         for (std::string_view barName : {"oppBar", "userBar"}) {
             engine::GameObject* bar = live(barName);
             ASSERT_NE(bar, nullptr) << scene << " " << barName;
-            const engine::ScreenRect area = bar->getComponent<engine::RectTransform>()->screenRect();
+            const engine::ScreenRect area =
+                bar->getComponent<engine::RectTransform>()->screenRect();
             for (engine::Transform* part : bar->transform().children()) {
                 const auto* rect = part->gameObject().getComponent<engine::RectTransform>();
                 ASSERT_NE(rect, nullptr);
@@ -43,7 +44,8 @@ TEST_F(Battle, TheExitInfoAndClockSitInTheBars) {
             if (!part && name == "clock") continue;  // a game without a clock
             ASSERT_NE(part, nullptr) << scene << " " << name;
             const std::string bar = part->transform().parent()->gameObject().name();
-            EXPECT_TRUE(bar == "oppBar" || bar == "userBar") << scene << " " << name << " in " << bar;
+            EXPECT_TRUE(bar == "oppBar" || bar == "userBar")
+                << scene << " " << name << " in " << bar;
         }
     }
 }

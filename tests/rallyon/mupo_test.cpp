@@ -56,8 +56,12 @@ TEST_F(Mupo, AWrestlerOutsideTheBandForSeveralStepsScoresOnce) {
 
 TEST_F(Mupo, ATapBetweenTwoPointsMovesNothingAndATapInAPointShoves) {
     play("Rallyon_Mupo");
-    const engine::Vec2 button = game()->hitBtns[0]->gameObject().getComponent<engine::RectTransform>()
-                                    ->screenRect().center();
+    const engine::Vec2 button = game()
+                                    ->hitBtns[0]
+                                    ->gameObject()
+                                    .getComponent<engine::RectTransform>()
+                                    ->screenRect()
+                                    .center();
     const float before = lower()->transform().position().y;
     engine::input(app).touchBegin(1, button);
     engine::input(app).touchEnd(1, button);

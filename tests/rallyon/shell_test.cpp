@@ -46,9 +46,9 @@ TEST_F(Menus, NextWithoutAChoiceToastsAndStaysOnEveryChoiceScreen) {
     ASSERT_TRUE(tap("next"));
     EXPECT_NE(app.findComponent<rallyon::ChooseGameUI>(), nullptr);
     EXPECT_EQ(app.activeSceneName(), "Rallyon_Menu");
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"Please select your team",
-                                                  "Please select opponent team",
-                                                  "Please select game"}));
+    EXPECT_EQ(toasts(),
+              (std::vector<std::string>{"Please select your team", "Please select opponent team",
+                                        "Please select game"}));
     EXPECT_EQ(state().yourTeamId, 2);
     EXPECT_EQ(state().oppTeamId, 5);
 }
@@ -94,8 +94,7 @@ TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGam
 // screen, between the title and the mode row with the others, and opens its scene.
 TEST_F(Menus, ASixthMiniGameGetsItsOwnCardAndOpens) {
     app.registerScene("Rallyon_Sixth", [](engine::App&) {});
-    rallyon::miniGames(app).add(
-        {"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
+    rallyon::miniGames(app).add({"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
     rallyon::ChooseGameUI* games = openGameChoice();
     ASSERT_NE(games, nullptr);
     ASSERT_EQ(games->pictures.size(), 6u);
@@ -245,7 +244,8 @@ TEST_F(Battle, StandingsCountThreeForAWinAndOneEachForATieAndFillTheLeaderboard)
     engine::input(app).pressBack();
     seconds(0.5);
     EXPECT_EQ(app.findComponent<rallyon::LeaderboardUI>(), nullptr);
-    EXPECT_EQ(rallyon::rallyon_AlertUI::Inst.get(), nullptr) << "the back key closed only the standings";
+    EXPECT_EQ(rallyon::rallyon_AlertUI::Inst.get(), nullptr)
+        << "the back key closed only the standings";
 }
 
 TEST_F(Battle, OpponentHandlesAreANumberWithXxxxOrANameWithThreeDigits) {
@@ -296,8 +296,9 @@ TEST_F(Battle, TheResultScreenSoundsAndSaysTheResultAsksForAnAdvertAndItsExitQui
         std::size_t clip;
         std::string headline;
     };
-    for (const Case& c : {Case{9, 3, 0, "Congratulations, you won!"}, Case{3, 3, 1, "It\u2019s a tie!"},
-                          Case{1, 3, 1, "You lost! Better luck next time."}}) {
+    for (const Case& c :
+         {Case{9, 3, 0, "Congratulations, you won!"}, Case{3, 3, 1, "It\u2019s a tie!"},
+          Case{1, 3, 1, "You lost! Better luck next time."}}) {
         play("Rallyon_Tindle");
         auto* game = rallyon::Tindle_UI::Inst.get();
         game->userScore = c.user;

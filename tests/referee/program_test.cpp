@@ -31,7 +31,9 @@ match::InningsLog playedInnings() {
     sim::MatchOptions options;
     options.game = match::findProfile("cricket");
     options.seed = 9;
-    options.afterMatch = [&](sim::Client& client) { kept = match::InningsRecorder::of(client.app()).log(); };
+    options.afterMatch = [&](sim::Client& client) {
+        kept = match::InningsRecorder::of(client.app()).log();
+    };
     sim::Runner runner;
     runner.addGame("cricket", sim::zandorPlugin());
     EXPECT_TRUE(runner.run(options));
@@ -52,7 +54,8 @@ TEST(RefereeProgram, SignsVerdictsOnlyItsKeyVerifiesAndRefusesWhatIsNoLog) {
 
     match::InningsLog log = playedInnings();
     ASSERT_TRUE(log.finished);
-    engine::Result<match::RefereeVerdict> honest = sim::askReferee("127.0.0.1", port, log, publicKey);
+    engine::Result<match::RefereeVerdict> honest =
+        sim::askReferee("127.0.0.1", port, log, publicKey);
     ASSERT_TRUE(honest) << honest.error();
     EXPECT_EQ(honest.value().confirmed, true) << honest.value().reason;
     EXPECT_EQ(honest.value().match, log.match);

@@ -55,10 +55,10 @@ TEST_P(Replay, AnHonestInningsConfirmsAndAChangedBallIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, Replay,
-                         ::testing::Values(Game{"cricket", sim::zandorPlugin},
-                                           Game{"pogwick", sim::pogwickPlugin},
-                                           Game{"superover", [] { return sim::superoverPlugin(); }}),
-                         [](const auto& info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(
+    Games, Replay,
+    ::testing::Values(Game{"cricket", sim::zandorPlugin}, Game{"pogwick", sim::pogwickPlugin},
+                      Game{"superover", [] { return sim::superoverPlugin(); }}),
+    [](const auto& info) { return std::string(info.param.key); });
 
 }  // namespace

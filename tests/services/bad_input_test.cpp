@@ -126,9 +126,9 @@ TEST(BadInput, UserCodesAreLimitedInCharactersNotBytes) {
                                 {{"game_id", game}, {"user_code", letters(count)}})["status"],
                   "success")
             << count << " letters";
-    EXPECT_EQ(services.post("generateTicket",
-                            {{"game_id", game}, {"user_code", letters(65)}})["message"],
-              "user_code is too long");
+    EXPECT_EQ(
+        services.post("generateTicket", {{"game_id", game}, {"user_code", letters(65)}})["message"],
+        "user_code is too long");
 }
 
 TEST(BadInput, MultipartFormsAreReadLikeUrlEncodedOnes) {

@@ -11,10 +11,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "tests/support/ports.h"
 #include "services/live/live.h"
 #include "tests/services/fixture.h"
 #include "tests/services/winners_test.h"
+#include "tests/support/ports.h"
 
 extern char** environ;
 
@@ -22,7 +22,6 @@ namespace arcade::services::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 // A mosquitto broker of the test's own on a loopback port.
 class Broker {

@@ -142,7 +142,8 @@ TEST(Quiz, AHindiBankThatIsNotATranslationOfTheEnglishOneIsRefused) {
     auto bankOf = [&](int count, const std::string& lastAnswer) {
         std::string text = "[";
         for (int i = 1; i <= count; ++i)
-            text += (i > 1 ? "," : "") + record("q" + std::to_string(i), i == count ? lastAnswer : "A");
+            text +=
+                (i > 1 ? "," : "") + record("q" + std::to_string(i), i == count ? lastAnswer : "A");
         return text + "]";
     };
     std::ofstream(dir.path() / "bank.json") << bankOf(10, "A");

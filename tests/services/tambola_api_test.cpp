@@ -329,8 +329,8 @@ TEST(TambolaApi, ACachedListingIsNeverStaleNorAnotherHostsReply) {
 
     // A new participant, then the start: each shows at once.
     EXPECT_EQ(upcomingCount(first), 0);
-    successData(services.post("generateTicket",
-                              {{"game_id", std::to_string(game)}, {"user_code", "c-1"}}));
+    successData(
+        services.post("generateTicket", {{"game_id", std::to_string(game)}, {"user_code", "c-1"}}));
     EXPECT_EQ(upcomingCount(listingBody("a.test")), 1);
     services.advance(30);
     const json live = json::parse(listingBody("a.test"))["data"]["live_games"];

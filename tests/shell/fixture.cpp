@@ -1,5 +1,5 @@
-#include "tests/support/ports.h"
 #include "tests/shell/fixture.h"
+#include "tests/support/ports.h"
 
 #include "engine/picture/picture.h"
 
@@ -108,7 +108,6 @@ std::string pngBytes(int width, int height, std::uint8_t red) {
     return {png.begin(), png.end()};
 }
 
-
 ShellApp::ShellApp() {
     engine::AppConfig config;
     config.assetsFolder = assets.path().string();
@@ -124,7 +123,8 @@ shell::game_utility& buildLaunchManager(
         made->languageJsonList = {kEnglishTable, kHindiTable};
         made->serverTypes = {"http://127.0.0.1:1/local/", "http://dev.invalid/",
                              "http://live.invalid/"};
-        made->_internetCheckUrl = "http://127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort()) + "/";
+        made->_internetCheckUrl =
+            "http://127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort()) + "/";
         made->defaultCoin = 100;
         if (configure) configure(*made);
     });

@@ -49,7 +49,6 @@ private:
 // PNG file bytes of a width x height picture filled with one colour.
 std::string pngBytes(int width, int height, std::uint8_t red);
 
-
 // Small text tables so tests see which language is in force.
 inline const char* kEnglishTable = R"({"AlertText": "Alert", "ExitMsg2": "Leave the game?"})";
 inline const char* kHindiTable = R"({"AlertText": "सूचना", "ExitMsg2": "खेल छोड़ें?"})";

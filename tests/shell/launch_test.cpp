@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/ports.h"
 #include "engine/input/input.h"
 #include "engine/net/http.h"
 #include "engine/storage/storage.h"
 #include "tests/shell/fixture.h"
+#include "tests/support/ports.h"
 
 namespace shell {
 namespace {

@@ -24,16 +24,18 @@ TambolaTest::TambolaTest() : clock_(std::make_shared<std::atomic<std::int64_t>>(
     if (auto registered = server().registerVoicePack(1, "1000"); !registered)
         throw std::runtime_error(registered.failure().message);
 
-    player_ = std::make_unique<TambolaClient>(TambolaClient::Options{services_->url(), {}, 1, 2, false});
+    player_ =
+        std::make_unique<TambolaClient>(TambolaClient::Options{services_->url(), {}, 1, 2, false});
     context(app()).clock = [clock = clock_] { return static_cast<double>(clock->load()); };
 }
 
 void TambolaTest::addNamelessPresenter() {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((services_->dataFolder() / "tambola.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "INSERT OR IGNORE INTO presenters (id, name, voice) VALUES (3, '', '')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "INSERT OR IGNORE INTO presenters (id, name, voice) VALUES (3, '', '')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 }
 
@@ -46,7 +48,8 @@ void TambolaTest::advance(std::int64_t seconds) {
 
 std::int32_t TambolaTest::createGame(std::int64_t startsIn, int maxTickets, int presenter,
                                      const std::string& title) {
-    auto game = server().createGame({title, now() + startsIn, 10000, maxTickets, presenter, "thumb_1.png"});
+    auto game =
+        server().createGame({title, now() + startsIn, 10000, maxTickets, presenter, "thumb_1.png"});
     if (!game) throw std::runtime_error(game.failure().message);
     return static_cast<std::int32_t>(*game);
 }

@@ -1,8 +1,8 @@
 // Tickets before the start, the live game following the server's calls, and what comes after.
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/media/media.h"
 #include "shell/launch/launch.h"
@@ -24,20 +24,21 @@ protected:
     std::int32_t relayNextCall(std::int32_t game) {
         advance(5);
         const auto called = calledSoFar(game);
-        relay(json{{"type", "live_ball"}, {"game_id", game}, {"ball_number", called.back()},
+        relay(json{{"type", "live_ball"},
+                   {"game_id", game},
+                   {"ball_number", called.back()},
                    {"called_numbers", called}}
                   .dump());
         return called.back();
     }
-    std::vector<tambola_ball*> balls() {
-        return app().findComponents<tambola_ball>();
-    }
+    std::vector<tambola_ball*> balls() { return app().findComponents<tambola_ball>(); }
     tambola_playUI& live() { return *player().get(tambola_playUI::instance); }
     std::size_t gameOverPopups() { return app().findComponents<tambola_gameoverUI>().size(); }
     int plays(int source) {
         int played = 0;
         for (const auto& event : engine::audio(app()).recording()->events())
-            played += event.kind == engine::RecordingAudioBackend::Event::Play && event.source == source;
+            played +=
+                event.kind == engine::RecordingAudioBackend::Event::Play && event.source == source;
         return played;
     }
 };
@@ -52,7 +53,8 @@ TEST_F(Game, TheTicketLimitIsTestedBeforeAnyRequestAndMovesTheScreen) {
     ASSERT_TRUE(screen.isShown());
     ASSERT_EQ(screen.ticketCount(), 2u);
     EXPECT_TRUE(screen.getTicketBtn->activeSelf());
-    EXPECT_TRUE(screen.timeTxt->text.starts_with("Game starts in 02h:05m:0")) << screen.timeTxt->text;
+    EXPECT_TRUE(screen.timeTxt->text.starts_with("Game starts in 02h:05m:0"))
+        << screen.timeTxt->text;
 
     ASSERT_TRUE(player().press(screen.panel.get(), "generate"));
     ASSERT_TRUE(player().idle());
@@ -76,7 +78,8 @@ TEST_F(Game, TheTicketLimitIsTestedBeforeAnyRequestAndMovesTheScreen) {
     for (const Ticket_numbers& entry : ticket->_ticket.ticket_numbers) {
         engine::Transform* cell = ticket->transform().find(entry.row + entry.col);
         ASSERT_TRUE(cell) << entry.row << entry.col;
-        EXPECT_EQ(cell->gameObject().getComponent<ticket_number_cell>()->_ticketNumbers.value, entry.value);
+        EXPECT_EQ(cell->gameObject().getComponent<ticket_number_cell>()->_ticketNumbers.value,
+                  entry.value);
     }
 }
 
@@ -129,7 +132,8 @@ TEST_F(Game, TheLiveScreenShowsTheServersCallsAndFollowsThem) {
     const std::int32_t next = relayNextCall(game);
     EXPECT_EQ(live().calls().back(), next);
     tambola_ball* newest = nullptr;
-    for (auto* ball : balls()) if (ball->number == next) newest = ball;
+    for (auto* ball : balls())
+        if (ball->number == next) newest = ball;
     ASSERT_TRUE(newest);
     EXPECT_EQ(app().log().count("fileName: 1_" + std::to_string(next) + ".mp3"), 1u);
     const int voice = newest->_ballSfx->id();
@@ -199,7 +203,8 @@ TEST_F(Game, GameEndOnlyOnTheLiveScreenAndASecondOneReusesThePopup) {
     relay(json{{"type", "game_end"}, {"game_id", game}, {"msg", "Game over!"}}.dump());
     ASSERT_EQ(gameOverPopups(), 1u);
     tambola_gameoverUI* first = player().get(tambola_gameoverUI::instance);
-    relay(json{{"type", "game_end"}, {"game_id", game}, {"msg", "Game over!\\nFull House: Asha"}}.dump());
+    relay(json{{"type", "game_end"}, {"game_id", game}, {"msg", "Game over!\\nFull House: Asha"}}
+              .dump());
     EXPECT_EQ(gameOverPopups(), 1u);
     EXPECT_EQ(player().get(tambola_gameoverUI::instance), first);
     EXPECT_EQ(first->msgTxt->text, "Game over!\nFull House: Asha");
@@ -223,7 +228,8 @@ TEST_F(Game, AWatchedGameEndsInThePopupAndItsCellShowsTheDrawVerified) {
     ASSERT_TRUE(player().press(player().get(tambola_menuUI::Inst)->panel.get(), "banner"));
     ASSERT_TRUE(player().idle());
     auto cells = player().cells();
-    auto cell = std::find_if(cells.begin(), cells.end(), [&](auto* c) { return c->_gameInfo.id == game; });
+    auto cell =
+        std::find_if(cells.begin(), cells.end(), [&](auto* c) { return c->_gameInfo.id == game; });
     ASSERT_NE(cell, cells.end());
     EXPECT_TRUE((*cell)->verifiedMark->activeSelf());
 }
@@ -295,7 +301,9 @@ TEST_F(Game, AnOwnWinSpeaksHindiOnAHindiScreen) {
 
 // What the eye reads of a colour: its relative luminance, and the contrast ratio of two.
 double luminance(engine::Color c) {
-    auto linear = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto linear = [](float v) {
+        return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
 }
 double contrast(engine::Color a, engine::Color b) {
@@ -323,21 +331,26 @@ TEST_F(Game, TheLeaderboardSelectsTheDefaultTabAndRefusesAnInvalidOne) {
     ASSERT_TRUE(board.isShown());
     ASSERT_TRUE(board.hasListing);
     const auto& events = board._leaderobardData.data.events;
-    const auto fullHouse = std::find_if(events.begin(), events.end(), [](auto& e) { return e.is_default == 1; });
+    const auto fullHouse =
+        std::find_if(events.begin(), events.end(), [](auto& e) { return e.is_default == 1; });
     ASSERT_NE(fullHouse, events.end());
     const std::size_t index = static_cast<std::size_t>(fullHouse - events.begin());
     EXPECT_EQ(board._category, fullHouse->slug);
-    auto marker = [&](std::size_t i) { return board._slagBtns[i]->transform().child(0).gameObject().activeSelf(); };
+    auto marker = [&](std::size_t i) {
+        return board._slagBtns[i]->transform().child(0).gameObject().activeSelf();
+    };
     EXPECT_TRUE(marker(index));
     EXPECT_FALSE(marker(0));
     engine::GameObject& chosen = *board._slagBtns[index];
     for (const char* caption : {"title", "count"}) {
-        const engine::Color ink = chosen.transform().find(caption)->gameObject().getComponent<engine::Text>()->color;
+        const engine::Color ink =
+            chosen.transform().find(caption)->gameObject().getComponent<engine::Text>()->color;
         EXPECT_GE(contrast(ink, underCaptions(chosen)), 3.0) << "the chosen tab's " << caption;
     }
     ASSERT_GT(board.rows->childCount(), 0);
-    EXPECT_EQ(board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->_Imgs[0]->color,
-              board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->lineBgClrs[1]);
+    EXPECT_EQ(
+        board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->_Imgs[0]->color,
+        board.rows->child(0).gameObject().getComponent<tambola_leaderboardCell>()->lineBgClrs[1]);
 
     const std::size_t loads = app().log().count("getLeaderboardListing: ");
     engine::App::Scope scope(app());

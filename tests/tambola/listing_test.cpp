@@ -19,7 +19,8 @@ TEST_F(Listing, ThreePagesShowCompletedLiveThenEveryUpcomingGameInOrder) {
     std::vector<std::int32_t> upcoming;
     for (int i = 0; i < 24; ++i) upcoming.push_back(createGame(3600 + 60 * i, 3, i == 3 ? 3 : 1));
     enterMenu();
-    ASSERT_TRUE(player().runUntil([&] { return player().cells().size() == 26; })) << player().cells().size();
+    ASSERT_TRUE(player().runUntil([&] { return player().cells().size() == 26; }))
+        << player().cells().size();
 
     const auto cells = player().cells();
     EXPECT_EQ(cells[0]->_gameInfo.id, completed);
@@ -41,7 +42,8 @@ TEST_F(Listing, ThreePagesShowCompletedLiveThenEveryUpcomingGameInOrder) {
     EXPECT_EQ(cells[2]->hosttxt->text, "Host: Asha");
     EXPECT_EQ(cells[5]->hosttxt->text, "") << "a presenter without a name";
     EXPECT_TRUE(cells[2]->timeTxt->text.starts_with("00:59:")) << cells[2]->timeTxt->text;
-    EXPECT_NE(cells[0]->timeTxt->text.find(",\n"), std::string::npos) << "a completed game: its date";
+    EXPECT_NE(cells[0]->timeTxt->text.find(",\n"), std::string::npos)
+        << "a completed game: its date";
     EXPECT_FALSE(cells[1]->timeHolder->activeSelf()) << "a live game shows no time";
     EXPECT_FALSE(cells[0]->shareBtn->activeSelf());
     EXPECT_EQ(cells[0]->joinWinnerTxt->text, "Winner");

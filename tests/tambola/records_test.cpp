@@ -45,7 +45,8 @@ TEST(Records, TimeTexts) {
         bool completed;
     };
     // A day or more away, started, or over: the date and time of the start.
-    for (const Case& c : {Case{25 * hour, false}, Case{-10, false}, Case{0, false}, Case{hour, true}}) {
+    for (const Case& c :
+         {Case{25 * hour, false}, Case{-10, false}, Case{0, false}, Case{hour, true}}) {
         const std::string text = cellTimeText(c.totalTime, c.completed, kNow);
         EXPECT_NE(text.find(",\n"), std::string::npos) << c.totalTime << ": " << text;
         EXPECT_TRUE(text.ends_with("AM") || text.ends_with("PM")) << text;
@@ -64,7 +65,8 @@ TEST(Records, ADrawIsVerifiedOnlyWhenSaltOrderAndCallsAgree) {
     game.draw_salt = "00112233445566778899aabbccddeeff";
     game.draw_order = {5, 17, 88};
     // sha256("00112233445566778899aabbccddeeff:5,17,88")
-    const std::string commitment = "f63c7ffb9834e6e68054bb9117b58c1d325bf6b3a34267534705f7648cefa17d";
+    const std::string commitment =
+        "f63c7ffb9834e6e68054bb9117b58c1d325bf6b3a34267534705f7648cefa17d";
     EXPECT_TRUE(drawVerified(game, commitment, {5, 17}));
     EXPECT_TRUE(drawVerified(game, commitment, {})) << "a game not watched: the reveal alone";
     EXPECT_FALSE(drawVerified(game, "", {5})) << "no commitment seen before the start";

@@ -78,7 +78,7 @@ void cricket_animatorInterface::start() {
     if (!launcher) return;
     const shell::LocalizationData& t = launcher->_localData;
     const std::pair<const Ref<engine::Text>*, const std::string*> texts[] = {
-        {&ballIndicatorTxt, &t.ballIndicatorMsg}, {&yourInformationTxt, &t.yourInformationMsg},
+        {&ballIndicatorTxt, &t.ballIndicatorMsg},   {&yourInformationTxt, &t.yourInformationMsg},
         {&oppInformationTxt, &t.oppInformationMsg}, {&swipeMsgTxt, &t.swipeMsg},
         {&ballSpeedTxt, &t.ballIndicatorMsg1},      {&readyMsgTxt, &t.readyMsg}};
     for (const auto& [text, value] : texts) {

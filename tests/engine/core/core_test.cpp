@@ -293,7 +293,8 @@ TEST(core, EulerRotationIsGlmsProductOfAxisTurnsToTheBit) {
                                               glm::angleAxis(glm::radians(x), engine::kRight) *
                                               glm::angleAxis(glm::radians(z), engine::kForward);
                 const engine::Quat got = engine::fromEuler({x, y, z});
-                EXPECT_EQ(std::memcmp(&got, &expected, sizeof(got)), 0) << x << "," << y << "," << z;
+                EXPECT_EQ(std::memcmp(&got, &expected, sizeof(got)), 0)
+                    << x << "," << y << "," << z;
             }
 }
 

@@ -1,5 +1,5 @@
-#include "tests/support/ports.h"
 #include "engine/net/http.h"
+#include "tests/support/ports.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,10 @@ TEST(http, FailuresAreErrorsWithText) {
         engine::net::HttpOptions options;
     } cases[] = {
         {server.url("/missing"), 404, "HTTP/1.1 404 Not Found", {}},
-        {"http://127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort()) + "/", 0, "onnect", {}},
+        {"http://127.0.0.1:" + std::to_string(testsupport::unusedLoopbackPort()) + "/",
+         0,
+         "onnect",
+         {}},
         {"file:///etc/hostname", 0, "file", {}},
         {server.url("/to-file"), 302, "file", {}},  // redirects stay on http and https
         {server.url("/held"), 0, "imed out", {200ms}},

@@ -109,5 +109,4 @@ bool finish(engine::net::HttpClient& client, const engine::net::HttpCall& call) 
     return pollUntil(client, [&] { return call.isDone(); });
 }
 
-
 }  // namespace nettest

@@ -35,5 +35,4 @@ bool pollUntil(engine::net::HttpClient& client, const std::function<bool()>& don
                int rounds = 500);
 bool finish(engine::net::HttpClient& client, const engine::net::HttpCall& call);
 
-
 }  // namespace nettest

@@ -12,7 +12,8 @@ TEST(render, SpriteSizeFollowsPixelsPerUnit) {
     EXPECT_EQ(renderer.size(), Vec2(0)) << "no sprite, no size";
 
     auto texture = std::make_shared<Texture>();
-    renderer.sprite = std::make_shared<Sprite>(Sprite{texture, {0, 0, 250, 100}, .5f, .5f, "banner"});
+    renderer.sprite =
+        std::make_shared<Sprite>(Sprite{texture, {0, 0, 250, 100}, .5f, .5f, "banner"});
     EXPECT_EQ(renderer.size(), Vec2(2.5f, 1.0f));
     renderer.pixelsPerUnit = 0;
     EXPECT_EQ(renderer.size(), Vec2(0)) << "a zero density must not divide by zero";
