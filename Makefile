@@ -57,7 +57,7 @@ include-check:
 network-test: build
 	ARCADE_LONG_NETWORK=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'network|long-links'
 
-test: include-check unit-test fuzz-test clang-test
+test: include-check format-check unit-test fuzz-test clang-test
 
 run: build
 	scripts/run.sh $(BUILD)
