@@ -111,6 +111,7 @@ public:
         narrator.look();
         sim::MatchOptions match;
         match.seed = kSeed;
+        match.player = "careful";  // the demo shows the game played well
         zandor().preparePlayer(client, match, 0);
 
         auto until = [&](const std::function<bool()>& done, double seconds) {
