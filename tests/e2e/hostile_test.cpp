@@ -12,6 +12,7 @@
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/runner/sim.h"
 #include "sim/zandor/zandor_plugin.h"
+#include "tests/support/left_on_failure.h"
 #include "tests/support/servers/process.h"
 
 namespace e2e {
@@ -30,6 +31,7 @@ struct Played {
 Played playAgainst(const std::string& game, Attack attack) {
     const std::string log =
         ::testing::TempDir() + "arcade-hostile-" + std::to_string(::getpid()) + "-" + game + ".log";
+    const testsupport::LeftOnFailure logs({log});
     RelayProgram relay(log);
     EXPECT_NE(relay.port(), 0) << "arcade-relay did not start";
     const match::GameProfile& profile = *match::findProfile(game);

@@ -11,6 +11,7 @@
 #include "match/referee/verdict.h"
 #include "sim/referee/server.h"
 #include "sim/zandor/zandor_plugin.h"
+#include "tests/support/left_on_failure.h"
 #include "tests/support/program.h"
 
 namespace {
@@ -42,6 +43,8 @@ match::InningsLog playedInnings() {
 
 TEST(RefereeProgram, SignsVerdictsOnlyItsKeyVerifiesAndRefusesWhatIsNoLog) {
     const std::string key = temp("key");
+    const testsupport::LeftOnFailure written(
+        {key, key + ".pub", temp("new-key.log"), temp("referee.log")});
     testsupport::Program made({ARCADE_REFEREE_PROGRAM, "--new-key", key}, temp("new-key.log"), "");
     ASSERT_TRUE(made.ready()) << "arcade-referee --new-key printed no key";
     made.stop();
