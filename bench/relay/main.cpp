@@ -45,6 +45,10 @@ struct Settings {
     int serverCores = 2;
     int firstServerCore = 0;  // away from cores that something else keeps busy
     int generators = 4;
+    // On a machine that other jobs keep busy, a server pinned to two cores gets a share of them
+    // only, and a round trip waits for the generators' turns too; a lower nice value (root)
+    // gives the servers and the generators the same head start over those jobs.
+    int nice = 0;
     bool baseline = false;
     bool json = false;
 };
@@ -303,6 +307,8 @@ bool parse(int argc, char** argv, Settings& s) {
             s.firstServerCore = std::atoi(argv[++i]);
         } else if (flag == "--generators" && hasValue) {
             s.generators = std::atoi(argv[++i]);
+        } else if (flag == "--nice" && hasValue) {
+            s.nice = std::atoi(argv[++i]);
         } else if (flag == "--relay-program" && hasValue) {
             s.relayProgram = argv[++i];
         } else {
@@ -319,11 +325,15 @@ int main(int argc, char** argv) {
     const char* usage =
         "usage: arcade-relay-bench --rooms R[,R...] --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
         "       [--baseline mosquitto] [--server-threads N (2)] [--server-cores N (2)]\n"
-        "       [--first-server-core C (0)] [--generators N (4)]\n"
+        "       [--first-server-core C (0)] [--generators N (4)] [--nice N (0)]\n"
         "       [--relay-program PATH] [--json]\n";
     Settings settings;
     if (auto exit = bench::usageExit(argc, argv, usage, parse(argc, argv, settings))) return *exit;
-    bench::liftDescriptorLimit();  // the servers inherit it
+    bench::liftDescriptorLimit();  // the servers inherit it, and the nice value
+    if (settings.nice != 0 && ::setpriority(PRIO_PROCESS, 0, settings.nice) != 0) {
+        std::perror("relay bench: --nice");
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
