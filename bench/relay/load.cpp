@@ -452,10 +452,11 @@ private:
     std::vector<char> buffer_ = std::vector<char>(64 * 1024);
 };
 
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
+// Moves all `size` bytes through `io` (read or write), however many calls it takes.
+template <class Io, class Byte>
+bool whole(Io io, int fd, Byte* bytes, size_t size) {
     while (size > 0) {
-        const ssize_t done = ::write(fd, bytes, size);
+        const ssize_t done = io(fd, bytes, size);
         if (done <= 0) return false;
         bytes += done;
         size -= static_cast<size_t>(done);
@@ -463,15 +464,12 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+bool writeAll(int fd, const void* data, size_t size) {
+    return whole(::write, fd, static_cast<const char*>(data), size);
+}
+
 bool readAll(int fd, void* data, size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t done = ::read(fd, bytes, size);
-        if (done <= 0) return false;
-        bytes += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
+    return whole(::read, fd, static_cast<char*>(data), size);
 }
 
 }  // namespace

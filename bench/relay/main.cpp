@@ -227,12 +227,13 @@ void printRun(const char* name, const Settings& settings, const Run& run) {
     std::printf(
         "%-9s %5d rooms: offered %8.0f/s, delivered %8.0f/s%s, round trip p50 %8.3f ms, "
         "p99 %8.3f ms; server CPU %4.0f%% of a core, %.2f us per delivery; busiest "
-        "generator %3.0f%%%s\n",
+        "generator %3.0f%%%s%s\n",
         name, run.rooms, run.offeredPerSecond, run.deliveredPerSecond(settings.seconds),
         run.carried(settings.seconds) ? "" : " (short)", run.load.roundTrips.percentileMs(0.50),
         run.load.roundTrips.percentileMs(0.99), share,
         run.load.delivered ? 1e6 * run.serverCpuSeconds / run.load.delivered : 0.0,
         100 * run.busiestGeneratorShare,
+        run.busiestGeneratorShare >= 0.9 ? " (near its limit)" : "",
         run.load.refused ? (", " + std::to_string(run.load.refused) + " refused").c_str() : "");
     std::fflush(stdout);
 }

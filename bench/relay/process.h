@@ -30,8 +30,8 @@ bool canConnect(uint16_t port);
 // A program in the same folder as the running one.
 std::string besideThisProgram(const std::string& name);
 
-// Runs `body` in a forked child that dies with this process (PDEATHSIG, so a bench that fails
-// or is killed leaves nothing running); the child ends with body's return value.
+// Runs `body` in a forked child that dies with the thread that forked it (PDEATHSIG, so a bench
+// that fails or is killed leaves nothing running); the child ends with body's return value.
 pid_t forkChild(const std::function<int()>& body);
 
 // A server program on a loopback port for the length of one run, with its CPU time.
