@@ -77,19 +77,21 @@ struct Physics2D::Entry : physics_common::BodyOwner {
         const auto& components = owner().components();
         const bool same = std::equal(components.begin(), components.end(), scannedFrom.begin(),
                                      scannedFrom.end(), [](const auto& c, const auto& seen) {
-                                         return c.get() == seen.first && &typeid(*c) == seen.second;
+                                         return c.get() == seen.first && &typeOf(*c) == seen.second;
                                      });
         if (same) return;
         scannedFrom.clear();
         rigidbodies.clear();
         colliders.clear();
         for (const auto& c : components) {
-            scannedFrom.emplace_back(c.get(), &typeid(*c));
+            scannedFrom.emplace_back(c.get(), &typeOf(*c));
             if (auto* rb = dynamic_cast<const Rigidbody2D*>(c.get())) rigidbodies.push_back(rb);
             if (auto* collider = dynamic_cast<const Collider2D*>(c.get()))
                 colliders.push_back(collider);
         }
     }
+
+    static const std::type_info& typeOf(const Component& component) { return typeid(component); }
 
     // Rereads the pose when it may have changed; whether it did.
     bool readPose() {
