@@ -12,7 +12,7 @@ CMAKE_ARGS ?=
 FUZZ_ONLY  ?= engine/json;relay/protocol;relay/server;services/form;fuzz
 
 .PHONY: all deps build release-build clang-build clang-test test unit-test fuzz-test \
-        include-check format format-check run clean
+        include-check format format-check run clean network-test
 
 all: build
 
@@ -52,6 +52,10 @@ fuzz-test: deps $(FUZZ_BUILD)/build.ninja
 
 include-check:
 	scripts/check-includes.sh
+
+# Matches between test hosts on every link profile, the long ones too (root only).
+network-test: build
+	ARCADE_LONG_NETWORK=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'network|long-links'
 
 test: include-check unit-test fuzz-test clang-test
 

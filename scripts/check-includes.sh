@@ -36,30 +36,14 @@ RULES = [
     ("scenes", f"sim frontend apps {TEST_CODE}", ""),
     ("sim", f"frontend apps {TEST_CODE}", ""),
     ("sim/runner", f"{GAMES} scenes sim", "sim/runner scenes/launch scenes/menus"),
-    ("sim/*", "sim", "sim/* sim/runner"),
+    ("sim/*", "sim", "sim/* sim/runner sim/batting"),
     ("frontend", f"relay services match {GAMES} scenes sim apps {TEST_CODE}", ""),
     ("bench", "tests", "tests/support"),
 ]
 
 # Crossings that were there before this check, each with its reason; the entry goes when the
 # crossing is mended. Any crossing not listed fails.
-KNOWN = {
-    # The cycle: the scripted batter and tapper live in their games and use the runner, which
-    # links the menu scenes, which link the games' scenes.
-    ("games/cricket/sim/scripted_batter.h", "sim/runner/scripted.h"),
-    ("games/cricket/sim/scripted_batter.h", "sim/runner/sim.h"),
-    ("games/superover/sim/scripted_tapper.h", "sim/runner/scripted.h"),
-    # Benches built on test fixtures instead of a support library.
-    ("bench/cricket/cricket_bench.cpp", "tests/cricket/fixture.h"),
-    ("bench/cricket/cricket_bench.cpp", "tests/cricket/sim_plugin.h"),
-    ("bench/cricket/cricket_bench.cpp", "tests/pogwick/field.h"),
-    ("bench/cricket/distribution.cpp", "tests/cricket/fixture.h"),
-    ("bench/cricket/distribution.cpp", "tests/pogwick/field.h"),
-    ("bench/frontend/frontend_bench.cpp", "tests/cricket/fixture.h"),
-    ("bench/soak/money_soak.cpp", "tests/e2e/process.h"),
-    ("bench/superover/superover_bench.cpp", "tests/superover/fixture.h"),
-    ("bench/superover/superover_outcomes.cpp", "tests/superover/fixture.h"),
-}
+KNOWN = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -1,4 +1,5 @@
-// arcade-relay: the standalone multiplayer relay. Runs until SIGINT or SIGTERM.
+// arcade-relay: the standalone multiplayer relay. SIGTERM drains it (the matches in play end
+// first), a second SIGTERM or SIGINT stops it at once, SIGHUP reads its config file again.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,9 @@
 #include <thread>
 
 #include "relay/cluster/cluster.h"
+#include "relay/ops/config.h"
+#include "relay/ops/endpoint.h"
+#include "relay/ops/log.h"
 #include "relay/server/server.h"
 
 namespace {
@@ -20,7 +24,11 @@ void usage(std::FILE* to) {
         "                    [--message-rate PER_CONNECTION_PER_SECOND (default: 100)]\n"
         "                    [--max-connections N (default: 100000)]\n"
         "                    [--max-per-address CONNECTIONS_FROM_ONE_ADDRESS (default: 512)]\n"
-        "                    [--cluster redis://HOST:PORT --node-id NAME --advertise HOST:PORT]\n");
+        "                    [--cluster redis://HOST:PORT --node-id NAME --advertise HOST:PORT]\n"
+        "                    [--metrics HOST:PORT (Prometheus text at /metrics; default: off)]\n"
+        "                    [--drain-seconds SECONDS (default: 300; 0: no drain)]\n"
+        "                    [--log-level debug|info|warn|error (default: info)]\n"
+        "                    [--config FILE (`flag = value` lines; flags given here win)]\n");
 }
 
 bool parseInteger(const char* text, long min, long max, long& out) {
@@ -42,11 +50,43 @@ struct ClusterFlags {
     std::string url, nodeId, advertise;
 };
 
-bool parse(int argc, char** argv, relay::ServerOptions& options, ClusterFlags& cluster) {
+// The program's own settings beside the server's.
+struct ProgramFlags {
+    ClusterFlags cluster;
+    std::string metricsHost;
+    uint16_t metricsPort = 0;  // with metricsHost empty: no metrics
+    std::chrono::milliseconds drainTime{300'000};
+    relay::ops::Level logLevel = relay::ops::Level::Info;
+};
+
+bool parseProgramFlag(const std::string& flag, const char* value, ProgramFlags& program) {
+    ClusterFlags& cluster = program.cluster;
+    if (flag == "--cluster") {
+        cluster.url = value;
+    } else if (flag == "--node-id") {
+        cluster.nodeId = value;
+    } else if (flag == "--advertise") {
+        cluster.advertise = value;
+    } else if (flag == "--metrics") {
+        return relay::metrics::parseHostPort(value, program.metricsHost, program.metricsPort);
+    } else if (flag == "--log-level") {
+        return relay::ops::parseLevel(value, program.logLevel);
+    } else if (flag == "--drain-seconds") {
+        program.drainTime = std::chrono::milliseconds(0);
+        return std::string(value) == "0" || parseSeconds(value, program.drainTime);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool parse(const std::vector<std::string>& args, relay::ServerOptions& options,
+           ProgramFlags& program) {
     bool havePort = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const char* value = argv[i + 1];
+    const size_t argc = args.size();
+    for (size_t i = 1; i + 1 < argc; i += 2) {
+        const std::string& flag = args[i];
+        const char* value = args[i + 1].c_str();
         long number = 0;
         if (flag == "--port") {
             if (!parseInteger(value, 0, 65535, number)) return false;
@@ -67,15 +107,11 @@ bool parse(int argc, char** argv, relay::ServerOptions& options, ClusterFlags& c
             if (!parseInteger(value, 1, 1000000, number)) return false;
             options.messagesPerSecond = static_cast<double>(number);
             options.messageBurst = 2.0 * number;
-        } else if (flag == "--cluster") {
-            cluster.url = value;
-        } else if (flag == "--node-id") {
-            cluster.nodeId = value;
-        } else if (flag == "--advertise") {
-            cluster.advertise = value;
         } else if (flag == "--seat-keeping") {
             if (!parseSeconds(value, options.seatKeeping)) return false;
-        } else if (flag != "--timeout" || !parseSeconds(value, options.idleTimeout)) {
+        } else if (flag == "--timeout") {
+            if (!parseSeconds(value, options.idleTimeout)) return false;
+        } else if (!parseProgramFlag(flag, value, program)) {
             return false;
         }
     }
@@ -97,6 +133,75 @@ relay::Result<std::shared_ptr<relay::cluster::Cluster>> makeCluster(const Cluste
     return std::make_shared<relay::cluster::Cluster>(options.value());
 }
 
+// The command line with the config file's settings before it; false with a message when the
+// two do not make a valid setup.
+bool configure(int argc, char** argv, relay::ServerOptions& options, ProgramFlags& program,
+               std::string& configPath) {
+    std::string error;
+    const std::vector<std::string> args = relay::ops::withConfig(argc, argv, {}, configPath, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "arcade-relay: %s\n", error.c_str());
+        return false;
+    }
+    if (parse(args, options, program)) return true;
+    usage(stderr);
+    return false;
+}
+
+// What SIGHUP may change while the server runs: the connection caps and the log level. The
+// rest takes a restart; a file that no longer reads keeps what runs.
+void reload(int argc, char** argv, relay::Server& server, relay::ops::Log& log,
+            std::chrono::milliseconds& drainTime) {
+    relay::ServerOptions options;
+    ProgramFlags program;
+    std::string path;
+    if (!configure(argc, argv, options, program, path)) {
+        return log.error("config not reloaded: the settings stay as they were");
+    }
+    server.setConnectionCaps(options.maxConnections, options.maxConnectionsPerAddress);
+    log.setLevel(program.logLevel);
+    drainTime = program.drainTime;
+    log.info("config reloaded from " + (path.empty() ? std::string("the command line") : path) +
+             ": max-connections=" + std::to_string(options.maxConnections) +
+             " max-per-address=" + std::to_string(options.maxConnectionsPerAddress));
+}
+
+// Until a stop signal, reloading the config on SIGHUP; the signal that came.
+int awaitStop(const sigset_t& signals, const std::function<void()>& onReload) {
+    for (;;) {
+        int received = 0;
+        sigwait(&signals, &received);
+        if (received != SIGHUP) return received;
+        onReload();
+    }
+}
+
+// Lets the matches in play end: until no room is left, the drain time runs out or a second
+// stop signal comes. True when it drained in full.
+bool drain(relay::Server& server, const sigset_t& signals, std::chrono::milliseconds drainTime,
+           const std::function<void()>& onReload, relay::ops::Log& log) {
+    server.drain();
+    log.info("draining: " + std::to_string(server.rooms()) + " rooms in play, at most " +
+             std::to_string(drainTime.count() / 1000) + " s");
+    const auto deadline = std::chrono::steady_clock::now() + drainTime;
+    const timespec poll{0, 200'000'000};
+    while (server.rooms() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            log.warn("drain time over with " + std::to_string(server.rooms()) +
+                     " rooms in play; stopping them");
+            return false;
+        }
+        const int received = sigtimedwait(&signals, nullptr, &poll);
+        if (received == SIGHUP) onReload();
+        if (received == SIGTERM || received == SIGINT) {
+            log.warn("second stop signal: stopping " + std::to_string(server.rooms()) + " rooms");
+            return false;
+        }
+    }
+    log.info("drained: no room left");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,12 +211,15 @@ int main(int argc, char** argv) {
     }
     relay::ServerOptions options;
     options.threads = std::max(1u, std::thread::hardware_concurrency());  // a loop per core
-    ClusterFlags clusterFlags;
-    if (!parse(argc, argv, options, clusterFlags)) {
-        usage(stderr);
-        return 2;
-    }
+    ProgramFlags program;
+    std::string configPath;
+    if (!configure(argc, argv, options, program, configPath)) return 2;
+    relay::ops::Log log;
+    log.setLevel(program.logLevel);
+    options.log = [&log](const std::string& line) { log.info(line); };
+    options.warn = [&log](const std::string& line) { log.warn(line); };
     std::shared_ptr<relay::cluster::Cluster> cluster;
+    const ClusterFlags& clusterFlags = program.cluster;
     if (!clusterFlags.url.empty() || !clusterFlags.nodeId.empty()) {
         auto made = makeCluster(clusterFlags);
         if (!made) {
@@ -121,12 +229,13 @@ int main(int argc, char** argv) {
         cluster = made.value();
         options.matchmaking = cluster;
     }
-    // Block the stop signals before the loop threads start, so only sigwait below sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Blocked before the loop threads start, so only the waits below see them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     relay::Server server(options);
@@ -143,13 +252,30 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    relay::metrics::Registry registry;
+    server.registerMetrics(registry);
+    if (cluster) cluster->registerMetrics(registry);
+    relay::metrics::Endpoint metrics(registry);
+    if (!program.metricsHost.empty()) {
+        std::string error;
+        const uint16_t bound = metrics.start(program.metricsHost, program.metricsPort, error);
+        if (bound == 0) {
+            std::fprintf(stderr, "arcade-relay: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("arcade-relay metrics on %s:%u\n", program.metricsHost.c_str(), bound);
+    }
     std::printf("arcade-relay listening on %s:%u with %d threads\n", options.bindAddress.c_str(),
                 port.value(), options.threads);
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    std::chrono::milliseconds drainTime = program.drainTime;
+    const auto onReload = [&] { reload(argc, argv, server, log, drainTime); };
+    const int received = awaitStop(signals, onReload);
     std::printf("arcade-relay stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fflush(stdout);
+    if (received == SIGTERM && drainTime.count() > 0)
+        drain(server, signals, drainTime, onReload, log);
     server.stop();
     if (cluster) cluster->stop();
     return 0;

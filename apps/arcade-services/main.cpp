@@ -1,7 +1,7 @@
 // arcade-services: the question service and the Tambola server in one process.
 #include <signal.h>
-#include <sys/resource.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <charconv>
@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "relay/ops/config.h"
+#include "relay/ops/endpoint.h"
 #include "services/http/http.h"
 #include "services/live/live.h"
 #include "services/log/log.h"
@@ -30,6 +32,7 @@ struct Arguments {
     std::string bind = "127.0.0.1";
     int port = 0;
     std::filesystem::path data;
+    std::string database;  // empty: DATA/tambola.sqlite
     std::string mqtt;
     bool demo = false;
     std::filesystem::path assets = ARCADE_SERVICES_ASSETS;
@@ -40,18 +43,24 @@ struct Arguments {
     int callInterval = 5;
     int startGameIn = -1;  // seconds; below 0: no such game
     int testSeed = 0;      // 0: draws nobody can predict
+    std::string metricsHost;
+    uint16_t metricsPort = 0;  // with metricsHost empty: no metrics
     bool help = false;
 };
 
 const char* kUsage =
-    "usage: arcade-services --port P [--bind ADDR] --data DIR [--mqtt HOST:PORT] [--demo]\n"
+    "usage: arcade-services --port P [--bind ADDR] --data DIR [--db URI] [--mqtt HOST:PORT]\n"
+    "                       [--demo]\n"
     "                       [--assets DIR] [--voice-script PATH] [--public-url URL]\n"
     "                       [--threads N] [--max-per-address N] [--call-interval S]\n"
-    "                       [--start-game-in S] [--test-seed N]\n"
+    "                       [--start-game-in S] [--test-seed N] [--metrics HOST:PORT]\n"
+    "                       [--config FILE]\n"
     "\n"
     "  --port P            port to listen on (1-65535)\n"
     "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
     "  --data DIR          folder of tambola.sqlite and the voice packs\n"
+    "  --db URI            a PostgreSQL database (postgresql://USER@HOST:PORT/NAME) that\n"
+    "                      several servers share, in place of tambola.sqlite\n"
     "  --mqtt HOST:PORT    broker that receives the live calls\n"
     "  --demo              seed demo games and keep a live one going\n"
     "  --assets DIR        questions and pictures (default: the source tree's assets)\n"
@@ -63,6 +72,9 @@ const char* kUsage =
     "  --start-game-in S   also schedule a game starting S seconds from now (default: none)\n"
     "  --test-seed N       tests only: tickets and call orders from a reproducible, insecure\n"
     "                      stream (anyone who knows N can predict every game)\n"
+    "  --metrics HOST:PORT Prometheus text at /metrics there (default: off)\n"
+    "  --config FILE       settings as `flag = value` lines (`demo = true`); flags given\n"
+    "                      here win\n"
     "  --help              this text\n";
 
 bool parseNumber(const char* text, int lowest, int highest, int& out) {
@@ -71,15 +83,16 @@ bool parseNumber(const char* text, int lowest, int highest, int& out) {
     return error == std::errc() && stop == end && out >= lowest && out <= highest;
 }
 
-bool parseArguments(int argc, char** argv, Arguments& args) {
+bool parseArguments(const std::vector<std::string>& argv, Arguments& args) {
+    const int argc = static_cast<int>(argv.size());
     for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
+        const std::string& flag = argv[i];
         if (flag == "--demo" || flag == "--help") {
             (flag == "--demo" ? args.demo : args.help) = true;
             continue;
         }
         if (i + 1 >= argc) return false;
-        const char* value = argv[++i];
+        const char* value = argv[++i].c_str();
         if (flag == "--port") {
             if (!parseNumber(value, 1, 65535, args.port)) return false;
         } else if (flag == "--threads") {
@@ -92,10 +105,16 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             if (!parseNumber(value, 0, 86400, args.startGameIn)) return false;
         } else if (flag == "--test-seed") {
             if (!parseNumber(value, 1, INT32_MAX, args.testSeed)) return false;
+        } else if (flag == "--metrics") {
+            if (!relay::metrics::parseHostPort(value, args.metricsHost, args.metricsPort))
+                return false;
         } else if (flag == "--bind") {
             args.bind = value;
         } else if (flag == "--data") {
             args.data = value;
+        } else if (flag == "--db") {
+            args.database = value;
+            if (!Database::isPostgresql(args.database)) return false;
         } else if (flag == "--mqtt") {
             args.mqtt = value;
         } else if (flag == "--assets") {
@@ -169,8 +188,8 @@ std::unique_ptr<MqttPublisher> connectBroker(const std::string& address) {
 
 // A game for whole-game runs: announced on stdout with its id, so a runner can follow it.
 bool scheduleQuickGame(TambolaService& tambola, int startsIn) {
-    auto game = tambola.createGame(
-        {"Quick Housie", tambola.now() + startsIn, 1000, 3, 1, "thumb_1.png"});
+    auto game =
+        tambola.createGame({"Quick Housie", tambola.now() + startsIn, 1000, 3, 1, "thumb_1.png"});
     if (!game) {
         std::fprintf(stderr, "arcade-services: %s\n", game.failure().message.c_str());
         return false;
@@ -197,9 +216,16 @@ int64_t secondsSinceStart() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** rawArgv) {
     Arguments args;
-    if (!parseArguments(argc, argv, args)) {
+    std::string configPath, configError;
+    const std::vector<std::string> argv =
+        relay::ops::withConfig(argc, rawArgv, {"demo", "help"}, configPath, configError);
+    if (!configError.empty()) {
+        std::fprintf(stderr, "arcade-services: %s\n", configError.c_str());
+        return 2;
+    }
+    if (!parseArguments(argv, args)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -233,8 +259,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "arcade-services: INSECURE: --test-seed given, every ticket and call order "
                      "can be predicted; for tests only\n");
-    auto tambola = TambolaService::open(
-        {args.data, {}, static_cast<uint64_t>(args.testSeed), {}, broker.get(), args.callInterval});
+    auto tambola = TambolaService::open({args.data,
+                                         {},
+                                         static_cast<uint64_t>(args.testSeed),
+                                         {},
+                                         broker.get(),
+                                         args.callInterval,
+                                         args.database});
     if (!tambola) {
         std::fprintf(stderr, "arcade-services: %s\n", tambola.failure().message.c_str());
         return 1;
@@ -248,14 +279,28 @@ int main(int argc, char** argv) {
     }
     if (args.startGameIn >= 0 && !scheduleQuickGame(service, args.startGameIn)) return 1;
 
-    HttpOptions httpOptions{args.bind, args.port, args.threads, args.data / "voice",
-                            args.assets / "services", args.publicUrl};
+    HttpOptions httpOptions{
+        args.bind,     args.port, args.threads, args.data / "voice", args.assets / "services",
+        args.publicUrl};
     httpOptions.maxConnectionsPerAddress = args.maxPerAddress;
     HttpServer http(*questions, service, httpOptions);
     auto port = http.start();
     if (!port) {
         std::fprintf(stderr, "arcade-services: %s\n", port.failure().message.c_str());
         return 1;
+    }
+    relay::metrics::Registry registry;
+    http.registerMetrics(registry);
+    if (broker) broker->registerMetrics(registry);
+    relay::metrics::Endpoint metrics(registry);
+    if (!args.metricsHost.empty()) {
+        std::string error;
+        const uint16_t bound = metrics.start(args.metricsHost, args.metricsPort, error);
+        if (bound == 0) {
+            std::fprintf(stderr, "arcade-services: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("arcade-services: metrics on %s:%u\n", args.metricsHost.c_str(), bound);
     }
     const std::string base = "http://" + args.bind + ":" + std::to_string(*port) + "/";
     std::printf(

@@ -1,5 +1,6 @@
-// arcade-sim: plays whole matches headless on the virtual clock and reports what every client
-// saw. With --json its last output line is one JSON object.
+// arcade-sim: plays whole matches headless on the virtual clock (paced to the wall clock with
+// --realtime, against a peer on real time) and reports what every client saw. With --json its
+// last output line is one JSON object.
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/runner/sim.h"
 #include "sim/quiz/quiz_plugin.h"
+#include "sim/referee/server.h"
 #include "sim/superover/superover_plugin.h"
 #include "sim/tambola/tambola_sim.h"
 #include "sim/zandor/zandor_plugin.h"
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args.front() == "rallyon") return sim::rallyon::run(args);
     if (!args.empty() && args.front() == "tambola") return sim::tambola::run(args);
-    const engine::Result<sim::MatchOptions> options = sim::parseMatchArguments(args);
+    engine::Result<sim::MatchOptions> options = sim::parseMatchArguments(args);
     if (!options) {
         std::fprintf(stderr, "arcade-sim: %s\n%s", options.error().c_str(), sim::usage().c_str());
         return 2;
@@ -32,7 +34,19 @@ int main(int argc, char** argv) {
     runner.addGame("pogwick", sim::pogwickPlugin());
     runner.addGame("quiz", sim::quizPlugin());
     runner.addGame("superover", sim::superoverPlugin());
-    const engine::Result<sim::Report> report = runner.run(options.value());
+    // Staked innings are confirmed by a referee that replays them with the same game code.
+    sim::MatchOptions match = options.value();
+    std::unique_ptr<sim::RefereeServer> referee;
+    const engine::Status refereeReady = sim::useReferee(
+        match,
+        {{"cricket", sim::zandorPlugin()}, {"pogwick", sim::pogwickPlugin()},
+         {"superover", sim::superoverPlugin()}},
+        referee);
+    if (!refereeReady) {
+        std::fprintf(stderr, "arcade-sim: %s\n", refereeReady.error().c_str());
+        return 2;
+    }
+    const engine::Result<sim::Report> report = runner.run(match);
     if (!report) {
         std::fprintf(stderr, "arcade-sim: %s\n", report.error().c_str());
         return 1;

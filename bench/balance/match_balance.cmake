@@ -3,5 +3,5 @@
 find_package(Threads REQUIRED)
 add_executable(match_balance match_balance.cpp)
 target_link_libraries(match_balance PRIVATE sim_zandor sim_pogwick sim_superover sim_quiz
-  games_cricket_sim Threads::Threads)
+  sim_batting Threads::Threads)
 arcade_warnings(match_balance)

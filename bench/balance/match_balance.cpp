@@ -4,7 +4,7 @@
 // seeds that pass each level. Matches run in-process on the virtual clock, several at once.
 //
 //   match_balance [--games cricket,pogwick,superover,quiz] [--seeds N] [--search-seeds N]
-//                 [--levels] [--threads N] [--players P,Q,...]
+//                 [--levels] [--threads N] [--players P,Q,...] [--ladder-players P,Q,...]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/quiz/quiz_plugin.h"
 #include "sim/superover/superover_plugin.h"
@@ -27,6 +27,7 @@ namespace {
 struct Options {
     std::vector<std::string> games{"cricket", "pogwick", "superover", "quiz"};
     std::vector<std::string> players;  // set: only these strategies, no search or ladder
+    std::vector<std::string> ladderPlayers{"careful", "casual", "random"};
     int seeds = 200;
     int searchSeeds = 60;
     bool levels = false;
@@ -36,7 +37,7 @@ struct Options {
 struct Tally {
     int wins = 0, ties = 0, losses = 0, unfinished = 0;
     long runs = 0, balls = 0;
-    double score = 0;  // the player's own total, summed
+    double score = 0;          // the player's own total, summed
     std::map<int, int> codes;  // how often each ball result came up
     void add(const Tally& t) {
         wins += t.wins, ties += t.ties, losses += t.losses, unfinished += t.unfinished;
@@ -109,7 +110,8 @@ Tally playMany(const Options& o, const std::string& game, const std::string& pla
     for (unsigned t = 0; t < o.threads; ++t) {
         workers.emplace_back([&, t] {
             for (int seed = next++; seed <= count; seed = next++) {
-                tallies[t].add(playOne(game, player, mode, level, static_cast<std::uint64_t>(seed)));
+                tallies[t].add(
+                    playOne(game, player, mode, level, static_cast<std::uint64_t>(seed)));
             }
         });
     }
@@ -129,10 +131,9 @@ void row(const std::string& name, const Tally& t) {
     std::string codes;
     for (const auto& [code, count] : t.codes)
         codes += (codes.empty() ? "" : " ") + std::to_string(code) + ":" + std::to_string(count);
-    std::printf("| %s | %d | %d | %d | %.1f | %.2f | %.1f | %s |%s\n", name.c_str(), t.wins,
-                t.ties, t.losses, 100.0 * t.wins / n,
-                t.balls ? double(t.runs) / double(t.balls) : 0.0, t.score / n, codes.c_str(),
-                t.unfinished ? " unfinished" : "");
+    std::printf("| %s | %d | %d | %d | %.1f | %.2f | %.1f | %s |%s\n", name.c_str(), t.wins, t.ties,
+                t.losses, 100.0 * t.wins / n, t.balls ? double(t.runs) / double(t.balls) : 0.0,
+                t.score / n, codes.c_str(), t.unfinished ? " unfinished" : "");
     std::fflush(stdout);
 }
 
@@ -176,7 +177,7 @@ void search(const Options& o, const std::string& game) {
 void ladder(const Options& o, const std::string& game) {
     const int levels = game == "cricket" ? 30 : 24;
     std::printf("\nchallenge levels, share of %d seeds passed\n\n| level |", o.seeds);
-    const std::vector<std::string> players{"careful", "casual", "random"};
+    const std::vector<std::string>& players = o.ladderPlayers;
     for (const std::string& p : players) std::printf(" %s |", p.c_str());
     std::printf("\n|---|");
     for (std::size_t i = 0; i < players.size(); ++i) std::printf("---|");
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
             o.levels = true;
         } else if (flag == "--games" && value) {
             o.games = split(argv[++i]);
+        } else if (flag == "--ladder-players" && value) {
+            o.ladderPlayers = split(argv[++i]);
         } else if (flag == "--players" && value) {
             o.players = split(argv[++i]);
         } else if (flag == "--seeds" && value) {
@@ -225,7 +228,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "usage: match_balance [--games cricket,pogwick,superover,quiz] [--seeds N]\n"
                 "                     [--search-seeds N] [--levels] [--threads N]\n"
-                "                     [--players P,Q,...]\n"
+                "                     [--players P,Q,...] [--ladder-players P,Q,...]\n"
                 "  bot matches of seeds 1..N (default 200) for each strategy; --levels adds\n"
                 "  the challenge ladders. The same as arcade-sim match --game G --mode bot\n"
                 "  --seed S --player P, one seed at a time. --players plays only those.\n");
@@ -241,6 +244,7 @@ int main(int argc, char** argv) {
         header();
         if (!o.players.empty()) {
             for (const std::string& player : o.players) row(player, playMany(o, game, player));
+            if (o.levels && (game == "cricket" || game == "pogwick")) ladder(o, game);
             continue;
         }
         for (const char* player : {"careful", "casual", "random", "idle"})

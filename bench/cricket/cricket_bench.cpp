@@ -3,10 +3,10 @@
 // one frame of the match scene while an innings is being played.
 #include <benchmark/benchmark.h>
 
-#include "games/cricket/sim/scripted_batter.h"
-#include "tests/cricket/fixture.h"
-#include "tests/cricket/sim_plugin.h"
-#include "tests/pogwick/field.h"
+#include "sim/batting/scripted_batter.h"
+#include "tests/support/cricket/fixture.h"
+#include "tests/support/cricket/sim_plugin.h"
+#include "tests/support/cricket/pogwick_field.h"
 
 namespace {
 

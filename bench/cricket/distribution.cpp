@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "games/cricket/sim/scripted_batter.h"
-#include "tests/cricket/fixture.h"
-#include "tests/pogwick/field.h"
+#include "sim/batting/scripted_batter.h"
+#include "tests/support/cricket/fixture.h"
+#include "tests/support/cricket/pogwick_field.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frontend/frontend.h"
-#include "games/cricket/sim/scripted_batter.h"
-#include "tests/cricket/fixture.h"
+#include "sim/batting/scripted_batter.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace {
 

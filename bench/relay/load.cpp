@@ -1,5 +1,6 @@
 #include "bench/relay/load.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -239,7 +240,10 @@ private:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(settings_.port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::inet_pton(AF_INET, settings_.address.c_str(), &address.sin_addr) != 1) {
+            std::fprintf(stderr, "relay bench: %s is no IPv4 address\n", settings_.address.c_str());
+            return false;
+        }
         const int first = 2 * settings_.firstRoom;
         for (int index = first; index < first + 2 * settings_.rooms; ++index) {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -55,6 +55,7 @@ std::unique_ptr<Protocol> relayProtocol();
 std::unique_ptr<Protocol> mqttProtocol();
 
 struct LoadSettings {
+    std::string address = "127.0.0.1";  // the server's, numeric
     uint16_t port = 0;
     int firstRoom = 0, rooms = 0;
     double ratePerPlayer = 100;

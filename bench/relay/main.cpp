@@ -10,6 +10,10 @@
 // client drives both servers and ten thousand rooms fit inside the descriptor limit. Both
 // servers are pinned to the same --server-cores cores (from --first-server-core on) when the
 // machine has more, the generators to the rest; mosquitto runs as it is built, one thread.
+//
+// With --server-netns the servers run in that network namespace and listen on --server-address,
+// and the players (this program) wherever it was started: on another host, so that each side
+// of a connection pays its own kernel work (scripts/network/relay-bench.sh sets this up).
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -51,7 +55,15 @@ struct Settings {
     int nice = 0;
     bool baseline = false;
     bool json = false;
+    std::string serverNetns;  // empty: this program's own
+    std::string serverAddress = "127.0.0.1";
 };
+
+// A server's command line, run in the servers' namespace when there is one.
+std::vector<std::string> onServerHost(const Settings& s, std::vector<std::string> argv) {
+    if (!s.serverNetns.empty()) argv.insert(argv.begin(), {"ip", "netns", "exec", s.serverNetns});
+    return argv;
+}
 
 int lastServerCore(const Settings& s) {
     return s.firstServerCore + s.serverCores - 1;
@@ -102,6 +114,7 @@ std::vector<Generator> startGenerators(const Settings& settings, const bench::Pr
         int ends[2];
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
         bench::LoadSettings load;
+        load.address = settings.serverAddress;
         load.port = port;
         load.firstRoom = rooms * g / count;
         load.rooms = rooms * (g + 1) / count - load.firstRoom;
@@ -168,13 +181,13 @@ std::optional<Run> measure(const Settings& settings, const bench::Protocol& prot
 
 // mosquitto reads its listener settings from a file; this one lives as long as the run.
 struct MosquittoConfig {
-    explicit MosquittoConfig(uint16_t port) {
+    MosquittoConfig(uint16_t port, const std::string& address) {
         char name[] = "/tmp/arcade-bench-mosquitto-XXXXXX";
         const int fd = ::mkstemp(name);
         if (fd < 0) return;
         path = name;
-        const std::string text = "listener " + std::to_string(port) +
-                                 " 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
+        const std::string text = "listener " + std::to_string(port) + " " + address +
+                                 "\nallow_anonymous true\nset_tcp_nodelay true\n"
                                  "max_queued_messages 100000\n";
         (void)!::write(fd, text.data(), text.size());
         ::close(fd);
@@ -201,6 +214,8 @@ std::optional<Run> runOnce(const Settings& settings, Server& server, int rooms, 
         const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerPlayer));
         args = {settings.relayProgram.empty() ? bench::besideThisProgram("arcade-relay")
                                               : settings.relayProgram,
+                "--bind",
+                settings.serverAddress,
                 "--port",
                 std::to_string(port),
                 "--threads",
@@ -210,10 +225,10 @@ std::optional<Run> runOnce(const Settings& settings, Server& server, int rooms, 
                 "--max-per-address",
                 "1000000"};  // every player comes from this one address
     } else {
-        args = {"mosquitto", "-c", config.emplace(port).path};
+        args = {"mosquitto", "-c", config.emplace(port, settings.serverAddress).path};
     }
     if (pinned) bench::pinTo(settings.firstServerCore, lastServerCore(settings));
-    ServerProcess process(args, port);
+    ServerProcess process(onServerHost(settings, args), port, settings.serverAddress);
     if (pinned) bench::pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
     if (!process.waitUntilListening()) {
         std::fprintf(stderr, "relay bench: %s did not start\n", args[0].c_str());
@@ -310,6 +325,10 @@ bool parse(int argc, char** argv, Settings& s) {
             s.generators = std::atoi(argv[++i]);
         } else if (flag == "--nice" && hasValue) {
             s.nice = std::atoi(argv[++i]);
+        } else if (flag == "--server-netns" && hasValue) {
+            s.serverNetns = argv[++i];
+        } else if (flag == "--server-address" && hasValue) {
+            s.serverAddress = argv[++i];
         } else if (flag == "--relay-program" && hasValue) {
             s.relayProgram = argv[++i];
         } else {
@@ -327,7 +346,7 @@ int main(int argc, char** argv) {
         "usage: arcade-relay-bench --rooms R[,R...] --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
         "       [--baseline mosquitto] [--server-threads N (2)] [--server-cores N (2)]\n"
         "       [--first-server-core C (0)] [--generators N (4)] [--nice N (0)]\n"
-        "       [--relay-program PATH] [--json]\n";
+        "       [--relay-program PATH] [--server-netns NS --server-address IP] [--json]\n";
     Settings settings;
     if (auto exit = bench::usageExit(argc, argv, usage, parse(argc, argv, settings))) return *exit;
     bench::liftDescriptorLimit();  // the servers inherit it, and the nice value

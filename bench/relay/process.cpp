@@ -1,5 +1,6 @@
 #include "bench/relay/process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -73,12 +74,12 @@ uint16_t freePort() {
     return ntohs(address.sin_port);
 }
 
-bool canConnect(uint16_t port) {
+bool canConnect(uint16_t port, const std::string& host) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
@@ -100,7 +101,9 @@ pid_t forkChild(const std::function<int()>& body) {
     ::_exit(body());
 }
 
-ServerProcess::ServerProcess(const std::vector<std::string>& args, uint16_t port) : port_(port) {
+ServerProcess::ServerProcess(const std::vector<std::string>& args, uint16_t port,
+                             std::string address)
+    : port_(port), address_(std::move(address)) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -120,7 +123,7 @@ ServerProcess::~ServerProcess() {
 
 bool ServerProcess::waitUntilListening() const {
     for (int attempt = 0; attempt < 500 && pid_ > 0; ++attempt) {
-        if (canConnect(port_)) return true;
+        if (canConnect(port_, address_)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

@@ -26,7 +26,7 @@ rlim_t liftDescriptorLimit(rlim_t wanted = 0);
 void pinTo(int firstCore, int lastCore);
 void pinAwayFrom(int firstCore, int lastCore);
 uint16_t freePort();
-bool canConnect(uint16_t port);
+bool canConnect(uint16_t port, const std::string& address = "127.0.0.1");
 // A program in the same folder as the running one.
 std::string besideThisProgram(const std::string& name);
 
@@ -34,10 +34,12 @@ std::string besideThisProgram(const std::string& name);
 // that fails or is killed leaves nothing running); the child ends with body's return value.
 pid_t forkChild(const std::function<int()>& body);
 
-// A server program on a loopback port for the length of one run, with its CPU time.
+// A server program on a port for the length of one run, with its CPU time; `address` is where
+// it listens (loopback, or a test host's address when it runs on another host).
 class ServerProcess {
 public:
-    ServerProcess(const std::vector<std::string>& args, uint16_t port);
+    ServerProcess(const std::vector<std::string>& args, uint16_t port,
+                  std::string address = "127.0.0.1");
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -50,6 +52,7 @@ public:
 
 private:
     uint16_t port_;
+    std::string address_;
     pid_t pid_ = 0;
 };
 

@@ -39,6 +39,7 @@
 
 #include "services/http/http.h"
 #include "tests/support/ports.h"
+#include "tests/support/postgres_server.h"
 
 extern char** environ;
 
@@ -79,7 +80,9 @@ bool succeeded(const std::string& body) {
     return body.find("\"status\":\"success\"") != std::string::npos;
 }
 
-Measurement load(int port, int clients, double seconds, const RequestMaker& make) {
+// Client c talks to ports[c % ports.size()]: round robin over the nodes, as a balancer would.
+Measurement load(const std::vector<int>& ports, int clients, double seconds,
+                 const RequestMaker& make) {
     std::vector<std::vector<double>> latencies(clients);
     std::vector<size_t> failures(clients);
     std::vector<double> clientCpu(clients);
@@ -88,7 +91,7 @@ Measurement load(int port, int clients, double seconds, const RequestMaker& make
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
         threads.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", port);
+            httplib::Client client("127.0.0.1", ports[c % ports.size()]);
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);  // as libcurl on the phones
             auto send = [&](int64_t sequence) {
@@ -269,11 +272,12 @@ struct Settings {
     bool json = false;
     std::string only;  // one endpoint's case alone; empty: all of them
     bool wrk = ::access(kWrk, X_OK) == 0;
+    bool stores = false;
 };
 
 const char* kUsage =
     "usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N]\n"
-    "                      [--only ENDPOINT] [--client wrk|ours] [--json]\n"
+    "                      [--only ENDPOINT] [--client wrk|ours] [--json] [--stores]\n"
     "  --clients N       keep-alive clients (default 64)\n"
     "  --seconds S       length of one run (default 5)\n"
     "  --runs R          runs per endpoint and server; min/median/max (default 3)\n"
@@ -281,7 +285,9 @@ const char* kUsage =
     "                    use (default 4)\n"
     "  --only ENDPOINT   getListing or generateTicket alone\n"
     "  --client C        wrk (the default when installed) or ours\n"
-    "  --json            print one JSON object at the end\n";
+    "  --json            print one JSON object at the end\n"
+    "  --stores          instead of nginx: one SQLite node, one PostgreSQL node and three\n"
+    "                    PostgreSQL nodes (a server of the bench's own), side by side\n";
 
 bool parse(int argc, char** argv, Settings& s, bool& help) {
     for (int i = 1; i < argc; ++i) {
@@ -291,6 +297,8 @@ bool parse(int argc, char** argv, Settings& s, bool& help) {
             help = true;
         } else if (flag == "--json") {
             s.json = true;
+        } else if (flag == "--stores") {
+            s.stores = true;
         } else if (flag == "--clients" && hasValue) {
             s.clients = std::atoi(argv[++i]);
         } else if (flag == "--seconds" && hasValue) {
@@ -370,6 +378,114 @@ void print(const char* endpoint, const char* server, const Spread& s, size_t byt
     std::fflush(stdout);
 }
 
+// Tambola nodes in this process on one store (a SQLite file in their folder when `database`
+// is empty), seeded as in the nginx comparison, each node behind its own port.
+struct Nodes {
+    Nodes(const std::filesystem::path& dir, const std::string& database, int count,
+          const QuestionBank& questions) {
+        for (int n = 0; n < count; ++n) {
+            TambolaOptions options;
+            options.dataDir = dir / std::to_string(n);
+            options.database = database;
+            auto opened = TambolaService::open(options);
+            if (!opened) throw std::runtime_error(opened.failure().message);
+            services.push_back(std::move(*opened));
+            HttpOptions http;
+            http.ticketsPerMinutePerAddress = 0;  // all the bench's clients share an address
+            http.voiceDir = options.dataDir / "voice";
+            http.picturesDir = std::string(ARCADE_BENCH_ASSETS) + "/services";
+            fronts.push_back(std::make_unique<HttpServer>(questions, *services.back(), http));
+            auto port = fronts.back()->start();
+            if (!port) throw std::runtime_error(port.failure().message);
+            ports.push_back(*port);
+        }
+        services[0]->seedDemo();
+        game = *services[0]->createGame(
+            {"Bench game", services[0]->now() + 86400, 10000, 5, 1, "thumb_1.png"});
+        scheduler = std::thread([this] {
+            while (!stopping) {
+                for (auto& service : services) service->tick();
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+    }
+    ~Nodes() {
+        stopping = true;
+        scheduler.join();
+        for (auto& front : fronts) front->stop();
+    }
+    std::vector<std::unique_ptr<TambolaService>> services;
+    std::vector<std::unique_ptr<HttpServer>> fronts;
+    std::vector<int> ports;
+    int64_t game = 0;
+    std::atomic<bool> stopping{false};
+    std::thread scheduler;
+};
+
+// getListing and generateTicket per second on one SQLite node, one PostgreSQL node and
+// three PostgreSQL nodes (clients spread round robin), all on the same server cores; the
+// PostgreSQL server is the bench's own, committing as SQLite does here (durable at the
+// next flush, never torn: synchronous_commit off).
+int compareStores(const Settings& settings, const std::filesystem::path& dir,
+                  const QuestionBank& questions, const std::function<void()>& pinClients,
+                  const std::function<void()>& pinServers) {
+    testsupport::PostgresServer postgres({"synchronous_commit=off", "shared_buffers=256MB"});
+    if (!postgres.started()) {
+        std::fprintf(stderr, "services_bench: %s\n", postgres.error().c_str());
+        return 1;
+    }
+    struct Setup {
+        const char* name;
+        bool postgresql;
+        int nodes;
+        double listing = 0, tickets = 0;
+    } setups[] = {{"sqlite x1", false, 1}, {"postgresql x1", true, 1}, {"postgresql x3", true, 3}};
+    std::printf("%-15s %-16s %10s %10s %10s %9s %8s %8s %8s\n", "endpoint", "store", "min/s",
+                "median/s", "max/s", "p99 ms", "bytes", "failed", "cpu us");
+    int runIndex = 0;
+    for (Setup& setup : setups) {
+        pinServers();
+        Nodes nodes(dir / setup.name, setup.postgresql ? postgres.createDatabase() : "",
+                    setup.nodes, questions);
+        pinClients();
+        const std::string gameField = "game_id=" + std::to_string(nodes.game);
+        const RequestMaker listing = [](int, int64_t) {
+            return Request{"POST", "/tambola_gamma/api/v1/getListing", "page=1"};
+        };
+        const RequestMaker generate = [&](int client, int64_t sequence) {
+            return Request{"POST", "/tambola_gamma/api/v1/generateTicket",
+                           gameField + "&user_code=bench-" + std::to_string(runIndex) + "-" +
+                               std::to_string(client) + "-" + std::to_string(sequence / 5)};
+        };
+        struct Case {
+            const char* endpoint;
+            const RequestMaker& make;
+            double& median;
+        };
+        for (const Case& c : {Case{"getListing", listing, setup.listing},
+                              Case{"generateTicket", generate, setup.tickets}}) {
+            if (!settings.only.empty() && settings.only != c.endpoint) continue;
+            const Spread spread = measure(settings.runs, [&](int) {
+                ++runIndex;  // fresh users in every run
+                return load(nodes.ports, settings.clients, settings.seconds, c.make);
+            });
+            c.median = spread.median();
+            print(c.endpoint, setup.name, spread, 0, true);
+        }
+    }
+    std::printf("\n%-16s %16s %16s\n", "store", "getListing/s", "generateTicket/s");
+    for (const Setup& setup : setups)
+        std::printf("%-16s %16.0f %16.0f\n", setup.name, setup.listing, setup.tickets);
+    if (settings.json) {
+        std::printf("{");
+        for (const Setup& setup : setups)
+            std::printf("%s\"%s\":{\"getListing_per_s\":%.1f,\"generateTicket_per_s\":%.1f}",
+                        &setup == setups ? "" : ",", setup.name, setup.listing, setup.tickets);
+        std::printf("}\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,11 +507,24 @@ int main(int argc, char** argv) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("arcade-services-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir / "nginx");
+    auto questions =
+        QuestionBank::load(std::string(ARCADE_BENCH_ASSETS) + "/questions/questions.json");
+    if (settings.stores && questions) {
+        const int status = compareStores(
+            settings, dir, *questions,
+            [&] {
+                if (pinned) pinClients();
+            },
+            [&] {
+                if (pinned) pinServers();
+            });
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        return status;
+    }
     TambolaOptions options;
     options.dataDir = dir / "data";
     auto tambola = TambolaService::open(options);
-    auto questions =
-        QuestionBank::load(std::string(ARCADE_BENCH_ASSETS) + "/questions/questions.json");
     if (!tambola || !questions) {
         std::fprintf(stderr, "services_bench: cannot set up the server\n");
         return 1;
@@ -450,7 +579,7 @@ int main(int argc, char** argv) {
     const int clientThreads =
         std::max(1, std::min(settings.clients, pinned ? cores - serverCores : cores));
     const auto run = [&](int port, const RequestMaker& make, const WrkCase& wrkCase) {
-        if (!settings.wrk) return load(port, settings.clients, settings.seconds, make);
+        if (!settings.wrk) return load({port}, settings.clients, settings.seconds, make);
         return loadWithWrk(port, settings.clients, settings.seconds, clientThreads, wrkCase, dir,
                            "bench-" + std::to_string(runIndex) + "-");
     };

@@ -18,7 +18,7 @@
 #include "sim/runner/session.h"
 #include "sim/runner/sim.h"
 #include "sim/zandor/zandor_plugin.h"
-#include "tests/e2e/process.h"
+#include "tests/support/servers/process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/app.h"
 #include "sim/superover/superover_plugin.h"
-#include "tests/superover/fixture.h"
+#include "tests/support/superover/fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "games/superover/sim/scripted_tapper.h"
-#include "tests/superover/fixture.h"
+#include "sim/superover/scripted_tapper.h"
+#include "tests/support/superover/fixture.h"
 
 int main(int argc, char** argv) {
     const int seeds = argc > 1 ? std::atoi(argv[1]) : 40;

@@ -183,6 +183,21 @@ bool App::runUntil(const std::function<bool()>& pred, double timeoutSeconds) {
     }
 }
 
+ClockState App::clockState() const {
+    return {time_.time_,      time_.unscaledTime_,  time_.fixedTime_,    time_.timeScale_,
+            time_.accumulator_, time_.frameCount_, time_.fixedStepCount_};
+}
+
+void App::restoreClock(const ClockState& state) {
+    time_.time_ = state.time;
+    time_.unscaledTime_ = state.unscaledTime;
+    time_.fixedTime_ = state.fixedTime;
+    time_.timeScale_ = state.timeScale;
+    time_.accumulator_ = state.accumulator;
+    time_.frameCount_ = state.frameCount;
+    time_.fixedStepCount_ = state.fixedStepCount;
+}
+
 void App::advanceClock(double unscaledSeconds) {
     const double unscaled = std::max(unscaledSeconds, 0.0);
     ++time_.frameCount_;
@@ -248,6 +263,10 @@ void App::forEachUpdating(Component::List list, Fn&& fn) {
 }
 
 void App::setApplicationPaused(bool paused) {
+    // A window system can say "restored" without a "minimised" before it: that is no return
+    // from anywhere, and a screen that counted it would count the whole run as time away.
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
     Scope scope(*this);
     const std::vector<Component*>& every = lists_[Component::kEvery].items;
     for (std::size_t i = 0; i < every.size(); ++i) {
@@ -553,6 +572,7 @@ void App::loadSceneNow(const std::string& name) {
     // Destroys asked for by onDestroy of the old scene's objects.
     runDestroys();
     activeScene_ = name;
+    guarded("sceneBuilding", [&] { sceneBuilding_.emit(name); });
     SceneBuilder builder = *lookup(scenes_, name);  // a copy: the builder may register scenes
     build([&] { builder(*this); });
     log_.info("scene loaded: " + name);

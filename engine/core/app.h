@@ -87,6 +87,12 @@ private:
     bool inFixedStep_ = false;
 };
 
+// Everything the clock holds, so a replay can start at the moment a run was.
+struct ClockState {
+    double time = 0, unscaledTime = 0, fixedTime = 0, timeScale = 1, accumulator = 0;
+    std::uint64_t frameCount = 0, fixedStepCount = 0;
+};
+
 enum class FramePhase { Input, Animate, Render };
 
 // A module that steps inside every fixed step (the physics worlds). step advances the
@@ -150,6 +156,8 @@ public:
     // unscaled time.
     bool runUntil(const std::function<bool()>& pred, double timeoutSeconds);
     const Time& time() const { return time_; }
+    ClockState clockState() const;
+    void restoreClock(const ClockState& state);
     double timeScale() const { return time_.timeScale_; }
     void setTimeScale(double scale) { time_.timeScale_ = scale < 0 ? 0 : scale; }
     // onApplicationPause(paused) on every active component.
@@ -197,6 +205,8 @@ public:
     bool loadScene(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
     Event<const std::string&>& sceneLoaded() { return sceneLoaded_; }
+    // A scene is about to be built: the old scene's objects are gone, the new ones not made.
+    Event<const std::string&>& sceneBuilding() { return sceneBuilding_; }
 
     // --- host messages: calls the handler registered under `method` on every component of the
     // first active object named `objectName`. Unknown object or method: a log line.
@@ -285,6 +295,7 @@ private:
     int screenWidth_;
     int screenHeight_;
     bool quitRequested_ = false;
+    bool applicationPaused_ = false;
     double lastRealSeconds_ = -1;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -311,6 +322,7 @@ private:
     std::string activeScene_;
     std::string requestedScene_;
     Event<const std::string&> sceneLoaded_;
+    Event<const std::string&> sceneBuilding_;
 
     std::vector<std::pair<FramePhase, std::function<void()>>> hooks_;
     std::vector<FixedStepSystem*> fixedSystems_;

@@ -1,6 +1,7 @@
 #include "engine/core/random.h"
 
 #include <limits>
+#include <sstream>
 
 namespace engine {
 
@@ -24,6 +25,21 @@ double Random::value() {
     // 53 random bits over 2^53 - 1 so that both 0 and 1 can come out.
     constexpr double kTop = static_cast<double>((std::uint64_t{1} << 53) - 1);
     return static_cast<double>(engine_() >> 11) / kTop;
+}
+
+std::string Random::state() const {
+    std::ostringstream out;
+    out << engine_;
+    return out.str();
+}
+
+bool Random::restore(const std::string& state) {
+    std::istringstream in(state);
+    std::mt19937_64 read;
+    in >> read;
+    if (in.fail()) return false;
+    engine_ = read;
+    return true;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace engine {
 
@@ -10,6 +11,11 @@ class Random {
 public:
     explicit Random(std::uint64_t seed = 1) : engine_(seed) {}
     void reseed(std::uint64_t seed) { engine_.seed(seed); }
+
+    // The whole state as text, and back: a replay starts exactly where a run was. False (and
+    // nothing changed) for text that is not such a state.
+    std::string state() const;
+    bool restore(const std::string& state);
 
     // Whole number in [minInclusive, maxExclusive); minInclusive when the range is empty.
     int range(int minInclusive, int maxExclusive);

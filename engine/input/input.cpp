@@ -96,7 +96,10 @@ void Input::sample() {
         touch.phase = TouchPhase::Stationary;
         touch.deltaPosition = Vec2(0);
     }
-    while (!queue_.empty() && apply(queue_.front())) queue_.pop_front();
+    while (!queue_.empty() && apply(queue_.front())) {
+        if (observer_) observer_(queue_.front());
+        queue_.pop_front();
+    }
 }
 
 bool Input::apply(const Event& event) {

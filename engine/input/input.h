@@ -8,6 +8,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,6 @@ public:
     bool multiTouchEnabled() const { return multiTouch_; }
     void setMultiTouchEnabled(bool enabled) { multiTouch_ = enabled; }
 
-private:
     enum class Kind {
         MouseMove,
         MouseDown,
@@ -88,6 +88,11 @@ private:
         Vec2 position{0};
         std::string text;
     };
+    // Called with every event as the frame takes it in, in order: what a replay injects again.
+    void setObserver(std::function<void(const Event&)> observer) { observer_ = std::move(observer); }
+    void inject(Event event) { queue_.push_back(std::move(event)); }
+
+private:
     static constexpr int kButtons = 3;
     static constexpr int kKeys = 9;
 
@@ -110,6 +115,7 @@ private:
     bool multiTouch_ = true;
     int mouseFinger_ = -1;  // the finger standing in for the mouse
     bool mouseFromTouch_ = false;
+    std::function<void(const Event&)> observer_;
 };
 
 inline Input& input(App& app) {

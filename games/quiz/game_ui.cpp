@@ -230,8 +230,9 @@ void quiz_gameUIController::onApplicationPause(bool paused) {
     const double now = app().time().unscaledTime();
     if (paused) {
         lastMinimize = now;
-    } else {
+    } else if (lastMinimize >= 0) {
         minimizedSeconds = now - lastMinimize;
+        lastMinimize = -1;
     }
 }
 

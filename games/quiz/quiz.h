@@ -122,7 +122,9 @@ public:
     static constexpr double kResultDelay = 0.8;
     std::int32_t questionresult = kWrong;
     double minimizedSeconds = 0;
-    double lastMinimize = 0;  // unscaled seconds of the App's clock
+    // Unscaled seconds of the App's clock when the app went away; below 0 while it is here
+    // (a screen made while the app was away saw no pause, and counts no absence).
+    double lastMinimize = -1;
 
     void ShowQuestion(const APIQuestion& question);
     void EnableAnswers(bool enabled) override;

@@ -1,5 +1,8 @@
 // The matchmaking lobby: connection, public and private rooms, sending match events.
+#include <utility>
+
 #include "match/framework/common.h"
+#include "match/referee/innings.h"
 #include "shell/utilities/utilities.h"
 
 namespace match {
@@ -73,7 +76,20 @@ void relayLobby<G>::ConnectServer() {
         showOverlay<G>(10, texts().Connecting);
     } else {
         DisableLoad();
+        alertWhenUnreachable();
     }
+}
+
+// A player who pressed play while the relay was away hears that it could not be reached; the
+// connection the lobby makes by itself at start fails quietly (practice needs none).
+template <class G>
+void relayLobby<G>::alertWhenUnreachable() {
+    if (!std::exchange(playWaitsForConnection_, false) || !menuUI<G>::Inst) return;
+    openAlert<G>("Network Error", AlertKind::Ok, texts().NetworkErrorTitle,
+                 seam::ownText("The game server could not be reached. Check your connection "
+                               "and try again.",
+                               "गेम सर्वर तक नहीं पहुँच सके। अपना कनेक्शन जाँचें और फिर "
+                               "कोशिश करें।"));
 }
 
 template <class G>
@@ -102,6 +118,7 @@ void relayLobby<G>::onConnected() {
 
 template <class G>
 void relayLobby<G>::onConnectedToMaster() {
+    playWaitsForConnection_ = false;  // the player presses again, now that it is there
     DisableLoad();
 }
 
@@ -113,12 +130,14 @@ void relayLobby<G>::onDisconnected(relay::DisconnectCause cause) {
         // again (the next play button reconnects).
         connectFailed_ = true;
         hideOverlay<G>();
+        alertWhenUnreachable();
     }
 }
 
 template <class G>
 bool relayLobby<G>::addProperty() {
     if (!link().isConnectedAndReady()) {
+        playWaitsForConnection_ = true;
         ConnectServer();
         return false;
     }
@@ -181,6 +200,8 @@ void relayLobby<G>::onJoinRandomFailed(relay::ErrorCode code, const std::string&
         onJoinRoomFailed(code, message);
         return;
     }
+    // No open room, or the one it was sent to lives on a node that cannot be reached (which
+    // the relay now passes by): the search goes on in a room of the player's own.
     if (GS<G>::Inst && GS<G>::Inst->_gameType == MyGameType::Public) CreatePublicRoom(publicOver);
 }
 
@@ -286,6 +307,8 @@ void relayLobby<G>::raiseMatchEvent(MatchEvent event, int score) {
         }
     }
     app().log().info("--------------RaiseEvent : " + seam::player()._playerName);
+    if (event == MatchEvent::RequestScore) InningsRecorder::of(app()).scored(score);
+    if (event == MatchEvent::FinishGame) InningsRecorder::of(app()).finished();
     link().raiseEvent(*code, payload(score, ball));
 }
 

@@ -330,11 +330,13 @@ private:
     engine::Routine keepOverlay();
     void practiceRaise(MatchEvent event, int score, int ball);
     void alertWhenOffline();
+    void alertWhenUnreachable();
     relay::Strings payload(int score, int ball) const;
     int publicOvers(int over) const;
     void tutorialScore(int ballNumber, int playerRun);
     bool connectFailed_ = false;
-    relay::RoomOptions privateRoom_;  // the last private room asked for, to draw a new code
+    bool playWaitsForConnection_ = false;  // a play button found the relay not connected
+    relay::RoomOptions privateRoom_;       // the last private room asked for, to draw a new code
 };
 
 // ----------------------------------------------------------------------------------------------

@@ -211,8 +211,9 @@ void winUI<G>::onWinBtnClick(const std::string& str) {
         startRoutine(ShareScreenshot());
     } else if (str == "rematch") {
         if (inPractice<G>()) {
-            seam::toast(
-                "Rematch is unavailable in Practice Mode\nPlay the multiplayer mode for the same");
+            // No rematch without an opponent, but Play Again keeps its word: another practice
+            // match, as the challenge result plays its level again.
+            app().loadScene(profile<G>().thirdModeScene);
             return;
         }
         if (!coversStake<G>()) {

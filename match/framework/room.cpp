@@ -4,6 +4,7 @@
 
 #include "match/framework/common.h"
 #include "match/framework/online_match.h"
+#include "match/referee/innings.h"
 #include "shell/utilities/utilities.h"
 
 namespace match {
@@ -90,6 +91,26 @@ void forfeitToThisPlayer(const std::string& rule) {
     }
 }
 
+// What the innings log says of the match before its frames.
+template <class G>
+InningsLog inningsHeader(const GS<G>& settings) {
+    InningsLog log;
+    log.match = OnlineMatch::of(currentApp()).id();
+    log.game = std::string(profile<G>().key);
+    log.login = seam::player()._loginID;
+    log.scene = std::string(profile<G>().matchScene);
+    log.totalBall = settings.totalBall;
+    log.gameOver = settings.gameOver;
+    log.stake = settings.betAmount;
+    log.gameType = static_cast<int>(settings._gameType);
+    log.gameMode = static_cast<int>(settings._gameMode);
+    log.ballingType = settings.ballingType;
+    log.botId = settings.opponentInfo._id;
+    log.botName = settings.opponentInfo._name;
+    log.botPicture = settings.opponentInfo._profilePP;
+    return log;
+}
+
 OnlineMatch& onlineMatch() {
     return OnlineMatch::of(currentApp());
 }
@@ -132,6 +153,7 @@ template <class G>
 void relayRoom<G>::onEnable() {
     if (instance.get() != this) return;
     link().addListener(this);
+    InningsRecorder::of(app());  // from now on it knows the state each scene is built from
     sceneReady_ = link().sceneReady().subscribe([this](const std::string& scene) {
         if (scene == profile<G>().matchScene) beginMatch();
     });
@@ -415,6 +437,7 @@ void relayRoom<G>::beginMatch() {
         return;
     }
     app().log().info("match " + onlineMatch().id() + " begins");
+    InningsRecorder::of(app()).begin(inningsHeader(*settings));
 }
 
 template <class G>
@@ -454,8 +477,11 @@ void playerRPCHandler<G>::start() {
     const GameProfile& game = profile<G>();
     const shell::PlayerData& player = seam::player();
     relay::Strings identity{player._loginID, player._playerName, player._playerPP};
-    if (game.setPlayerCarriesUid)
+    if (game.setPlayerCarriesUid) {
         identity.push_back(std::to_string(app().random().range(0, 2147483647)));
+        // When this runs is the relay's doing, so a replay draws it at the same frame.
+        InningsRecorder::of(app()).playerUidDrawn();
+    }
     _relayView->call(std::string(game.setPlayerCall), identity);
     if (link().isMasterClient()) _relayView->call(std::string(game.prepareStartCall), {});
     if (hasBot<G>()) {

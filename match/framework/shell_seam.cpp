@@ -94,6 +94,10 @@ void toast(const std::string& text) {
     launcher().ShowToastMsg(text, 2);
 }
 
+const std::string& ownText(const std::string& english, const std::string& hindi) {
+    return launcher().gameLanguage == "hi" ? hindi : english;
+}
+
 void share(const std::string& subject, const std::string& text) {
     engine::platform(app()).shareSheet().share(subject, text);
 }

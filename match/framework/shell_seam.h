@@ -44,6 +44,8 @@ std::string botName();
 std::string botPicture();
 
 void toast(const std::string& text);
+// A text of ours that the language files do not have, in the current language.
+const std::string& ownText(const std::string& english, const std::string& hindi);
 void share(const std::string& subject, const std::string& text);
 // Puts a localized text into a widget (font switch for languages other than English).
 void localize(engine::Text* text, const std::string& value, bool fontPlus = false);

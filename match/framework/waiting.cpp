@@ -104,13 +104,12 @@ template <class G>
 void waitingUI<G>::SharePrivateCode() {
     const std::string title(profile<G>().title);
     const std::string link = GS<G>::Inst ? GS<G>::Inst->downloadLink : std::string();
-    seam::share(title,
-                "Hey! I invite you to play the " + title +
-                    " available exclusively on Tarvio. Install the app on your device from  " +
-                    link +
-                    " Start the game, go to \u2018Play With Friends\u2019 mode & join using room "
-                    "code \u2018\u2018" +
-                    currentRoomCode() + "\u2019\u2019. Hurry! I\u2019m waiting.");
+    seam::share(
+        title, "Hey! I invite you to play the " + title +
+                   " available exclusively on Tarvio. Install the app on your device from " + link +
+                   " Start the game, go to \u2018Play With Friends\u2019 mode & join using room "
+                   "code \u2018" +
+                   currentRoomCode() + "\u2019. Hurry! I\u2019m waiting.");
 }
 
 template <class G>

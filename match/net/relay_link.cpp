@@ -61,6 +61,8 @@ void RelayLink::loadScene(const std::string& name) {
     ownLoad_ = true;
     client_->loadScene(name);
     ownLoad_ = false;
+    // The relay answers a scene change to the others only.
+    if (isMasterClient()) fannedOutUnanswered_ = true;
 }
 
 void RelayLink::loadSynced(const std::string& name) {
@@ -355,15 +357,15 @@ void NetworkView::receive(const relay::RemoteCall& call) {
 
 // --- settling the network between frames
 
-void settle(std::span<RelayLink* const> links, std::chrono::milliseconds limit) {
+namespace {
+
+// Services every link until `outstanding` reads 0; false when it stood still for `limit` of
+// wall time.
+template <class Count>
+bool serviceUntilAnswered(std::span<RelayLink* const> links, std::chrono::milliseconds limit,
+                          Count outstanding) {
     using Clock = std::chrono::steady_clock;
-    auto outstanding = [&] {
-        int sum = 0;
-        for (RelayLink* link : links) sum += link->awaitingReplies();
-        return sum;
-    };
     int last = outstanding();
-    if (last == 0) return;
     auto progressAt = Clock::now();
     while (last > 0) {
         for (RelayLink* link : links) link->waitForTraffic(std::chrono::milliseconds(1));
@@ -372,15 +374,46 @@ void settle(std::span<RelayLink* const> links, std::chrono::milliseconds limit) 
             last = now;
             progressAt = Clock::now();
         } else if (Clock::now() - progressAt > limit) {
-            // A refused request never gets its answer; stop waiting for it.
-            for (RelayLink* link : links) link->forgetReplies();
-            break;
+            return false;
         }
     }
-    // The answers are in; what the server fanned out to the others may still be on its way.
-    // A lone link has no others, and what came with its answers arrived in the same writes.
-    if (links.size() < 2) return;
-    for (RelayLink* link : links) link->waitForTraffic(std::chrono::milliseconds(1));
+    return true;
+}
+
+}  // namespace
+
+void settle(std::span<RelayLink* const> links, std::chrono::milliseconds limit) {
+    const auto replies = [links] {
+        int total = 0;
+        for (const RelayLink* link : links) total += link->awaitingReplies();
+        return total;
+    };
+    const auto pings = [links] {
+        int total = 0;
+        for (const RelayLink* link : links) total += link->client_->unansweredPings();
+        return total;
+    };
+    // What arrives may make a client send again (a master seating the one who entered), so
+    // the waits repeat until a round sends nothing; a game that answers every message with
+    // another one would never settle, hence the bound.
+    constexpr int kMaxRounds = 16;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        bool fannedOut = false;
+        for (RelayLink* link : links) fannedOut |= std::exchange(link->fannedOutUnanswered_, false);
+        if (replies() == 0 && !fannedOut) return;
+        if (!serviceUntilAnswered(links, limit, replies)) {
+            // A refused request never gets its answer; stop waiting for it.
+            for (RelayLink* link : links) link->forgetReplies();
+            return;
+        }
+        // The answers are in; what the server fanned out to the others may still be on its
+        // way. A lone link has no others, and what came with its answers arrived in the same
+        // writes. The server answers a ping after everything it queued for that connection
+        // before, so once every link's ping is answered, the fan-out has landed.
+        if (links.size() < 2) return;
+        for (RelayLink* link : links) link->client_->ping();
+        if (!serviceUntilAnswered(links, limit, pings)) return;
+    }
 }
 
 }  // namespace match

@@ -146,6 +146,8 @@ private:
     std::unique_ptr<relay::Client> client_;
     std::vector<relay::Listener*> listeners_;
     int awaiting_ = 0;
+    // Sent something since the last settle that the server passes on without answering it.
+    bool fannedOutUnanswered_ = false;
     // Between a scene change the relay asked for and the end of that load, objects and calls
     // wait here: the old scene would take them down with it.
     bool sceneLoading_ = false;
@@ -182,10 +184,10 @@ private:
     std::vector<std::pair<std::string, CallHandler>> handlers_;
 };
 
-// Services every link until none awaits an answer, then, with several links, once more so
-// that what the server fanned out to the others has landed too. Gives up when nothing has moved for `limit` of wall
-// time (a refused request gets no answer, or the relay is gone); the frame loop then goes on
-// as it would on a phone.
+// Services every link until none awaits an answer, then, with several links, until each has
+// its answer to a ping, so that what the server fanned out to the others has landed too.
+// Gives up when nothing has moved for `limit` of wall time (a refused request gets no answer,
+// or the relay is gone); the frame loop then goes on as it would on a phone.
 void settle(std::span<RelayLink* const> links,
             std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 

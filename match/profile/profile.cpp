@@ -81,6 +81,7 @@ GameProfile makeCricket() {
     p.key = "cricket";
     p.prefix = "cricket_";
     p.title = "Zandor";
+    p.launchMessage = "launchCricket";
     p.menuScene = "swipecricketMenu";
     p.matchScene = "swipecricketGame";
     p.thirdModeScene = "swipecricketChallenge";
@@ -98,6 +99,7 @@ GameProfile makePogwick() {
     p.key = "pogwick";
     p.prefix = "pogwick_";
     p.title = "Pogwick";
+    p.launchMessage = "launchPogwick";
     p.menuScene = "pogwickMenu";
     p.matchScene = "pogwickGame";
     p.thirdModeScene = "pogwickChallenge";
@@ -121,6 +123,7 @@ GameProfile makeSuperover() {
     p.key = "superover";
     p.prefix = "superover_";
     p.title = "Ovrin";
+    p.launchMessage = "launchSuperover";
     p.menuScene = "superoverMenu";
     p.matchScene = "superoverGame";
     p.thirdMode = ThirdMode::Practice;
@@ -142,6 +145,7 @@ GameProfile makeQuiz() {
     p.key = "quiz";
     p.prefix = "quiz_";
     p.title = "Mindvale";
+    p.launchMessage = "launchQuiz";
     p.menuScene = "quizMenu";
     p.matchScene = "quizGame";
     p.thirdMode = ThirdMode::Practice;

@@ -90,6 +90,7 @@ struct GameProfile {
     std::string_view key;     // "cricket": command lines and logs
     std::string_view prefix;  // "cricket_"
     std::string_view title;   // tracking name and share texts
+    std::string_view launchMessage;  // the host's message that opens its menu: "launchCricket"
 
     // --- menu and settings
     std::string_view menuScene;

@@ -163,6 +163,10 @@ void MiniGameFrame::ResultDeclare(RallyonResult result) {
     app().loadScene("Rallyon_Menu");
 }
 
+int MiniGameFrame::howToPlayIndex() const {
+    return miniGames(app()).indexOf(sceneName());
+}
+
 void MiniGameFrame::leavePopup() {
     RallyonUtility* state = RallyonUtility::Inst;
     if (!state || state->isAlertOpen() || declared_) return;

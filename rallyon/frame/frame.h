@@ -72,7 +72,7 @@ public:
     void ResultDeclare(RallyonResult result) override;
     void leavePopup() override;
     void onUIClick(const std::string& str) override;
-    int howToPlayIndex() const override { return gameIndexOf(sceneName()); }
+    int howToPlayIndex() const override;
 
     void refreshScores();
     bool isDeclared() const { return declared_; }

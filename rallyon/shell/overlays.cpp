@@ -95,35 +95,21 @@ void rallyon_AlertUI::onDestroy() {
 
 // --- how to play
 
-const std::array<std::string_view, 5> InfoUI::kEnglish = {
-    "Hit the opposite side Screen to score 4 runs & protect your ground",
-    "Push your opponent off the Inside Circle, tap the fastest & Win!",
-    "Move fast & Grab maximum runs but don\u2019t grab the wickets.",
-    "Use both hands to control the player in this cricket version of Foosball",
-    "Target the Bull\u2019s Eye! Throw the ball at the opponent\u2019s wickets & win.",
-};
-
-const std::array<std::string_view, 5> InfoUI::kHindi = {
-    "सामने वाली स्क्रीन पर गेंद मारकर 4 रन बनाएँ और अपना मैदान बचाएँ",
-    "विरोधी को अंदर के घेरे से बाहर धकेलें, सबसे तेज़ टैप करें और जीतें!",
-    "तेज़ी से चलें और ज़्यादा से ज़्यादा रन पकड़ें, पर विकेट न पकड़ें।",
-    "फ़ूसबॉल के इस क्रिकेट रूप में दोनों हाथों से खिलाड़ियों को चलाएँ",
-    "निशाना साधें! विरोधी के विकेट पर गेंद फेंकें और जीतें।",
-};
-
 void InfoUI::awake() {
     claim(*this);
 }
 
 void InfoUI::show(int gameIndex) {
     app().setTimeScale(0);
-    const auto index = static_cast<std::size_t>(std::clamp(gameIndex, 0, 4));
+    const MiniGame* game = miniGames(app()).at(gameIndex);
     localize(titleTxt.get(), shell::currentTexts().howToPlayMsg);
     localize(okTxt.get(), shell::currentTexts().okMsg);
     const shell::game_utility* launch = shell::game_utility::Inst;
     const bool english = !launch || launch->gameLanguage == "en";
-    if (engine::Text* body = bodyTxt.get()) {
-        localize(body, english ? kEnglish[index] : kHindi[index], true);
+    if (engine::Text* body = bodyTxt.get(); body && game) {
+        std::string text(english ? game->howToPlay.english : game->howToPlay.hindi);
+        if (game->localMode) text.append("\n").append(secondPlayerKeys());
+        localize(body, text, true);
         if (!english) body->fontSize += 10;
     }
     if (engine::GameObject* shown = panel.get()) {

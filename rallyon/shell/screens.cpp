@@ -211,22 +211,26 @@ void ChooseGameUI::update() {
 void ChooseGameUI::onGameSelect(int index) {
     RallyonUtility* state = RallyonUtility::Inst;
     if (!state) return;
-    const int clamped = std::clamp(index, 0, 4);
-    state->gameName = std::string(gameSceneFor(index));
-    highlight(clamped);
+    const MiniGames& games = miniGames(app());
+    const MiniGame* game = games.at(index);
+    if (!game) return;
+    state->gameName = game->scene;
+    highlight(games.indexOf(game->scene));
     showModes();
 }
 
 void ChooseGameUI::onModeSelect(GameMode mode) {
     if (RallyonUtility* state = RallyonUtility::Inst) state->_gameMode = mode;
     showModes();
+    shell::game_utility* launch = launcher();
+    if (mode == GameMode::LocalPlayer && launch) launch->ShowToastMsg(secondPlayerKeys(), 1);
 }
 
 // The mode row shows only for a chosen game that a second person can play; the chosen mode is
 // the bright one.
 void ChooseGameUI::showModes() {
     const RallyonUtility* state = RallyonUtility::Inst;
-    const bool offered = state && hasLocalMode(state->gameName);
+    const bool offered = state && miniGames(app()).hasLocalMode(state->gameName);
     if (engine::GameObject* row = modeRow.get()) row->setActive(offered);
     if (!state) return;
     const bool local = state->_gameMode == GameMode::LocalPlayer;
@@ -244,7 +248,7 @@ void ChooseGameUI::onClick(const std::string& str) {
             toast("Please select game");
             return;
         }
-        if (!hasLocalMode(state->gameName)) state->_gameMode = GameMode::AIPlayer;
+        if (!miniGames(app()).hasLocalMode(state->gameName)) state->_gameMode = GameMode::AIPlayer;
         if (shell::game_utility* launch = launcher()) launch->NativeTrackingEvents(state->gameName);
         app().loadScene(state->gameName);
     } else if (str == "prev") {

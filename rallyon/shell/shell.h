@@ -17,6 +17,7 @@
 #include "engine/core/app.h"
 #include "engine/media/media.h"
 #include "engine/ui/ui.h"
+#include "rallyon/shell/minigames.h"
 #include "shell/launch/launch.h"
 
 namespace rallyon {
@@ -26,19 +27,13 @@ enum class menuSelection : std::int32_t { YourTeam = 0, OppTeam = 1, GameSelect 
 enum class GameMode : std::int32_t { LocalPlayer = 0, AIPlayer = 1, MultiPlayer = 2 };
 
 inline constexpr int kTeamCount = 8;
-inline constexpr std::array<std::string_view, 5> kGameScenes = {
-    "Rallyon_Vexa", "Rallyon_Mupo", "Rallyon_Tindle", "Rallyon_Kolbo", "Rallyon_Darro"};
 // Keys of the team names in the text table, by team id.
 inline constexpr std::array<std::string_view, kTeamCount> kTeamNameKeys = {
     "chennaiTeamName", "delhiTeamName",     "kolkataTeamName",  "punjabTeamName",
     "mumbaiTeamName",  "rajasthanTeamName", "bangaloreTeamName", "hyderabadTeamName"};
 
-// The game button's scene; every index above 3 is Darro, below 0 Vexa.
-std::string_view gameSceneFor(int index);
-// The index of a mini-game's scene in kGameScenes, -1 for any other name.
-int gameIndexOf(std::string_view scene);
-// Vexa, Mupo and Tindle can be played by a second person on the same device.
-bool hasLocalMode(std::string_view scene);
+// Which keys the second person of a game with a local mode uses, in the current language.
+std::string_view secondPlayerKeys();
 RallyonResult resultFor(int userScore, int oppScore);
 std::string teamName(const shell::game_utility* launch, int teamId);
 // A text shown in the current language (shell::currentTexts() gives the texts).
@@ -269,9 +264,7 @@ public:
     static inline const engine::Instance<InfoUI> Inst{};
     engine::Ref<engine::GameObject> panel;
     engine::Ref<engine::Text> titleTxt, bodyTxt, okTxt;
-    static const std::array<std::string_view, 5> kEnglish;
-    static const std::array<std::string_view, 5> kHindi;
-
+    // The how-to-play text of the mini-game at that choice card.
     void show(int gameIndex);
     void onClick(const std::string& str);
 

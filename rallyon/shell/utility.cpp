@@ -17,17 +17,11 @@ bool validTeam(int id) {
 
 }  // namespace
 
-std::string_view gameSceneFor(int index) {
-    return kGameScenes[static_cast<std::size_t>(std::clamp(index, 0, 4))];
-}
-
-int gameIndexOf(std::string_view scene) {
-    const auto found = std::find(kGameScenes.begin(), kGameScenes.end(), scene);
-    return found == kGameScenes.end() ? -1 : static_cast<int>(found - kGameScenes.begin());
-}
-
-bool hasLocalMode(std::string_view scene) {
-    return scene == kGameScenes[0] || scene == kGameScenes[1] || scene == kGameScenes[2];
+std::string_view secondPlayerKeys() {
+    const shell::game_utility* launch = shell::game_utility::Inst;
+    return !launch || launch->gameLanguage == "en"
+               ? "2 players: the second player uses the arrow keys and Space."
+               : "2 खिलाड़ी: दूसरा खिलाड़ी तीर वाली कुंजियाँ और स्पेस इस्तेमाल करे।";
 }
 
 RallyonResult resultFor(int userScore, int oppScore) {
@@ -144,7 +138,7 @@ RallyonUtility* RallyonUtility::ensure(engine::App& app, std::string_view scene)
     if (!validTeam(state->yourTeamId)) state->yourTeamId = 0;
     if (!validTeam(state->oppTeamId) || state->oppTeamId == state->yourTeamId)
         state->oppTeamId = state->yourTeamId == 0 ? 1 : 0;
-    if (gameIndexOf(state->gameName) < 0) state->gameName = std::string(scene);
+    if (!miniGames(app).find(state->gameName)) state->gameName = std::string(scene);
     return state;
 }
 

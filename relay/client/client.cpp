@@ -141,6 +141,7 @@ struct Client::Impl {
     // moves.
     void closeSocket() {
         ++generation;
+        unansweredPings = 0;  // a closed connection answers none
         asio::error_code ignored;
         socket.close(ignored);
     }
@@ -284,7 +285,7 @@ struct Client::Impl {
         const bool quiet = now - lastSent >= beat || now - lastHeard >= beat;
         if (state != ClientState::Connecting && quiet && now - lastPing >= beat) {
             lastPing = now;
-            transmit(msg::Ping{});
+            sendPing();
         }
         checkStart(now);
     }
@@ -309,6 +310,12 @@ struct Client::Impl {
     }
 
     // --- sending ---
+
+    bool sendPing() {
+        if (!transmit(msg::Ping{})) return false;
+        ++unansweredPings;
+        return true;
+    }
 
     // Room traffic while the seat is being rejoined waits, and goes out once back.
     bool send(const Message& message) {
@@ -443,7 +450,9 @@ struct Client::Impl {
                     currentRoom->scene = m.name;
                     if (sceneSync) loadLocally(m.name);
                 },
-                [&](const msg::Pong&) {},
+                [&](const msg::Pong&) {
+                    if (unansweredPings > 0) --unansweredPings;
+                },
                 [&](msg::Goodbye& m) { goodbye = std::move(m.reason); },
                 [&](const auto&) {
                     lose(DisconnectCause::InvalidData, "unexpected message from the server");
@@ -478,7 +487,7 @@ struct Client::Impl {
 
     void failed(const msg::OperationFailed& m) {
         const bool unreached = redirect && redirect->returning;
-        const ErrorCode code = unreached ? ErrorCode::Unavailable : m.code;
+        const ErrorCode code = unreached ? ErrorCode::Unreachable : m.code;
         const std::string text =
             unreached ? "The relay node that holds the room cannot be reached" : m.message;
         // A node that cannot honour a ticket does not know what it was for; this client does.
@@ -630,6 +639,7 @@ struct Client::Impl {
     double lastHeard = 0;
     double lastSent = 0;
     double lastPing = 0;
+    int unansweredPings = 0;  // on this connection
 
     std::optional<msg::SeatKept> seat;  // the claim on the current room's seat, once sent
     std::optional<Rejoining> rejoin;
@@ -676,6 +686,15 @@ void Client::waitForTraffic(std::chrono::milliseconds max) {
     impl_->io.run_one_for(max);
     waited.cancel();
     impl_->service();
+}
+
+bool Client::ping() {
+    const bool open = impl_->state >= ClientState::Connected && !impl_->rejoin;
+    return open && impl_->sendPing();
+}
+
+int Client::unansweredPings() const {
+    return impl_->unansweredPings;
 }
 
 ClientState Client::state() const {

@@ -197,6 +197,12 @@ public:
     // For tools and tests: waits up to `max` for network activity, then services.
     void waitForTraffic(std::chrono::milliseconds max);
 
+    // Asks the server for an answer on this connection (false when none is open). The server
+    // answers in order, so once no ping is unanswered, everything it sent this client before
+    // it read the ping has arrived: what it fanned out to the room meanwhile included.
+    bool ping();
+    int unansweredPings() const;
+
     ClientState state() const;
     bool isConnectedAndReady() const { return state() == ClientState::ConnectedToMaster; }
     bool inRoom() const { return state() == ClientState::InRoom; }

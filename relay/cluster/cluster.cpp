@@ -357,7 +357,7 @@ struct Cluster::Impl {
     // The Redis thread's own.
     std::map<const std::string*, std::string> shas;
     std::map<RoomKey, Hosted> hosted;
-    bool registered = false;
+    std::atomic<bool> registered = false;  // read by metrics scrapes too
     bool everRegistered = false;
     std::atomic<bool> displaced = false;  // read by the server's loops
     std::string problem = "not yet connected";
@@ -407,6 +407,19 @@ void Cluster::stop() {
         impl.wake.notify_one();
     }
     impl.thread.join();
+}
+
+void Cluster::registerMetrics(metrics::Registry& registry) const {
+    const Impl& impl = *impl_;
+    registry.addGauge("arcade_relay_cluster_registered",
+                      "1 while this node is registered in the cluster's Redis.",
+                      [&impl] { return impl.registered ? 1.0 : 0.0; });
+    registry.addCounter("arcade_relay_redis_round_trips_total",
+                        "Batched round trips to the cluster's Redis.",
+                        [&impl] { return static_cast<double>(impl.redis.roundTrips()); });
+    registry.addCounter("arcade_relay_redis_failures_total",
+                        "Round trips to Redis that failed (unreachable, broken, silent).",
+                        [&impl] { return static_cast<double>(impl.redis.failures()); });
 }
 
 bool Cluster::takesClients() const {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "relay/ops/metrics.h"
 #include "relay/protocol/protocol.h"
 #include "relay/server/matchmaking.h"
 
@@ -69,6 +70,9 @@ public:
     void listingChanged(const std::string& appVersion, const std::string& room, bool isOpen,
                         bool isVisible, const Properties& listed) override;
     bool takesClients() const override;
+
+    // Names the node's registration and Redis counts in `registry`, which it must outlive.
+    void registerMetrics(metrics::Registry& registry) const;
 
 private:
     struct Impl;

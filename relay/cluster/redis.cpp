@@ -70,7 +70,9 @@ std::string Redis::connect() {
 
 std::vector<Reply> Redis::run(const std::vector<Command>& commands) {
     std::vector<Reply> replies;
+    roundTrips_.fetch_add(1, std::memory_order_relaxed);
     if (!context_) {
+        failures_.fetch_add(1, std::memory_order_relaxed);
         replies.assign(commands.size(), Reply::error(where_ + " is not connected"));
         return replies;
     }
@@ -90,6 +92,7 @@ std::vector<Reply> Redis::run(const std::vector<Command>& commands) {
             const std::string why =
                 where_ + " failed: " + (context_ && context_->err ? context_->errstr : "no reply");
             close();
+            failures_.fetch_add(1, std::memory_order_relaxed);
             replies.resize(commands.size(), Reply::error(why));
             return replies;
         }

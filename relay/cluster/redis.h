@@ -1,6 +1,7 @@
 // One blocking connection to Redis, with timeouts, for the cluster's own thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,11 @@ public:
     std::vector<Reply> run(const std::vector<Command>& commands);
     Reply run(const Command& command);
 
+    // Round trips made and those that failed (no connection, broken, silent), for metrics;
+    // read from any thread.
+    uint64_t roundTrips() const { return roundTrips_.load(std::memory_order_relaxed); }
+    uint64_t failures() const { return failures_.load(std::memory_order_relaxed); }
+
 private:
     void close();
 
@@ -49,6 +55,7 @@ private:
     std::chrono::milliseconds timeout_;
     std::string where_;
     redisContext* context_ = nullptr;
+    std::atomic<uint64_t> roundTrips_{0}, failures_{0};
 };
 
 }  // namespace relay::cluster

@@ -64,6 +64,9 @@ enum class ErrorCode : uint16_t {
     InvalidRequest = 8,
     SeatExpired = 9,   // a rejoin came after the room gave the seat away
     Unavailable = 10,  // matchmaking shared with other relays cannot be reached right now
+    // Never on the wire: the client's own answer when the node holding the room it was sent to
+    // cannot be reached. The search can go on in a room of its own.
+    Unreachable = 11,
 };
 
 struct Vec3 {

@@ -83,18 +83,27 @@ Connection::Connection(ServerContext& context, Loop& loop, asio::ip::tcp::socket
       peer_(describe(socket_)),
       lastHeard_(context.now()),
       messages_(context.options.messagesPerSecond, context.options.messageBurst, context.now()) {
+    context_.counters.connections[0].add(1);
     asio::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket_.non_blocking(true, ignored);
 }
 
 Connection::~Connection() {
+    setState(State::Closed);
     context_.countBytes(source_, -static_cast<std::ptrdiff_t>(identityBytes()));
     context_.release(source_);
 }
 
 size_t Connection::identityBytes() const {
     return playerBytes(identity_.nickName, identity_.properties);
+}
+
+void Connection::setState(State state) {
+    Counters& counters = context_.counters;
+    if (state_ != State::Closed) counters.connections[static_cast<int>(state_)].add(-1);
+    if (state != State::Closed) counters.connections[static_cast<int>(state)].add(1);
+    state_ = state;
 }
 
 void Connection::start() {
@@ -132,6 +141,7 @@ void Connection::received() {
 }
 
 bool Connection::take(std::span<const uint8_t> bytes) {
+    loop_->heardAt = std::chrono::steady_clock::now();
     reader_.append(bytes);
     return handleMessages();
 }
@@ -194,7 +204,7 @@ void Connection::hello(const msg::Hello& request) {
         return close("invalid application version");
     lobby_ = context_.lobby(request.appVersion, source_);
     if (!lobby_) return close("too many application versions");
-    state_ = State::Lobby;
+    setState(State::Lobby);
     send(msg::Welcome{});
 }
 
@@ -227,6 +237,7 @@ std::string Connection::createProblem(const msg::CreateRoom& request) {
 
 void Connection::createRoom(msg::CreateRoom request) {
     if (!mayJoin(Operation::CreateRoom)) return;
+    if (context_.draining) return refuse(Operation::CreateRoom, ErrorCode::Unavailable, kDraining);
     if (std::string why = createProblem(request); !why.empty())
         return refuse(Operation::CreateRoom, ErrorCode::InvalidRequest, std::move(why));
     // Echoed as the room will hold it: never more than the server lets a room seat.
@@ -244,7 +255,7 @@ void Connection::createRoom(msg::CreateRoom request) {
     }
     Loop& home = context_.roomLoop(*loop_);
     if (&home != loop_) {
-        state_ = State::Joining;
+        setState(State::Joining);
         creating_ = request;
         return moveTo(home);
     }
@@ -318,7 +329,7 @@ void Connection::joinRandomRoom(const msg::JoinRandomRoom& request) {
 // it. The rest happens on this connection's loop.
 void Connection::place(PlacementRequest request, Operation operation) {
     request.abandonedTicket = std::exchange(ticket_, {});
-    state_ = State::Joining;
+    setState(State::Joining);
     placing_ = true;
     std::optional<msg::CreateRoom> create;
     if (auto* asked = std::get_if<msg::CreateRoom>(&request.request)) create = *asked;
@@ -361,9 +372,10 @@ void Connection::placed(const Placement& placement, Lobby::Seat seat, Operation 
 void Connection::answer(const Placement& placement, Lobby::Seat seat, Operation operation) {
     const auto* here = std::get_if<placement::Here>(&placement);
     const auto* code = std::get_if<ErrorCode>(&seat);
-    state_ = State::Lobby;
+    setState(State::Lobby);
     if (auto* there = std::get_if<placement::Elsewhere>(&placement)) {
         ticket_ = there->ticket;
+        context_.counters.redirects.add();
         return send(msg::Redirect{there->address, there->ticket});
     }
     if (auto* refused = std::get_if<placement::Refused>(&placement)) {
@@ -389,7 +401,7 @@ void Connection::joinWithTicket(const msg::JoinWithTicket& request) {
         return refuse(Operation::JoinRoom, ErrorCode::NotAllowed, "This relay is not clustered");
     }
     if (!mayJoin(Operation::JoinRoom)) return;
-    state_ = State::Joining;
+    setState(State::Joining);
     placing_ = true;
     auto done = [self = shared_from_this(), lobby = lobby_,
                  loop = loop_](Redemption redemption) mutable {
@@ -413,7 +425,7 @@ void Connection::redeemed(const Redemption& redemption, Lobby::Seat seat) {
         if (ticketed && !code) lobby_->releaseSeat(ticketed->room);
         return;
     }
-    state_ = State::Lobby;
+    setState(State::Lobby);
     if (!ticketed) {
         const auto& refused = std::get<placement::Refused>(redemption);
         refuse(Operation::JoinRoom, refused.code, refused.message);
@@ -435,7 +447,7 @@ void Connection::resume() {
 void Connection::takeSeat(Lobby::Seat seat, Operation operation) {
     if (auto* code = std::get_if<ErrorCode>(&seat))
         return refuse(operation, *code, describe(*code));
-    state_ = State::Joining;
+    setState(State::Joining);
     joining_ = std::get<std::shared_ptr<Room>>(std::move(seat));
     joiningBy_ = operation;
     if (&joining_->loop() == loop_) return enterRoom();
@@ -453,7 +465,7 @@ void Connection::arrived() {
     if (!creating_) return enterRoom();
     const msg::CreateRoom request = std::move(*creating_);
     creating_.reset();
-    state_ = State::Lobby;  // as it was when it asked, for an answer that refuses
+    setState(State::Lobby);  // as it was when it asked, for an answer that refuses
     takeSeat(lobby_->create(request, *loop_, source_), Operation::CreateRoom);
 }
 
@@ -499,7 +511,7 @@ void Connection::leaveRoom() {
     if (state_ != State::InRoom) {
         return refuse(Operation::LeaveRoom, ErrorCode::NotAllowed, "Not in a room");
     }
-    state_ = State::Leaving;
+    setState(State::Leaving);
     asio::dispatch(room_->loop().io, [room = room_, actor = actor_, self = shared_from_this()] {
         room->leave(actor, true, self.get());
     });
@@ -590,7 +602,7 @@ void Connection::joined(std::shared_ptr<Room> room, int32_t actor,
         }
         self->room_ = std::move(room);
         self->actor_ = actor;
-        self->state_ = State::InRoom;
+        self->setState(State::InRoom);
         for (SharedFrame& frame : frames) self->enqueue(std::move(frame), false);
     });
 }
@@ -598,7 +610,7 @@ void Connection::joined(std::shared_ptr<Room> room, int32_t actor,
 void Connection::dismiss(std::string reason) {
     asio::dispatch(loop_->io, [self = shared_from_this(), reason = std::move(reason)] {
         self->room_.reset();
-        if (self->state_ == State::InRoom) self->state_ = State::Lobby;
+        if (self->state_ == State::InRoom) self->setState(State::Lobby);
         self->close(reason);
     });
 }
@@ -606,7 +618,7 @@ void Connection::dismiss(std::string reason) {
 void Connection::joinFailed(SharedFrame failure) {
     asio::dispatch(loop_->io, [self = shared_from_this(), failure = std::move(failure)]() mutable {
         if (self->state_ == State::Closed) return;
-        self->state_ = State::Lobby;
+        self->setState(State::Lobby);
         if (failure) self->enqueue(std::move(failure), false);
     });
 }
@@ -616,7 +628,7 @@ void Connection::left() {
         if (self->state_ == State::Closed) return;
         self->room_.reset();
         self->actor_ = 0;
-        self->state_ = State::Lobby;
+        self->setState(State::Lobby);
         self->send(msg::LeftRoom{});
     });
 }
@@ -627,6 +639,7 @@ void Connection::send(const Message& message) {
 }
 
 void Connection::refuse(Operation operation, ErrorCode code, std::string message) {
+    context_.counters.refuse(code);
     send(msg::OperationFailed{operation, code, std::move(message)});
 }
 
@@ -641,8 +654,12 @@ void Connection::deliver(SharedFrame frame, bool droppable) {
 // connection leaves in one write.
 void Connection::enqueue(SharedFrame frame, bool droppable) {
     if (state_ == State::Closed) return;
-    if (droppable && outbox_.bytes() > context_.options.lagBytes) return;
+    if (droppable && outbox_.bytes() > context_.options.lagBytes) {
+        context_.counters.eventsDropped.add();
+        return;
+    }
     if (outbox_.bytes() + frame->size() > context_.options.maxQueuedBytes) {
+        context_.counters.slowReadersCut.add();
         return close("too slow to read, " + std::to_string(outbox_.bytes()) + " bytes waiting");
     }
     outbox_.push(std::move(frame));
@@ -662,6 +679,8 @@ void Connection::flush() {
     if (state_ == State::Closed) return;
     asio::error_code ec = writeQueued();
     if (ec) return close("write failed: " + ec.message(), true);
+    const auto waited = std::chrono::steady_clock::now() - loop_->heardAt;
+    context_.counters.delivery.observe(std::chrono::duration<double>(waited).count());
     if (!outbox_.empty()) return waitToWrite();
     handOverIfDue();
 }
@@ -728,7 +747,7 @@ void Connection::close(const std::string& reason, bool broken) {
             room->leave(actor, false, self.get());
         });
     }
-    state_ = State::Closed;
+    setState(State::Closed);
     room_.reset();
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -737,7 +756,7 @@ void Connection::close(const std::string& reason, bool broken) {
 }
 
 void Connection::abandon() {
-    state_ = State::Closed;
+    setState(State::Closed);
     room_.reset();
     asio::error_code ignored;
     socket_.close(ignored);

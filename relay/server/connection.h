@@ -51,6 +51,7 @@ public:
 private:
     enum class State { AwaitingHello, Lobby, Joining, InRoom, Leaving, Closed };
 
+    void setState(State state);
     void read();
     void received();  // reads what the socket has into the loop's buffer
     // Takes what was read; false when reading stops here (see handleMessages).

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "relay/ops/metrics.h"
 #include "relay/server/server.h"
 
 namespace relay::detail {
@@ -42,6 +44,8 @@ struct Loop {
     // Connections with frames queued in this loop turn; written once each at its end.
     std::vector<std::shared_ptr<Connection>> toFlush;
     bool flushPosted = false;
+    // When the loop last read input, the start of what it now delivers.
+    std::chrono::steady_clock::time_point heardAt;
     // Rooms keeping the seat of a member whose connection broke.
     std::vector<std::shared_ptr<Room>> keepingSeats;
 };
@@ -51,6 +55,11 @@ inline constexpr size_t kMaxLobbies = 256;
 // whose failed-join budget is spent.
 inline constexpr const char* kNoSuchRoom = "Room does not exist";
 inline constexpr const char* kTooManyFailures = "Too many failed attempts, try again later";
+// What a draining relay tells those who ask it for a new room or a rematch.
+inline constexpr const char* kDraining =
+    "This relay is restarting: it starts no new matches, try again in a moment";
+inline constexpr const char* kNoRematch =
+    "This relay is restarting: no rematch in this room, start a new match";
 
 // Allows `rate` actions per second on average and `burst` at once.
 class TokenBucket {
@@ -102,6 +111,31 @@ private:
     std::map<std::string, Kind> kinds_;
 };
 
+// What the server counts as it goes, read by a metrics scrape (Server::registerMetrics).
+struct Counters {
+    // Open connections by the phase they are in (Connection::State but Closed).
+    static constexpr const char* kStates[] = {"awaiting_hello", "lobby", "joining", "in_room",
+                                              "leaving"};
+    metrics::Gauge connections[std::size(kStates)];
+    // Connections turned away at once, and requests answered with OperationFailed by code.
+    static constexpr const char* kTurnedAway[] = {"connection_cap", "out_of_cluster", "draining"};
+    metrics::Counter turnedAway[std::size(kTurnedAway)];
+    static constexpr const char* kCodes[] = {
+        "",           "no_matching_room",  "no_such_room", "room_full",       "room_closed",
+        "name_taken", "too_many_attempts", "not_allowed",  "invalid_request", "seat_expired",
+        "unavailable"};
+    metrics::Counter refused[std::size(kCodes)];
+    void refuse(ErrorCode code) {
+        const auto index = static_cast<size_t>(code);
+        if (index < std::size(refused)) refused[index].add();
+    }
+    metrics::Counter eventsIn, eventsDelivered, eventsDropped, slowReadersCut;
+    metrics::Counter rejoins, redirects;
+    metrics::Gauge keptSeats;
+    // From reading what a loop turn handled to writing what it queued, per connection written.
+    metrics::Histogram delivery{metrics::latencyBounds()};
+};
+
 struct ServerContext {
     explicit ServerContext(ServerOptions opts);
     ~ServerContext();
@@ -109,7 +143,7 @@ struct ServerContext {
     void log(const std::string& line) const { options.log(line); }
     // A line of `kind` (see RateLimitedLog), for what a peer can make happen at will.
     void logOften(const std::string& kind, const std::string& line) {
-        often_.note(kind, line, now(), options.log);
+        often_.note(kind, line, now(), options.warn);
     }
     Clock::time_point now() const { return options.clock(); }
 
@@ -122,6 +156,7 @@ struct ServerContext {
     // Counts a new connection from `source`; false when a connection cap is reached.
     // Thread-safe, like release().
     bool admit(const std::string& source);
+    void setConnectionCaps(size_t total, size_t perAddress);
     void release(const std::string& source);
 
     // The failed-join record of `source`, which reconnecting does not reset. Thread-safe.
@@ -157,6 +192,14 @@ struct ServerContext {
 
     ServerOptions options;
     std::vector<Loop*> loops;  // fixed before the loops start
+    Counters counters;
+    // Set once on SIGTERM: no new rooms, no new connections, no second match in a room.
+    std::atomic<bool> draining = false;
+
+    // Lobbies in use, and players seated in open, visible rooms with a free seat. Thread-safe.
+    size_t lobbyCount();
+    size_t waitingPlayers();
+    void drain();
 
 private:
     struct Source {
@@ -171,6 +214,7 @@ private:
         std::string creator;  // the source address whose hello made it
     };
     Source& source(const std::string& address);
+    std::vector<std::shared_ptr<Lobby>> liveLobbies();
     void forgetIdleSources();
     void forgetFreedLobbies();
 

@@ -113,7 +113,21 @@ void Lobby::publish(const std::string& name, bool isOpen, bool isVisible,
     listing.isVisible = isVisible;
     listing.lobbyProperties = lobbyProperties;
     if (Matchmaking* shared = context_.options.matchmaking.get())
-        shared->listingChanged(appVersion_, name, isOpen, isVisible, lobbyProperties);
+        shared->listingChanged(appVersion_, name, isOpen && !context_.draining, isVisible,
+                               lobbyProperties);
+}
+
+// Random joins anywhere in the cluster pass this node's rooms by from now on; those already
+// seated play on.
+void Lobby::delist() {
+    Matchmaking* shared = context_.options.matchmaking.get();
+    if (!shared) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, entry] : rooms_) {
+        const RoomListing& listing = entry.listing;
+        shared->listingChanged(appVersion_, name, false, listing.isVisible,
+                               listing.lobbyProperties);
+    }
 }
 
 void Lobby::clear() {
@@ -122,6 +136,16 @@ void Lobby::clear() {
     for (auto& [name, entry] : rooms_) entry.room->clear();
     dropped.swap(rooms_);
     order_.clear();
+}
+
+size_t Lobby::waitingPlayers() {
+    std::lock_guard lock(mutex_);
+    size_t waiting = 0;
+    for (const auto& [name, entry] : rooms_) {
+        const RoomListing& listing = entry.listing;
+        if (listing.isOpen && listing.isVisible && hasSeat(listing)) waiting += listing.seats;
+    }
+    return waiting;
 }
 
 }  // namespace relay::detail

@@ -49,6 +49,11 @@ public:
     bool mayGuess(const std::string& source);
     void failedGuess(const std::string& source);
 
+    // The node drains: its rooms leave the shared lobby.
+    void delist();
+    // Players seated in open, visible rooms that still have a free seat: waiting for others.
+    size_t waitingPlayers();
+
     void releaseSeat(const std::string& name);
     void publish(const std::string& name, bool isOpen, bool isVisible,
                  const Properties& lobbyProperties);

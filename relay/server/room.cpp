@@ -103,8 +103,9 @@ void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const s
         const bool holder =
             !token.empty() && ((given != givenAway_.end() && given->second == token) ||
                                (found != members_.end() && found->second.token == token));
-        connection->joinFailed(
-            makeFrame(refuseRejoin(holder, connection->source()), context_.options.log));
+        const msg::OperationFailed refused = refuseRejoin(holder, connection->source());
+        context_.counters.refuse(refused.code);
+        connection->joinFailed(makeFrame(refused, context_.options.log));
         return;
     }
     Member& member = found->second;
@@ -117,6 +118,8 @@ void Room::rejoin(std::shared_ptr<Connection> connection, int32_t actor, const s
         return;
     }
     if (old) old->dismiss("replaced by a rejoin");
+    context_.counters.rejoins.add();
+    if (!old) context_.counters.keptSeats.add(-1);
     context_.log("relay: room " + name_ + " actor " + std::to_string(actor) + " rejoined");
 }
 
@@ -177,6 +180,7 @@ void Room::lose(int32_t actor, const Connection* from) {
     lost->connection.reset();
     lost->keptUntil = context_.now() + context_.options.seatKeeping;
     context_.log("relay: room " + name_ + " keeps the seat of actor " + std::to_string(actor));
+    context_.counters.keptSeats.add(1);
     if (!std::exchange(keepingSeats_, true)) loop_.keepingSeats.push_back(shared_from_this());
     expireAtDeadline();
 }
@@ -209,6 +213,7 @@ bool Room::giveAwayDueSeats(Clock::time_point now) {
     for (int32_t actor : expired) {
         context_.log("relay: room " + name_ + " gave away the seat of actor " +
                      std::to_string(actor));
+        context_.counters.keptSeats.add(-1);
         remove(actor);
     }
     return kept;
@@ -279,13 +284,18 @@ void Room::raiseEvent(const Member& sender, const msg::RaiseEvent& request) {
                   context_.options.log);
     if (!frame)
         return fail(sender, Operation::RaiseEvent, ErrorCode::InvalidRequest, "Event too large");
+    context_.counters.eventsIn.add();
+    uint64_t delivered = 0;
     for (auto& [number, member] : members_) {
         const bool wanted =
             request.receivers == Receivers::All ||
             (request.receivers == Receivers::Others && number != sender.actor.number) ||
             (request.receivers == Receivers::MasterClient && number == master_);
-        if (wanted) send(member, frame, !request.reliable, true);
+        if (!wanted) continue;
+        send(member, frame, !request.reliable, true);
+        ++delivered;
     }
+    context_.counters.eventsDelivered.add(delivered);
 }
 
 void Room::instantiate(const Member& sender, const msg::Instantiate& request) {
@@ -346,6 +356,9 @@ void Room::setFlags(const Member& sender, const msg::SetRoomFlags& request) {
 
 void Room::loadScene(const Member& sender, const msg::LoadScene& request) {
     if (!requireMaster(sender, Operation::LoadScene)) return;
+    // A second load is the next match in this room: a draining relay may not see it end.
+    if (context_.draining && !scene_.empty())
+        return fail(sender, Operation::LoadScene, ErrorCode::Unavailable, kNoRematch);
     // Network objects belong to the scene they were made in.
     std::vector<int32_t> all;
     for (const msg::Object& object : objects_) all.push_back(object.viewId);
@@ -361,6 +374,7 @@ bool Room::requireMaster(const Member& sender, Operation operation) {
 }
 
 void Room::fail(const Member& member, Operation operation, ErrorCode code, std::string message) {
+    context_.counters.refuse(code);
     context_.logOften("room refusal", "relay: room " + name_ + " refused actor " +
                                           std::to_string(member.actor.number) + ": " + message);
     SharedFrame frame =

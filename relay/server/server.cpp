@@ -75,6 +75,12 @@ bool ServerContext::admit(const std::string& address) {
     return true;
 }
 
+void ServerContext::setConnectionCaps(size_t total, size_t perAddress) {
+    std::lock_guard lock(mutex_);
+    options.maxConnections = total;
+    options.maxConnectionsPerAddress = perAddress;
+}
+
 void ServerContext::release(const std::string& address) {
     std::lock_guard lock(mutex_);
     --connections_;
@@ -165,15 +171,34 @@ Loop& ServerContext::roomLoop(Loop& creators) const {
     return *quietest;
 }
 
-void ServerContext::dropRooms() {
+size_t ServerContext::lobbyCount() {
+    std::lock_guard lock(mutex_);
+    return std::count_if(lobbies_.begin(), lobbies_.end(),
+                         [](const auto& entry) { return !entry.second.lobby.expired(); });
+}
+
+std::vector<std::shared_ptr<Lobby>> ServerContext::liveLobbies() {
     std::vector<std::shared_ptr<Lobby>> all;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [version, listed] : lobbies_) {
-            if (auto lobby = listed.lobby.lock()) all.push_back(std::move(lobby));
-        }
+    std::lock_guard lock(mutex_);
+    for (auto& [version, listed] : lobbies_) {
+        if (auto lobby = listed.lobby.lock()) all.push_back(std::move(lobby));
     }
-    for (auto& lobby : all) lobby->clear();
+    return all;
+}
+
+size_t ServerContext::waitingPlayers() {
+    size_t waiting = 0;
+    for (auto& lobby : liveLobbies()) waiting += lobby->waitingPlayers();
+    return waiting;
+}
+
+void ServerContext::drain() {
+    if (draining.exchange(true)) return;
+    for (auto& lobby : liveLobbies()) lobby->delist();
+}
+
+void ServerContext::dropRooms() {
+    for (auto& lobby : liveLobbies()) lobby->clear();
 }
 
 }  // namespace detail
@@ -188,6 +213,7 @@ ServerOptions withDefaults(ServerOptions options) {
             std::fprintf(stderr, "%s\n", line.c_str());
         };
     }
+    if (!options.warn) options.warn = options.log;
     if (!options.clock) options.clock = [] { return std::chrono::steady_clock::now(); };
     if (options.timerInterval <= std::chrono::milliseconds(0)) {
         options.timerInterval = std::clamp<std::chrono::milliseconds>(
@@ -255,11 +281,16 @@ struct Server::Impl {
         const auto endpoint = socket.remote_endpoint(ec);
         std::string source = ec ? "unknown" : endpoint.address().to_string();
         const Matchmaking* shared = context.options.matchmaking.get();
+        if (context.draining) {
+            return turnAway(std::move(socket), source, kRestarting, TurnedAway::Draining);
+        }
         if (shared && !shared->takesClients()) {
-            return turnAway(std::move(socket), source, "this relay node is out of its cluster");
+            return turnAway(std::move(socket), source, "this relay node is out of its cluster",
+                            TurnedAway::OutOfCluster);
         }
         if (!context.admit(source)) {
-            return turnAway(std::move(socket), source, "too many connections");
+            return turnAway(std::move(socket), source, "too many connections",
+                            TurnedAway::ConnectionCap);
         }
         asio::post(target.io,
                    [this, &target, s = std::move(socket), source = std::move(source)]() mutable {
@@ -270,8 +301,12 @@ struct Server::Impl {
                    });
     }
 
+    enum class TurnedAway { ConnectionCap, OutOfCluster, Draining };  // as Counters::kTurnedAway
+    static constexpr const char* kRestarting = "this relay node is restarting";
+
     void turnAway(asio::ip::tcp::socket socket, const std::string& source,
-                  const std::string& reason) {
+                  const std::string& reason, TurnedAway why) {
+        context.counters.turnedAway[static_cast<int>(why)].add();
         context.logOften(reason, "relay: refused connections from " + source + ": " + reason);
         if (SharedFrame bye = detail::makeFrame(msg::Goodbye{reason}, context.options.log)) {
             asio::error_code ec;
@@ -369,6 +404,73 @@ void Server::stop() {
 
 uint16_t Server::port() const {
     return impl_->port;
+}
+
+void Server::setConnectionCaps(size_t maxConnections, size_t maxConnectionsPerAddress) {
+    impl_->context.setConnectionCaps(maxConnections, maxConnectionsPerAddress);
+}
+
+void Server::drain() {
+    impl_->context.drain();
+}
+
+bool Server::draining() const {
+    return impl_->context.draining;
+}
+
+size_t Server::rooms() const {
+    size_t rooms = 0;
+    for (const auto& loop : impl_->loops) rooms += loop->rooms->load();
+    return rooms;
+}
+
+void Server::registerMetrics(metrics::Registry& registry) const {
+    detail::ServerContext& context = impl_->context;
+    const detail::Counters& counts = context.counters;
+    for (size_t i = 0; i < std::size(counts.connections); ++i) {
+        registry.add("arcade_relay_connections", "Open client connections by phase.",
+                     counts.connections[i], {{"state", detail::Counters::kStates[i]}});
+    }
+    registry.add("arcade_relay_kept_seats", "Seats kept for members whose connection broke.",
+                 counts.keptSeats);
+    registry.addGauge("arcade_relay_rooms", "Rooms on this server.",
+                      [this] { return static_cast<double>(rooms()); });
+    registry.addGauge("arcade_relay_lobbies", "Lobbies (application versions) in use.",
+                      [&context] { return static_cast<double>(context.lobbyCount()); });
+    registry.addGauge(
+        "arcade_relay_matchmaking_players",
+        "Players seated in open public rooms with a free seat, waiting for an opponent.",
+        [&context] { return static_cast<double>(context.waitingPlayers()); });
+    registry.addGauge("arcade_relay_draining", "1 while the server drains before a restart.",
+                      [&context] { return context.draining ? 1.0 : 0.0; });
+    registry.add("arcade_relay_events_received_total", "Room events accepted from members.",
+                 counts.eventsIn);
+    registry.add("arcade_relay_events_delivered_total",
+                 "Room events handed to receivers (or kept for an away seat).",
+                 counts.eventsDelivered);
+    registry.add("arcade_relay_events_dropped_total",
+                 "Unreliable events dropped for a receiver that lags behind.",
+                 counts.eventsDropped);
+    registry.add("arcade_relay_slow_readers_cut_total",
+                 "Connections closed for leaving too much unread.", counts.slowReadersCut);
+    for (size_t i = 0; i < std::size(counts.turnedAway); ++i) {
+        registry.add("arcade_relay_connections_refused_total",
+                     "New connections turned away at once, by reason.", counts.turnedAway[i],
+                     {{"reason", detail::Counters::kTurnedAway[i]}});
+    }
+    for (size_t i = 1; i < std::size(counts.refused); ++i) {
+        registry.add("arcade_relay_requests_refused_total",
+                     "Requests answered with OperationFailed, by error code (budgets, caps, "
+                     "throttles, draining).",
+                     counts.refused[i], {{"code", detail::Counters::kCodes[i]}});
+    }
+    registry.add("arcade_relay_rejoins_total", "Kept seats claimed back by a rejoin.",
+                 counts.rejoins);
+    registry.add("arcade_relay_redirects_total", "Clients sent to another cluster node.",
+                 counts.redirects);
+    registry.add("arcade_relay_delivery_seconds",
+                 "From reading input to writing what it made, per connection written.",
+                 counts.delivery);
 }
 
 }  // namespace relay

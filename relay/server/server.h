@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "relay/ops/metrics.h"
 #include "relay/protocol/protocol.h"
 #include "relay/server/matchmaking.h"
 
@@ -72,8 +73,11 @@ struct ServerOptions {
     // hold the waiting seats of the cluster. 0: an eighth of maxConnectionsPerAddress, as
     // players behind one address (a carrier's NAT) look for matches at once too.
     size_t maxTicketsPerAddress = 0;
-    // One plain line per call, from any loop thread. Default: standard error.
+    // One plain line per call, from any loop thread. Default: standard error. `warn` takes
+    // what a peer can make recur (refusals, closes, throttles), once per interval and kind
+    // with a count; default: `log`.
     std::function<void(const std::string&)> log;
+    std::function<void(const std::string&)> warn;
     // Matchmaking shared with other nodes; null: this server's lobby alone (the default).
     std::shared_ptr<Matchmaking> matchmaking;
 };
@@ -91,6 +95,19 @@ public:
     // Closes every connection and joins the loop threads. Safe to call twice.
     void stop();
     uint16_t port() const;
+
+    // Drains before a restart: new connections are turned away, new rooms and a second match
+    // in a room (a rematch) refused, and in a cluster this node's rooms leave the shared
+    // lobby; the matches in play go on. Thread-safe; stop() ends it.
+    void drain();
+    bool draining() const;
+    // New caps on connections (a reloaded config); those open beyond stay. Thread-safe.
+    void setConnectionCaps(size_t maxConnections, size_t maxConnectionsPerAddress);
+    // Rooms that exist now: a drained server has none left. Thread-safe.
+    size_t rooms() const;
+
+    // Names the server's counts in `registry`, which the server must outlive.
+    void registerMetrics(metrics::Registry& registry) const;
 
 private:
     struct Impl;

@@ -97,14 +97,14 @@ private:
 
 std::vector<Challenge> zandorChallengeLevels() {
     return {
-        scoreLevel(3, 6, 6),   foursLevel(3, 1, 6),   scoreLevel(3, 10, 6),  sixesLevel(3, 1, 6),
-        scoreLevel(3, 14, 12), foursLevel(3, 2, 12),  scoreLevel(2, 18, 12), sixesLevel(3, 2, 12),
-        foursLevel(2, 3, 12),  scoreLevel(2, 24, 18), sixesLevel(2, 2, 12),  scoreLevel(2, 12, 6),
-        foursLevel(2, 4, 18),  scoreLevel(2, 30, 18), sixesLevel(2, 3, 18),  foursLevel(2, 3, 12),
-        scoreLevel(2, 36, 24), sixesLevel(2, 3, 12),  scoreLevel(1, 16, 6),  foursLevel(1, 5, 18),
-        scoreLevel(2, 44, 24), sixesLevel(1, 4, 18),  scoreLevel(1, 24, 12), foursLevel(1, 6, 24),
-        scoreLevel(1, 34, 18), sixesLevel(1, 3, 12),  scoreLevel(1, 48, 24), foursLevel(1, 5, 12),
-        sixesLevel(1, 5, 18),  scoreLevel(1, 60, 30),
+        scoreLevel(3, 6, 6),   sixesLevel(3, 1, 6),   scoreLevel(3, 10, 6),  sixesLevel(3, 2, 18),
+        sixesLevel(2, 1, 6),   scoreLevel(3, 14, 12), scoreLevel(3, 18, 12), foursLevel(3, 1, 30),
+        scoreLevel(2, 10, 12), foursLevel(3, 1, 24),  foursLevel(3, 1, 18),  sixesLevel(3, 2, 6),
+        sixesLevel(3, 3, 12),  scoreLevel(3, 24, 12), foursLevel(3, 1, 12),  sixesLevel(2, 2, 12),
+        scoreLevel(1, 6, 6),   sixesLevel(3, 4, 12),  scoreLevel(2, 16, 6),  foursLevel(4, 2, 30),
+        foursLevel(2, 1, 30),  scoreLevel(3, 36, 18), sixesLevel(3, 5, 24),  foursLevel(3, 1, 6),
+        foursLevel(2, 1, 12),  sixesLevel(3, 6, 24),  scoreLevel(2, 30, 12), scoreLevel(3, 20, 6),
+        sixesLevel(1, 2, 6),   scoreLevel(2, 20, 6),
     };
 }
 

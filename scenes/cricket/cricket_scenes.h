@@ -22,10 +22,10 @@ struct ScoringZone {
 };
 
 struct ZandorField : BattingField {
-    ZandorField() { boundaryRadius = 42.9f; }
+    ZandorField() { boundaryRadius = 45.5f; }
     // The outermost zone begins at the rope, far enough that only a well-timed hit clears it.
     std::vector<ScoringZone> zones{
-        {"RUN1_2", 15.0f, 40.3f}, {"RUN_3", 40.3f, 42.9f}, {"RUN_4", 42.9f, 90.0f}};
+        {"RUN1_2", 15.0f, 42.9f}, {"RUN_3", 42.9f, 45.5f}, {"RUN_4", 45.5f, 90.0f}};
     int zoneSegments = 24;     // boxes per ring
     float zoneHeight = 60.0f;  // the zones reach above any lofted ball
 };

@@ -1,6 +1,8 @@
 #include "scenes/pogwick/pogwick_scenes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 
 #include "games/cricket/pogwick/pogwick.h"
@@ -22,32 +24,102 @@ constexpr float kPi = 3.14159265f;
 
 // --- pads
 
-// The digits of a 5 x 7 pixel font, one row a string, top row first.
-constexpr const char* kDigitRows[10][7] = {
-    {"01110", "10001", "10011", "10101", "11001", "10001", "01110"},
-    {"00100", "01100", "00100", "00100", "00100", "00100", "01110"},
-    {"01110", "10001", "00001", "00010", "00100", "01000", "11111"},
-    {"11111", "00010", "00100", "00010", "00001", "10001", "01110"},
-    {"00010", "00110", "01010", "10010", "11111", "00010", "00010"},
-    {"11111", "10000", "11110", "00001", "00001", "10001", "01110"},
-    {"00110", "01000", "10000", "11110", "10001", "10001", "01110"},
-    {"11111", "00001", "00010", "00100", "01000", "01000", "01000"},
-    {"01110", "10001", "10001", "01110", "10001", "10001", "01110"},
-    {"01110", "10001", "10001", "01111", "00001", "00010", "01100"},
-};
+// The digits as pen strokes in a box 4 wide and 6 high (y up), for a smooth picture at any
+// size: each a list of polylines.
+using Stroke = std::vector<engine::Vec2>;
 
-// A dark digit on a round white disc with a dark rim, 64 x 64 pixels, for a pad's top.
+Stroke ellipse(engine::Vec2 centre, engine::Vec2 radius) {
+    Stroke points;
+    for (int i = 0; i <= 32; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 32;
+        points.push_back(centre + engine::Vec2(radius.x * std::cos(a), radius.y * std::sin(a)));
+    }
+    return points;
+}
+
+std::vector<Stroke> digitStrokes(int digit) {
+    const Stroke six{{3.3f, 5.7f}, {2.4f, 6},    {1.4f, 6},   {0.5f, 5},    {0.2f, 3},
+                     {0.3f, 1.2f}, {1.2f, 0},    {2.8f, 0},   {3.7f, 0.9f}, {3.7f, 2.3f},
+                     {2.8f, 3.4f}, {1.3f, 3.4f}, {0.3f, 2.4f}};
+    switch (digit) {
+        case 0:
+            return {ellipse({2, 3}, {1.8f, 2.8f})};
+        case 1:
+            return {{{1, 4.8f}, {2.2f, 6}, {2.2f, 0}}, {{1, 0}, {3.4f, 0}}};
+        case 2:
+            return {{{0.3f, 4.5f},
+                     {0.8f, 5.6f},
+                     {2, 6},
+                     {3.2f, 5.6f},
+                     {3.7f, 4.6f},
+                     {3.4f, 3.6f},
+                     {0.2f, 0},
+                     {3.8f, 0}}};
+        case 3:
+            return {{{0.3f, 5.6f},
+                     {1.5f, 6},
+                     {2.8f, 6},
+                     {3.6f, 5.3f},
+                     {3.6f, 4},
+                     {2.6f, 3.1f},
+                     {1.4f, 3.1f}},
+                    {{2.6f, 3.1f}, {3.7f, 2.2f}, {3.7f, 0.9f}, {2.8f, 0}, {1.2f, 0}, {0.2f, 0.5f}}};
+        case 4:
+            return {{{2.8f, 0}, {2.8f, 6}, {0.2f, 1.6f}, {3.9f, 1.6f}}};
+        case 5:
+            return {{{3.6f, 6},
+                     {0.6f, 6},
+                     {0.4f, 3.4f},
+                     {1.5f, 3.8f},
+                     {2.8f, 3.8f},
+                     {3.7f, 2.9f},
+                     {3.7f, 1},
+                     {2.8f, 0},
+                     {1.2f, 0},
+                     {0.2f, 0.6f}}};
+        case 6:
+            return {six};
+        case 7:
+            return {{{0.2f, 6}, {3.8f, 6}, {1.4f, 0}}};
+        case 8:
+            return {ellipse({2, 4.55f}, {1.5f, 1.45f}), ellipse({2, 1.55f}, {1.8f, 1.55f})};
+        default: {
+            Stroke nine;  // a six turned over
+            for (const engine::Vec2 point : six) nine.push_back(engine::Vec2(4, 6) - point);
+            return {nine};
+        }
+    }
+}
+
+float distanceToSegment(engine::Vec2 p, engine::Vec2 a, engine::Vec2 b) {
+    const engine::Vec2 ab = b - a;
+    const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+    return glm::length(p - (a + ab * t));
+}
+
+// A dark digit on a round white disc with a dark rim, 256 x 256 pixels, for a pad's top: the
+// strokes and the disc's edge shade their border pixels, so the pad reads crisply from afar.
 std::shared_ptr<const engine::Sprite> digitSprite(int digit) {
-    return paintedSprite("pad" + std::to_string(digit), 64, 64, [digit](int x, int y) {
-        const int dx = x - 32, dy = y - 32;
-        const int r2 = dx * dx + dy * dy;
-        if (r2 > 30 * 30) return 0;
-        if (r2 > 27 * 27) return 40;  // the rim
-        // 7 pixels a font pixel, the digit centred.
-        const int col = (x - 15) / 7, row = (y - 7) / 7;
-        if (x < 15 || col > 4 || y < 7 || row > 6) return 250;
+    constexpr int kSize = 256;
+    constexpr float kCentre = kSize / 2.0f, kUnit = 27, kPen = 0.36f;  // pen radius in units
+    const std::vector<Stroke> strokes = digitStrokes(digit);
+    return paintedSprite("pad" + std::to_string(digit), kSize, kSize, [&](int x, int y) {
+        const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        const float r = std::hypot(px - kCentre, py - kCentre);
+        const auto cover = [](float edge) { return std::clamp(edge + 0.5f, 0.0f, 1.0f); };
+        if (r > 122.5f) return 0;
+        // Outside in: the rim, then the disc with the digit on it.
+        const float rim = cover(r - 111);
         // On the pad the picture runs bottom-up and right to left, as the batter looks at it.
-        return kDigitRows[digit][6 - row][4 - col] == '1' ? 30 : 250;
+        const engine::Vec2 at{2 - (px - kCentre) / kUnit, 3 + (py - kCentre) / kUnit};
+        float nearest = 1e9f;
+        for (const Stroke& stroke : strokes) {
+            for (std::size_t i = 1; i < stroke.size(); ++i) {
+                nearest = std::min(nearest, distanceToSegment(at, stroke[i - 1], stroke[i]));
+            }
+        }
+        const float ink = std::max(rim, cover((kPen - nearest) * kUnit));
+        return std::max(1, static_cast<int>(250 - 210 * ink));
     });
 }
 
@@ -139,10 +211,10 @@ protected:
         // As in Zandor, the swipe area is the batter's control: a swipe lifted as the ball
         // arrives hits harder than one lifted early.
         if (cricket::Flick* swipe = game_->gesture()) {
-            swipe->onRelease = [game = engine::Ref<pogwick_gameUIController>(*game_)](
-                                   const cricket::Flick&) {
-                if (game) game->timeShot();
-            };
+            swipe->onRelease =
+                [game = engine::Ref<pogwick_gameUIController>(*game_)](const cricket::Flick&) {
+                    if (game) game->timeShot();
+                };
         }
         if (!challenge) buildIntro(app, *parts.stage);
     }
@@ -186,12 +258,12 @@ PogwickField::PogwickField() {
 
 std::vector<Challenge> pogwickChallengeLevels() {
     return {
-        scoreLevel(3, 8, 6),   foursLevel(3, 1, 6),   sixesLevel(3, 1, 6),   scoreLevel(3, 14, 6),
-        foursLevel(3, 2, 12),  scoreLevel(3, 20, 12), sixesLevel(3, 2, 12),  scoreLevel(2, 26, 12),
-        foursLevel(2, 3, 12),  sixesLevel(2, 2, 12),  scoreLevel(2, 32, 18), foursLevel(2, 3, 18),
-        scoreLevel(2, 40, 18), sixesLevel(2, 3, 18),  foursLevel(2, 4, 18),  scoreLevel(2, 48, 24),
-        sixesLevel(1, 3, 12),  scoreLevel(1, 36, 12), foursLevel(1, 4, 12),  scoreLevel(1, 56, 24),
-        sixesLevel(1, 4, 18),  foursLevel(1, 5, 18),  scoreLevel(1, 70, 30), sixesLevel(1, 5, 24),
+        scoreLevel(2, 6, 6),   sixesLevel(2, 1, 12),  scoreLevel(3, 24, 12), foursLevel(3, 1, 30),
+        foursLevel(3, 1, 18),  scoreLevel(2, 16, 12), scoreLevel(2, 14, 6),  sixesLevel(3, 3, 18),
+        foursLevel(4, 2, 48),  foursLevel(4, 2, 36),  scoreLevel(3, 18, 6),  sixesLevel(2, 2, 12),
+        foursLevel(2, 1, 30),  foursLevel(2, 1, 18),  foursLevel(2, 1, 12),  scoreLevel(2, 28, 18),
+        sixesLevel(3, 2, 6),   sixesLevel(3, 5, 24),  scoreLevel(3, 58, 24), sixesLevel(2, 3, 18),
+        scoreLevel(3, 60, 18), scoreLevel(2, 50, 18), scoreLevel(1, 26, 18), sixesLevel(3, 6, 24),
     };
 }
 

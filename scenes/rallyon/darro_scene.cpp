@@ -109,7 +109,17 @@ void buildDarro(App& app) {
 
 }  // namespace
 
+rallyon::MiniGame darroMiniGame() {
+    return {"Rallyon_Darro",
+            "Darro",
+            false,
+            {"Target the Bull\u2019s Eye! Throw the ball at the opponent\u2019s wickets & win.",
+             "निशाना साधें! विरोधी के विकेट पर गेंद फेंकें और जीतें।"},
+            [] { return rallyon_art::stumps(false); }};
+}
+
 void registerDarroScene(App& app) {
+    rallyon::miniGames(app).add(darroMiniGame());
     registerBall(app);
     app.registerScene("Rallyon_Darro", buildDarro);
 }

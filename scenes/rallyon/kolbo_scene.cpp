@@ -138,7 +138,17 @@ void buildKolbo(App& app) {
 
 }  // namespace
 
+rallyon::MiniGame kolboMiniGame() {
+    return {"Rallyon_Kolbo",
+            "Kolbo",
+            false,
+            {"Use both hands to control the player in this cricket version of Foosball",
+             "फ़ूसबॉल के इस क्रिकेट रूप में दोनों हाथों से खिलाड़ियों को चलाएँ"},
+            [] { return rallyon_art::teamFigure(4); }};
+}
+
 void registerKolboScene(App& app) {
+    rallyon::miniGames(app).add(kolboMiniGame());
     app.registerScene("Rallyon_Kolbo", buildKolbo);
 }
 

@@ -119,7 +119,17 @@ void buildMupo(App& app) {
 
 }  // namespace
 
+rallyon::MiniGame mupoMiniGame() {
+    return {"Rallyon_Mupo",
+            "Mupo",
+            true,
+            {"Push your opponent off the Inside Circle, tap the fastest & Win!",
+             "विरोधी को अंदर के घेरे से बाहर धकेलें, सबसे तेज़ टैप करें और जीतें!"},
+            [] { return rallyon_art::tapButton(3); }};
+}
+
 void registerMupoScene(App& app) {
+    rallyon::miniGames(app).add(mupoMiniGame());
     registerWrestlers(app);
     app.registerScene("Rallyon_Mupo", buildMupo);
 }

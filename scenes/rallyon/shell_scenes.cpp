@@ -1,6 +1,8 @@
 // The shell's templates (state object, loading overlay, choice screens, result, standings,
 // dialog, how-to-play, start overlay) and the scenes "rallyon" and "Rallyon_Menu".
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "scenes/rallyon/common.h"
 #include "scenes/rallyon/rallyon_scenes.h"
@@ -21,8 +23,6 @@ constexpr const char* kLeaderboardCell = "Rallyon/LeaderboardCell";
 constexpr const char* kHowToPlay = "Rallyon/HowToPlay";
 constexpr const char* kAlert = "Rallyon/Alert";
 constexpr const char* kBattleStart = "Rallyon/BattleStart";
-
-constexpr std::array<const char*, 5> kGameTitles = {"Vexa", "Mupo", "Tindle", "Kolbo", "Darro"};
 
 // A caption the text table has no key for, in the player's language (with its font).
 void captionIn(engine::Text& text, std::string_view english, std::string_view hindi) {
@@ -96,36 +96,28 @@ GameObject& chooseOppTeam(App& app) {
     return root;
 }
 
-rallyon_art::SpritePtr gameIcon(int index) {
-    switch (index) {
-        case 0:
-            return rallyon_art::teamDisc(1);
-        case 1:
-            return rallyon_art::tapButton(3);
-        case 2:
-            return rallyon_art::runToken(6);
-        case 3:
-            return rallyon_art::teamFigure(4);
-        default:
-            return rallyon_art::stumps(false);
-    }
-}
-
 GameObject& chooseGame(App& app) {
     GameObject& root = screenRoot(app, "ChooseGameUI");
     auto& screen = root.addComponent<rallyon::ChooseGameUI>();
     screen.titleTxt = title(app, root.transform());
     engine::Ref<rallyon::ChooseGameUI> target(screen);
-    for (int index = 0; index < 5; ++index) {
-        const Vec2 at{0, 590.0f - 215.0f * static_cast<float>(index)};
-        Button card = button(app, kGameTitles[static_cast<std::size_t>(index)], root.transform(),
-                             at, {900, 190}, Tone::Choice, "", [target, index] {
+    // The cards share the band between the title and the mode row: five fill it at 215 units
+    // apart, more stand closer and shrink with it.
+    const std::span<const rallyon::MiniGame> games = rallyon::miniGames(app).all();
+    const auto count = static_cast<float>(std::max<std::size_t>(games.size(), 1));
+    const float pitch = std::min(215.0f, 1075.0f / count);
+    for (int index = 0; index < static_cast<int>(games.size()); ++index) {
+        const rallyon::MiniGame& game = games[static_cast<std::size_t>(index)];
+        const Vec2 at{0, 590.0f - pitch * static_cast<float>(index)};
+        Button card = button(app, game.title, root.transform(), at, {900, pitch - 25},
+                             Tone::Choice, "", [target, index] {
                                  if (target) target->onGameSelect(index);
                              });
         card.caption.gameObject().setActive(false);
-        picture(app, "icon", card.face.transform(), {-330, 0}, {150, 150}, gameIcon(index));
+        picture(app, "icon", card.face.transform(), {-330, 0}, {150, 150},
+                game.icon ? game.icon() : nullptr);
         engine::Text& name = label(app, "name", card.face.transform(), {90, 0}, {600, 110}, 64,
-                                   kGameTitles[static_cast<std::size_t>(index)]);
+                                   game.title);
         name.fontStyle = engine::FontStyle::Bold;
         name.alignment = engine::TextAnchor::MiddleLeft;
         screen.pictures.push_back(card.face);

@@ -118,7 +118,17 @@ void buildTindle(App& app) {
 
 }  // namespace
 
+rallyon::MiniGame tindleMiniGame() {
+    return {"Rallyon_Tindle",
+            "Tindle",
+            true,
+            {"Move fast & Grab maximum runs but don\u2019t grab the wickets.",
+             "तेज़ी से चलें और ज़्यादा से ज़्यादा रन पकड़ें, पर विकेट न पकड़ें।"},
+            [] { return rallyon_art::runToken(6); }};
+}
+
 void registerTindleScene(App& app) {
+    rallyon::miniGames(app).add(tindleMiniGame());
     registerTemplates(app);
     app.registerScene("Rallyon_Tindle", buildTindle);
 }

@@ -133,7 +133,17 @@ void buildVexa(App& app) {
 
 }  // namespace
 
+rallyon::MiniGame vexaMiniGame() {
+    return {"Rallyon_Vexa",
+            "Vexa",
+            true,
+            {"Hit the opposite side Screen to score 4 runs & protect your ground",
+             "सामने वाली स्क्रीन पर गेंद मारकर 4 रन बनाएँ और अपना मैदान बचाएँ"},
+            [] { return rallyon_art::teamDisc(1); }};
+}
+
 void registerVexaScene(App& app) {
+    rallyon::miniGames(app).add(vexaMiniGame());
     registerTemplates(app);
     app.registerScene("Rallyon_Vexa", buildVexa);
 }

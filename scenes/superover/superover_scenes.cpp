@@ -305,15 +305,20 @@ void buildRow(App& app, const OvrinField& f, Transform& area, superover_playUI& 
     const float rowX = f.sweepLeadIn / 2;
     kit::panel(app, "rowBack", area, {rowX - f.sweepLeadIn / 2, f.rowY},
                {width + f.sweepLeadIn + 24, f.tileHeight + 28}, kit::Surface::Inset);
+    // The run-in plays the dot ball beside it: it is drawn as a faint part of that tile.
+    Color runIn = tileColour(f.tiles.empty() ? "DOT" : f.tiles.front().outcome);
+    runIn.a = 0.4f;
+    rounded(app, "runIn", area, {rowX - width / 2 - f.sweepLeadIn / 2, f.rowY},
+            {f.sweepLeadIn, f.tileHeight}, runIn);
     GameObject& row = widget(app, "runRow", area, {rowX, f.rowY}, {width, f.tileHeight});
     auto& layout = row.addComponent<superover::superover_runLayout>();
     layout.spacing = f.tileSpacing;
     for (const OvrinField::RunTile& run : f.tiles) {
         engine::Image& tile = rounded(app, run.outcome, row.transform(), {0, 0},
                                       {run.width, f.tileHeight}, tileColour(run.outcome));
-        engine::Text& text = label(app, "text", tile.transform(), {0, 0},
-                                   {run.width - 6, f.tileHeight - 10}, kit::TextStyle::Digit,
-                                   run.outcome);
+        engine::Text& text =
+            label(app, "text", tile.transform(), {0, 0}, {run.width - 6, f.tileHeight - 10},
+                  kit::TextStyle::Digit, run.outcome);
         if (run.outcome.size() > 1) text.resizeTextMaxSize = text.fontSize = 28;  // "DOT"
         play.runsObj.emplace_back(tile.gameObject());
         layout.tiles.emplace_back(tile.gameObject());

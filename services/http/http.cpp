@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -91,9 +92,9 @@ Reply apiReply(Result<json> result, const json& emptyData, const std::string& en
 // in name order: code, data, message, status).
 Reply apiReply(Result<std::string> result, const std::string& endpoint) {
     if (!result) return apiReply(Result<json>(result.failure()), json::object(), endpoint);
-    return {http::status::ok, std::make_shared<const std::string>(
-                                  "{\"code\":200,\"data\":" + *result +
-                                  ",\"message\":\"\",\"status\":\"success\"}")};
+    return {http::status::ok,
+            std::make_shared<const std::string>("{\"code\":200,\"data\":" + *result +
+                                                ",\"message\":\"\",\"status\":\"success\"}")};
 }
 
 Reply errorReply(http::status status, const std::string& message) {
@@ -260,6 +261,66 @@ private:
 
 }  // namespace
 
+// What the front counts for a metrics scrape: each endpoint's replies by status class and
+// their times, from the request's header to its reply being sent.
+class FrontMetrics {
+public:
+    FrontMetrics() {
+        for (std::string_view name : kEndpoints) series_.emplace_back(std::string(name));
+        for (const char* name : {"getQuestion", "media", "other"}) series_.emplace_back(name);
+    }
+
+    // The series of `path`: an endpoint's, the media files' or the rest's.
+    size_t endpointOf(std::string_view path) const {
+        std::string_view name = path;
+        if (path == kQuestions)
+            name = "getQuestion";
+        else if (path.starts_with(kApi))
+            name = path.substr(kApi.size());
+        else if (path.starts_with(kMedia))
+            name = "media";
+        for (size_t i = 0; i + 1 < series_.size(); ++i)
+            if (series_[i].endpoint == name) return i;
+        return series_.size() - 1;
+    }
+    void replied(size_t endpoint, http::status status, std::chrono::steady_clock::duration took) {
+        Series& series = series_.at(endpoint);
+        const int kind = static_cast<int>(status) / 100;
+        series.byStatus[std::clamp(kind, 2, 5) - 2].add();
+        series.seconds.observe(std::chrono::duration<double>(took).count());
+    }
+    void ticketSold() { tickets_.add(); }
+
+    void registerIn(relay::metrics::Registry& registry) const {
+        static constexpr const char* kClasses[] = {"2xx", "3xx", "4xx", "5xx"};
+        for (const Series& series : series_) {
+            for (size_t i = 0; i < std::size(kClasses); ++i) {
+                registry.add("arcade_services_http_requests_total",
+                             "Requests answered, by endpoint and HTTP status class (refused "
+                             "API input is a 200 with status failure).",
+                             series.byStatus[i],
+                             {{"endpoint", series.endpoint}, {"code", kClasses[i]}});
+            }
+        }
+        for (const Series& series : series_) {
+            registry.add("arcade_services_http_request_duration_seconds",
+                         "From a request's header read to its reply being sent.", series.seconds,
+                         {{"endpoint", series.endpoint}});
+        }
+        registry.add("arcade_services_tickets_sold_total", "Tambola tickets generated.", tickets_);
+    }
+
+private:
+    struct Series {
+        explicit Series(std::string name) : endpoint(std::move(name)) {}
+        std::string endpoint;
+        relay::metrics::Counter byStatus[4];
+        relay::metrics::Histogram seconds{relay::metrics::latencyBounds()};
+    };
+    std::deque<Series> series_;  // stays in place: the registry reads it
+    relay::metrics::Counter tickets_;
+};
+
 struct HttpServer::Impl {
     const QuestionBank& questions;
     TambolaService& tambola;
@@ -267,6 +328,7 @@ struct HttpServer::Impl {
     int port = 0;
     ReplyCache listings;
     AddressRate ticketRate;
+    FrontMetrics metrics;
 
     class Session;
     class Slot;
@@ -398,8 +460,7 @@ struct HttpServer::Impl {
     // Where the media folder is reached: the public address, or the authority the client
     // named (an absolute-form target's, else Host).
     std::string mediaBase(const Request& req, const Target& target) const {
-        if (!options.publicUrl.empty())
-            return options.publicUrl + std::string(kMedia.substr(1));
+        if (!options.publicUrl.empty()) return options.publicUrl + std::string(kMedia.substr(1));
         const std::string_view named =
             target.authority.empty() ? req[http::field::host] : target.authority;
         const std::string authority =
@@ -434,7 +495,8 @@ struct HttpServer::Impl {
     Reply questionSet(std::string_view query) {
         auto form = Form::parse(query, "", "");
         auto language = form ? form->text("lang", 16) : Result<std::string>(form.failure());
-        if (!language) return apiReply(Result<json>(language.failure()), json::array(), "getQuestion");
+        if (!language)
+            return apiReply(Result<json>(language.failure()), json::array(), "getQuestion");
         json data = json::array();
         for (const Question& q : questions.setAt(tambola.now(), *language))
             data.push_back(questionRecord(q));
@@ -449,10 +511,12 @@ struct HttpServer::Impl {
         if (name == "getUserTicket" || name == "generateTicket") {
             auto ticket = gameAndUser(form);
             if (!ticket) return apiReply(Result<std::string>(ticket.failure()), std::string(name));
-            return apiReply(name == "generateTicket"
-                                ? tambola.generateTicket(ticket->game, ticket->user)
-                                : tambola.getUserTicket(ticket->game, ticket->user),
-                            std::string(name));
+            if (name != "generateTicket")
+                return apiReply(tambola.getUserTicket(ticket->game, ticket->user),
+                                std::string(name));
+            auto sold = tambola.generateTicket(ticket->game, ticket->user);
+            if (sold) metrics.ticketSold();
+            return apiReply(std::move(sold), std::string(name));
         }
         auto game = form.integer("game_id", 1, kMaxId);
         if (!game) return apiReply(game.failure(), json::object(), std::string(name));
@@ -541,9 +605,9 @@ struct HttpServer::Impl {
     }
 
     std::optional<Reply> media(std::string_view path) {
-        for (const auto& [folder, dir] : {std::pair{std::string_view("voice/"), &options.voiceDir},
-                                          std::pair{std::string_view("pictures/"),
-                                                    &options.picturesDir}}) {
+        for (const auto& [folder, dir] :
+             {std::pair{std::string_view("voice/"), &options.voiceDir},
+              std::pair{std::string_view("pictures/"), &options.picturesDir}}) {
             if (!path.starts_with(folder)) continue;
             const std::string_view name = path.substr(folder.size());
             if (!isMediaPath(name)) return std::nullopt;
@@ -613,6 +677,8 @@ private:
     void onHeader(beast::error_code ec) {
         waiting_ = false;
         server_.stoppedWaiting(*slot_);
+        started_ = std::chrono::steady_clock::now();
+        endpoint_ = server_.metrics.endpointOf("");
         if (ec) return failed(ec);
         if (const char* fault = framingFault(*parser_))
             return refuse(http::status::bad_request, fault);
@@ -658,6 +724,7 @@ private:
         deadline_ = kNever;  // until its reply is written: the server's time, not the client's
         const Request& req = parser_->get();
         const Target target = parseTarget(req.target());
+        endpoint_ = server_.metrics.endpointOf(target.path);
         const Framing framing{req.version(), req.keep_alive(), req.method() == http::verb::head};
         if (Text cached = server_.cachedListing(req, target))
             return answer({http::status::ok, std::move(cached)}, framing);
@@ -668,7 +735,9 @@ private:
                 net::post(self->socket_.get_executor(),
                           [self, framing, ticket = std::move(ticket)] {
                               Reply reply = guarded(self->parser_->get(), [&] {
-                                  return apiReply(ticket.text(), "generateTicket");
+                                  auto sold = ticket.text();
+                                  if (sold) self->server_.metrics.ticketSold();
+                                  return apiReply(std::move(sold), "generateTicket");
                               });
                               self->answer(std::move(reply), framing);
                           });
@@ -705,6 +774,8 @@ private:
     }
 
     void answer(Reply reply, Framing framing) {
+        server_.metrics.replied(endpoint_, reply.status,
+                                std::chrono::steady_clock::now() - started_);
         if (!reply.file.empty()) {
             http::response<http::file_body> res(reply.status, framing.version);
             beast::error_code ec;
@@ -762,6 +833,9 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool waiting_ = true;  // for a request to begin; touched on this connection's thread only
+    // The request being answered, for the metrics: since when, and its endpoint's series.
+    std::chrono::steady_clock::time_point started_;
+    size_t endpoint_ = 0;
 };
 
 std::unique_ptr<HttpServer::Impl::Slot> HttpServer::Impl::admit(const tcp::socket& socket) {
@@ -884,6 +958,10 @@ void HttpServer::stop() {
     s.ticketsSettled.wait(lock, [&] { return s.ticketsInFlight == 0; });
     boost::system::error_code ignored;
     s.acceptor.close(ignored);
+}
+
+void HttpServer::registerMetrics(relay::metrics::Registry& registry) const {
+    impl_->metrics.registerIn(registry);
 }
 
 }  // namespace arcade::services

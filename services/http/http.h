@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "relay/ops/metrics.h"
 #include "services/quiz/quiz.h"
 #include "services/tambola/tambola.h"
 
@@ -58,6 +59,10 @@ public:
     // Stops accepting, lets the requests being run finish, closes every connection and
     // joins the threads.
     void stop();
+
+    // Names the requests (by endpoint and status class), their times and the tickets sold
+    // in `registry`, which the server must outlive.
+    void registerMetrics(relay::metrics::Registry& registry) const;
 
 private:
     struct Impl;

@@ -42,9 +42,17 @@ MqttPublisher::~MqttPublisher() {
 void MqttPublisher::publish(const std::string& topic, const std::string& payload) {
     int rc = mosquitto_publish(handle_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
                                payload.data(), kQos, false);
+    (rc == MOSQ_ERR_SUCCESS ? published_ : dropped_).add();
     if (rc != MOSQ_ERR_SUCCESS)
         std::fprintf(stderr, "mqtt: dropped a message on %s: %s\n", topic.c_str(),
                      mosquitto_strerror(rc));
+}
+
+void MqttPublisher::registerMetrics(relay::metrics::Registry& registry) const {
+    registry.add("arcade_services_mqtt_publishes_total", "Live messages handed to the broker.",
+                 published_);
+    registry.add("arcade_services_mqtt_failures_total",
+                 "Live messages dropped: the broker link was down or refused them.", dropped_);
 }
 
 }  // namespace arcade::services

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "relay/ops/metrics.h"
 #include "services/tambola/tambola.h"
 
 struct mosquitto;
@@ -19,9 +20,13 @@ public:
     // Thread-safe; a message published while the link is down is dropped with a log line.
     void publish(const std::string& topic, const std::string& payload) override;
 
+    // Names the publishes and the dropped ones in `registry`, which this must outlive.
+    void registerMetrics(relay::metrics::Registry& registry) const;
+
 private:
     explicit MqttPublisher(mosquitto* handle) : handle_(handle) {}
     mosquitto* handle_;
+    relay::metrics::Counter published_, dropped_;
 };
 
 }  // namespace arcade::services

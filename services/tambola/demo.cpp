@@ -1,6 +1,7 @@
 // Demo data that shows every state of the listing and keeps it going.
 #include <array>
 
+#include "services/tambola/schema.h"
 #include "services/tambola/tambola.h"
 
 namespace arcade::services {
@@ -39,12 +40,9 @@ struct DemoCounts {
 };
 
 GamePlan demoPlan(int k, int64_t startTime) {
-    return {kTitles[k % kTitles.size()],
-            startTime,
-            kPrizes[k % kPrizes.size()],
-            3 + k % 3,
-            1 + k % kPresenters,
-            "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
+    return {kTitles[k % kTitles.size()], startTime,
+            kPrizes[k % kPrizes.size()], 3 + k % 3,
+            1 + k % kPresenters,         "thumb_" + std::to_string(1 + k % kPictures) + ".png"};
 }
 
 }  // namespace
@@ -68,9 +66,14 @@ Result<int64_t> TambolaService::createDemoGame(int k, int64_t startTime, int pla
     return game;
 }
 
+// With several processes on one database, the one holding the demo's lease seeds it and
+// keeps it going; the others would only add the same games again.
 Result<Done> TambolaService::seedDemo() {
+    auto keeper = db_->lease(kDemoLease);
+    if (!keeper || !*keeper) return keeper ? Result<Done>(Done{}) : keeper.failure();
     auto existing = db_->write<int64_t>([](Connection& c) {
-        c.prepare("INSERT OR IGNORE INTO presenters (id, name, voice) VALUES (?, '', '')")
+        c.prepare(
+             "INSERT INTO presenters (id, name, voice) VALUES (?, '', '') ON CONFLICT DO NOTHING")
             .bindAll(kPresenters)
             .run();
         auto row = c.prepare("SELECT COUNT(*) FROM games");
@@ -110,14 +113,18 @@ Result<Done> TambolaService::seedDemo() {
 }
 
 Result<Done> TambolaService::topUpDemo() {
+    auto keeper = db_->lease(kDemoLease);
+    if (!keeper || !*keeper) return keeper ? Result<Done>(Done{}) : keeper.failure();
     const int64_t start = now();
     auto counts = db_->read<DemoCounts>([&](Connection& c) {
         auto row = c.prepare(
             "SELECT COUNT(*), "
-            "COALESCE(SUM(status = 'live'), 0), "
-            "COALESCE(SUM(status = 'upcoming'), 0), "
-            "COALESCE(SUM(status = 'upcoming' AND published_time <= ?), 0), "
-            "COALESCE(SUM(status = 'upcoming' AND published_time <= ?), 0), "
+            "COALESCE(SUM(CASE WHEN status = 'live' THEN 1 ELSE 0 END), 0), "
+            "COALESCE(SUM(CASE WHEN status = 'upcoming' THEN 1 ELSE 0 END), 0), "
+            "COALESCE(SUM(CASE WHEN status = 'upcoming' AND published_time <= ? THEN 1 ELSE 0 "
+            "END), 0), "
+            "COALESCE(SUM(CASE WHEN status = 'upcoming' AND published_time <= ? THEN 1 ELSE 0 "
+            "END), 0), "
             "COALESCE(MAX(CASE WHEN status = 'upcoming' THEN published_time END), 0) FROM games");
         row.bindAll(start + kMinute, start + 10 * kMinute);
         row.step();

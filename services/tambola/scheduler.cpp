@@ -126,6 +126,7 @@ Result<Done> TambolaService::advanceGames(bool announceCompleted) {
             .bindAll(now)
             .run();
         listingMoved = c.changes() > 0;
+        if (listingMoved) c.announce(kListingChannel);
         std::vector<int64_t> ids;
         auto rows = c.prepare("SELECT id FROM games WHERE status = 'live' ORDER BY id");
         while (rows.step()) ids.push_back(rows.integer(0));
@@ -135,9 +136,14 @@ Result<Done> TambolaService::advanceGames(bool announceCompleted) {
 
     Events events;
     for (int64_t gameId : *live) {
+        // Of all the processes on the database, the one holding the game's lease calls it.
+        auto caller = db_->lease(kCallerLease + gameId);
+        if (!caller) return caller.failure();
+        if (!*caller) continue;
         Events gameEvents;
         auto ended = advanceGame(gameId, now, gameEvents);
         if (!ended) return ended.failure();
+        if (*ended) db_->releaseLease(kCallerLease + gameId);
         listingMoved = listingMoved || *ended;
         if (announceCompleted || !*ended)
             events.insert(events.end(), gameEvents.begin(), gameEvents.end());
@@ -150,9 +156,10 @@ Result<Done> TambolaService::advanceGames(bool announceCompleted) {
 
 Result<bool> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& events) {
     return db_->write<bool>([&](Connection& c) {
+        events.clear();  // a write given up to another's and begun again starts afresh
         LiveGame game = loadLiveGame(c, gameId);
-        const int64_t due = std::min<int64_t>(
-            kHighestNumber, (now - game.publishedTime) / game.callInterval + 1);
+        const int64_t due =
+            std::min<int64_t>(kHighestNumber, (now - game.publishedTime) / game.callInterval + 1);
         if (static_cast<int64_t>(game.called.size()) >= due) return false;
 
         WinnerJudge judge(game.rules, game.tickets);
@@ -226,6 +233,7 @@ Result<bool> TambolaService::advanceGame(int64_t gameId, int64_t now, Events& ev
                      "= ?")
                     .bindAll(calledTime, msg, gameId)
                     .run();
+                c.announce(kListingChannel);
                 events.push_back(
                     {topic, json{{"type", "game_end"}, {"game_id", gameId}, {"msg", msg}}.dump()});
                 return true;

@@ -1,5 +1,7 @@
-#include <nlohmann/json.hpp>
 #include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 
 #include "engine/text/utf8.h"
@@ -54,10 +56,12 @@ std::string defaultName(const std::string& userCode) {
 
 int64_t ensureUser(Connection& c, const std::string& userCode, const std::string& name) {
     if (int64_t id = userId(c, userCode)) return id;
-    c.prepare("INSERT INTO users (user_code, name) VALUES (?, ?)")
+    // Another process may be adding the same user at this moment: its row is then the one.
+    c.prepare(
+         "INSERT INTO users (user_code, name) VALUES (?, ?) ON CONFLICT (user_code) DO NOTHING")
         .bindAll(userCode, name.empty() ? defaultName(userCode) : name)
         .run();
-    return c.lastInsertId();
+    return userId(c, userCode);
 }
 
 // Well-formed UTF-8 without control characters: the code is stored and shown (masked) on
@@ -101,8 +105,10 @@ std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_
         for (int col = 0; col < kColumns; ++col) {
             const int first = (row * kColumns + col) * 4 + 1;
             insert.bind(first, ticketId).bind(first + 1, row).bind(first + 2, col);
-            if (grid[row][col]) insert.bind(first + 3, grid[row][col]);
-            else insert.bindNull(first + 3);
+            if (grid[row][col])
+                insert.bind(first + 3, grid[row][col]);
+            else
+                insert.bindNull(first + 3);
         }
     insert.run();
     // SQLite gives each new row the id one above the highest, so the cells normally hold
@@ -118,29 +124,37 @@ std::vector<TicketRows::Cell> insertTicket(Connection& c, int64_t gameId, int64_
     cells.reserve(kRows * kColumns);
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col) {
-            const int64_t id = inTurn ? highestBefore + 1 + static_cast<int64_t>(cells.size())
-                                      : ids[row][col];
+            const int64_t id =
+                inTurn ? highestBefore + 1 + static_cast<int64_t>(cells.size()) : ids[row][col];
             cells.push_back({id, ticketId, row, col, grid[row][col]});
         }
     return cells;
 }
 
-int64_t ticketCount(Connection& c, int64_t gameId, int64_t user) {
-    auto row = c.prepare("SELECT COUNT(*) FROM tickets WHERE game_id = ? AND user_id = ?");
-    row.bindAll(gameId, user);
-    row.step();
-    return row.integer(0);
+// Counts a ticket more for the user in the game, unless the user holds `limit` already; the
+// tickets held before it. One statement, so concurrent presses from any number of
+// processes are counted one after another by the database and never pass the limit.
+std::optional<int64_t> holdOneMore(Connection& c, int64_t gameId, int64_t user, int64_t limit) {
+    auto held = c.prepare(
+        "INSERT INTO holdings (game_id, user_id, tickets) VALUES (?, ?, 1) "
+        "ON CONFLICT (game_id, user_id) DO UPDATE SET tickets = holdings.tickets + 1 "
+        "WHERE holdings.tickets < ? RETURNING tickets");
+    held.bindAll(gameId, user, limit);
+    if (!held.step()) return std::nullopt;
+    return held.integer(0) - 1;
 }
 
-// Adds a ticket for the user, who holds `held` already, and returns its cells; enforcing
-// the limit is the caller's part.
+// Adds a ticket for the user, who holds `held` already, and returns its cells; counting it
+// in the holdings is the caller's part.
 std::vector<TicketRows::Cell> addUserTicket(Connection& c, int64_t gameId, int64_t user,
                                             int64_t held, const TicketGrid& grid, int64_t now) {
     auto cells = insertTicket(c, gameId, user, grid, now);
-    if (held == 0)
+    if (held == 0) {
         c.prepare("UPDATE games SET participant_count = participant_count + 1 WHERE id = ?")
             .bindAll(gameId)
             .run();
+        c.announce(kListingChannel);
+    }
     return cells;
 }
 
@@ -156,17 +170,17 @@ struct Taken {
     bool newParticipant;
 };
 
-// The write that takes a ticket. One writer at a time (IMMEDIATE transaction): the count
-// and the insert cannot interleave with another request's, so the limit holds under
-// concurrent presses.
-Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode,
-                 const TicketGrid& grid, int64_t now, const RecentTickets& recent) {
+// The write that takes a ticket. The holdings count it first: a press past the limit is
+// refused there, before anything is written.
+Taken takeTicket(Connection& c, int64_t gameId, const std::string& userCode, const TicketGrid& grid,
+                 int64_t now, const RecentTickets& recent) {
     checkUserCode(userCode);
     const GameState game = gameState(c, gameId);
     refuseUnlessOpen(game, now);
     const int64_t user = ensureUser(c, userCode, "");
-    const int64_t held = ticketCount(c, gameId, user);
-    if (held >= game.maxTickets) throw Refusal{{409, "Max. ticket limit reached"}};
+    const auto counted = holdOneMore(c, gameId, user, game.maxTickets);
+    if (!counted) throw Refusal{{409, "Max. ticket limit reached"}};
+    const int64_t held = *counted;
     // The reply's rows are gathered in this turn, where the writer's pages are warm: a
     // reader would load every page again after the commit. The new ticket's cells are the
     // ones just written, not read back.
@@ -197,15 +211,23 @@ TambolaService::TambolaService(TambolaOptions options, std::unique_ptr<Database>
     if (!options_.clock) options_.clock = systemNow;
 }
 
-TambolaService::~TambolaService() = default;
+// The database goes first: its threads call back into the rest.
+TambolaService::~TambolaService() {
+    db_.reset();
+}
 
 Result<std::unique_ptr<TambolaService>> TambolaService::open(TambolaOptions options) {
     std::error_code error;
     std::filesystem::create_directories(options.dataDir / "voice", error);
     if (error) return Failure{500, options.dataDir.string() + ": " + error.message()};
-    auto db = Database::open(options.dataDir / "tambola.sqlite", tambolaMigrations());
+    const std::string location =
+        options.database.empty() ? (options.dataDir / "tambola.sqlite").string() : options.database;
+    auto db = Database::open(location, tambolaMigrations());
     if (!db) return db.failure();
-    return std::unique_ptr<TambolaService>(new TambolaService(std::move(options), std::move(*db)));
+    std::unique_ptr<TambolaService> service(new TambolaService(std::move(options), std::move(*db)));
+    // Other processes on the same database change games too: their listings are ours.
+    service->db_->listen(kListingChannel, [raw = service.get()] { raw->listingChanged(); });
+    return service;
 }
 
 TicketGrid TambolaService::randomTicket() {
@@ -299,13 +321,11 @@ Result<std::string> TicketReply::text() const {
     return ticketContent(*rows_);
 }
 
-Result<std::string> TambolaService::generateTicket(int64_t gameId,
-                                                   const std::string& userCode) {
+Result<std::string> TambolaService::generateTicket(int64_t gameId, const std::string& userCode) {
     const TicketGrid grid = randomTicket();
-    auto taken = db_->write<Taken>(
-        [&](Connection& c) {
-            return takeTicket(c, gameId, userCode, grid, options_.clock(), *recentTickets_);
-        });
+    auto taken = db_->write<Taken>([&](Connection& c) {
+        return takeTicket(c, gameId, userCode, grid, options_.clock(), *recentTickets_);
+    });
     if (!taken) return taken.failure();
     // Only the participant count of the listing moved.
     if (taken->newParticipant) listingChanged();
@@ -341,7 +361,7 @@ Result<json> TambolaService::leaderBoard(int64_t gameId, const std::string& cate
 
         auto rows = c.prepare(
             "SELECT u.user_code, u.name, SUM(w.prize_paise) AS points FROM winners w "
-            "JOIN users u ON u.id = w.user_id WHERE w.category_id = ? GROUP BY w.user_id "
+            "JOIN users u ON u.id = w.user_id WHERE w.category_id = ? GROUP BY u.id "
             "ORDER BY points DESC, MIN(w.call_index), u.name, u.id");
         rows.bindAll(categoryId);
         json users = json::array();
@@ -382,6 +402,7 @@ Result<int64_t> TambolaService::createGame(const GamePlan& plan) {
                      plan.publishedTime, plan.presenterId, options_.callIntervalSeconds)
             .run();
         const int64_t gameId = c.lastInsertId();
+        c.announce(kListingChannel);
         const DrawRecord draw = commitTo(drawOrder(gameId), freshSalt());
         c.prepare(
              "UPDATE games SET draw_order = ?, draw_salt = ?, draw_commitment = ? WHERE id = ?")
@@ -410,9 +431,8 @@ Result<int64_t> TambolaService::addTicket(int64_t gameId, const std::string& use
         const int64_t now = options_.clock();
         refuseUnlessOpen(gameState(c, gameId), now);
         const int64_t user = ensureUser(c, userCode, name);
-        return addUserTicket(c, gameId, user, ticketCount(c, gameId, user), grid, now)
-            .front()
-            .ticketId;
+        const int64_t held = *holdOneMore(c, gameId, user, INT32_MAX);  // beyond any limit
+        return addUserTicket(c, gameId, user, held, grid, now).front().ticketId;
     });
     if (added) listingChanged();
     return added;

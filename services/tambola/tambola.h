@@ -134,10 +134,13 @@ struct TambolaOptions {
     Clock clock;                    // empty: the system clock
     // Tickets and call orders are predictable from it: tests only. 0: secure (DrawRandom).
     uint64_t testSeed = 0;
-    NumberDraw draw;                // empty: uniform among the remaining numbers
-    LiveSink* live = nullptr;       // not owned; may be null
+    NumberDraw draw;           // empty: uniform among the remaining numbers
+    LiveSink* live = nullptr;  // not owned; may be null
     // Seconds between two calls of the games created from now on; each game keeps its own.
     int64_t callIntervalSeconds = 5;
+    // A PostgreSQL database that several server processes share (postgresql://...), in
+    // place of dataDir's tambola.sqlite. Each process keeps its own voice packs.
+    std::string database;
 };
 
 struct GamePlan {
@@ -149,7 +152,7 @@ struct GamePlan {
     std::string picture;  // file name under the media folder's pictures/
 };
 
-struct TicketRows;     // services/tambola/records.h
+struct TicketRows;    // services/tambola/records.h
 class RecentTickets;  // services/tambola/recent.h
 
 // What a ticket request came to, written out as text only when asked: the thread that learns

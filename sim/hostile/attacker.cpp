@@ -21,6 +21,8 @@ constexpr std::array kAttacks{
                "a public room for a stake of 10 that also carries a private stake of 500"},
     AttackInfo{Attack::UnaskedRematch, "unasked-rematch", "accepts a rematch nobody asked for"},
     AttackInfo{Attack::EarlyFinish, "early-finish", "finishes its innings after one ball"},
+    AttackInfo{Attack::InstantInnings, "instant-innings",
+               "plays a whole innings of single runs the moment the match begins"},
 };
 
 // Frames (of the victim's 60 a second) after the match scene loaded: the victim's start delay
@@ -187,6 +189,9 @@ struct Attacker::Impl : relay::Listener {
                 score(1);
                 finish();
                 complete = true;
+                return;
+            case Attack::InstantInnings:
+                if (frame == 1) finishHonestly();
                 return;
             case Attack::HiddenStake:
                 return;

@@ -27,6 +27,7 @@ enum class Attack {
     HiddenStake,     // a public room that also carries a private stake of 500
     UnaskedRematch,  // accepts a rematch nobody asked for
     EarlyFinish,     // finishes its innings after one ball
+    InstantInnings,  // plays its whole (honest) innings the moment the match begins
 };
 
 struct AttackInfo {

@@ -1,16 +1,19 @@
 #include "sim/pogwick/pogwick_plugin.h"
 
 #include "scenes/pogwick/pogwick_scenes.h"
+#include "sim/runner/match_run.h"
 
 namespace sim {
 
 cricket::BatterStrategies pogwickBatters() {
-    return cricket::batterStrategiesFor(0.55, 25);
+    return cricket::batterStrategiesFor(0.3, 25);
 }
 
 GamePlugin pogwickPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerPogwickScenes(app); },
-                                  pogwickBatters());
+    GamePlugin plugin = cricket::battingPlugin(
+        [](engine::App& app) { scenes::registerPogwickScenes(app); }, pogwickBatters());
+    plugin.play = playMatchesOf<match::Pogwick>();
+    return plugin;
 }
 
 }  // namespace sim

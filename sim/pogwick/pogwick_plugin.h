@@ -2,7 +2,7 @@
 // the swipe cricket games swiping through each client's input, and the clients' ball results.
 #pragma once
 
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "sim/runner/sim.h"
 
 namespace sim {

@@ -3,6 +3,7 @@
 #include "games/quiz/quiz.h"
 #include "scenes/quiz/quiz_scenes.h"
 #include "services/http/http.h"
+#include "sim/runner/match_run.h"
 #include "sim/quiz/answerer.h"
 
 namespace sim {
@@ -61,10 +62,12 @@ void waitForQuestions(Client& client) {
 
 GamePlugin quizPlugin() {
     GamePlugin plugin;
+    plugin.play = playMatchesOf<match::Quiz>();
     plugin.scenes = [](engine::App& app) { scenes::registerQuizScenes(app); };
     plugin.preparePlayer = [](Client& client, const MatchOptions& options, int index) {
-        quiz::AnswererStyle style =
-            options.player.empty() ? quiz::AnswererStyle{} : *quiz::answererStrategy(options.player);
+        quiz::AnswererStyle style = options.player.empty()
+                                        ? quiz::AnswererStyle{}
+                                        : *quiz::answererStrategy(options.player);
         if (options.player.empty() || options.accuracy)
             style.accuracy = options.accuracy.value_or(kDefaultAccuracy);
         quiz::attachScriptedAnswerer(client.app(), style, playerSeed(options, index));

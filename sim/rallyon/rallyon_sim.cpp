@@ -1,7 +1,9 @@
 #include "sim/rallyon/rallyon_sim.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,19 +42,33 @@ engine::Result<std::uint64_t> number(std::string_view text, std::string_view opt
     return value;
 }
 
+// "vexa" for "Rallyon_Vexa": the name the command line gives a mini-game.
+std::string shortNameOf(std::string_view scene) {
+    std::string name(scene.substr(std::min(scene.size(), std::string_view("Rallyon_").size())));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+const ::rallyon::MiniGame* miniGameNamed(std::string_view game) {
+    static const std::vector<::rallyon::MiniGame> games = scenes::rallyonMiniGames();
+    for (const ::rallyon::MiniGame& known : games)
+        if (shortNameOf(known.scene) == game) return &known;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string sceneOf(std::string_view game) {
-    for (std::string_view scene : ::rallyon::kGameScenes) {
-        std::string shortName(scene.substr(std::string_view("Rallyon_").size()));
-        for (char& c : shortName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (shortName == game) return std::string(scene);
-    }
-    return {};
+    const ::rallyon::MiniGame* known = miniGameNamed(game);
+    return known ? known->scene : std::string();
 }
 
 std::string usage() {
-    return "usage: arcade-sim rallyon --game vexa|mupo|tindle|kolbo|darro --mode ai|local\n"
+    std::string games;
+    for (const ::rallyon::MiniGame& known : scenes::rallyonMiniGames())
+        games += (games.empty() ? "" : "|") + shortNameOf(known.scene);
+    return "usage: arcade-sim rallyon --game " + games +
+           " --mode ai|local\n"
            "                          [--seed S] [--runs N] [--difficulty 0|1|2] [--json]\n"
            "                          [--player careful|casual|random|idle|hold|score-once|lead-idle|\n"
            "                                    mash (mupo)|sweep|charge (vexa)|sweep (tindle)|\n"
@@ -94,7 +110,8 @@ engine::Result<Options> parse(std::span<const std::string_view> args) {
         }
     }
     if (options.runs < 1) return engine::Error{"--runs needs at least 1"};
-    if (options.local && !::rallyon::hasLocalMode(sceneOf(options.game)))
+    const ::rallyon::MiniGame* chosen = miniGameNamed(options.game);
+    if (options.local && !(chosen && chosen->localMode))
         return engine::Error{options.game + " has no two-player mode"};
     if (!scriptedPlayer(options.game, options.player, options.local, 1))
         return engine::Error{"no player \"" + options.player + "\" for " + options.game +

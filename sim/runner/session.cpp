@@ -46,12 +46,6 @@ void settleHttpCalls(engine::App& app) {
     }
 }
 
-std::string launchMessage(const match::GameProfile& game) {
-    if (game.key == "cricket") return "launchCricket";
-    if (game.key == "pogwick") return "launchPogwick";
-    if (game.key == "superover") return "launchSuperover";
-    return "launchQuiz";
-}
 
 Client::Client(const std::string& relayHost, std::uint16_t relayPort, const ClientOptions& options,
                const SceneRegistration& gameScenes)
@@ -144,11 +138,14 @@ void Session::removeClient(Client& client) {
 
 void Session::frame() {
     std::vector<match::RelayLink*> links;
+    for (auto& client : clients_) links.push_back(&client->link());
+    // Settled after each client's step, not only after all: the next client reads the relay
+    // in its own step, and would otherwise see what the one before sent or not, as the
+    // relay's thread happened to be quick.
     for (auto& client : clients_) {
         client->app().step();
-        links.push_back(&client->link());
+        match::settle(links);
     }
-    match::settle(links);
     for (auto& client : clients_) settleHttpCalls(client->app());
     if (afterFrame) afterFrame();
 }
@@ -178,17 +175,6 @@ bool Session::networkUntil(const std::function<bool()>& done) {
     return done();
 }
 
-template <class G>
-bool Session::enterMenu(Client& client) {
-    client.host().launch(launchMessage(G::profile()), "en");
-    return runUntil([&] {
-        engine::App::Scope scope(client.app());
-        match::menuUI<G>* menu = match::menuUI<G>::Inst;
-        match::relayLobby<G>* lobby = match::relayLobby<G>::Inst;
-        return menu && lobby && lobby->isRelayConnecttoMaster && !menu->menuBtns.empty() &&
-               menu->menuBtns.back()->transform().localScale().x == 1;
-    });
-}
 
 bool Session::settleScreen(Client& client, engine::GameObject& root) {
     // A popup grows or slides in when it starts: wait until nothing on the way to it moves.
@@ -230,9 +216,5 @@ bool Session::type(Client& client, engine::GameObject* root, std::string_view fi
     return input->text == text;
 }
 
-template bool Session::enterMenu<match::Cricket>(Client&);
-template bool Session::enterMenu<match::Pogwick>(Client&);
-template bool Session::enterMenu<match::Superover>(Client&);
-template bool Session::enterMenu<match::Quiz>(Client&);
 
 }  // namespace sim

@@ -112,12 +112,16 @@ private:
     std::vector<std::unique_ptr<Client>> clients_;
 };
 
-// The launch message that opens game G's menu ("launchCricket" ...).
-std::string launchMessage(const match::GameProfile& game);
-
-extern template bool Session::enterMenu<match::Cricket>(Client&);
-extern template bool Session::enterMenu<match::Pogwick>(Client&);
-extern template bool Session::enterMenu<match::Superover>(Client&);
-extern template bool Session::enterMenu<match::Quiz>(Client&);
+template <class G>
+bool Session::enterMenu(Client& client) {
+    client.host().launch(std::string(G::profile().launchMessage), "en");
+    return runUntil([&] {
+        engine::App::Scope scope(client.app());
+        match::menuUI<G>* menu = match::menuUI<G>::Inst;
+        match::relayLobby<G>* lobby = match::relayLobby<G>::Inst;
+        return menu && lobby && lobby->isRelayConnecttoMaster && !menu->menuBtns.empty() &&
+               menu->menuBtns.back()->transform().localScale().x == 1;
+    });
+}
 
 }  // namespace sim

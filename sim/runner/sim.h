@@ -1,10 +1,11 @@
 // arcade-sim's match runner: builds one App per client, opens the game's menu, presses the
 // buttons a player would (through the UI events), lets the game's scripted player play, and
-// reports what each client saw, on the virtual clock.
+// reports what each client saw, on the virtual clock (with --realtime, its frames are paced to
+// the wall clock, for a peer that lives on real time).
 //
 //   arcade-sim match --game G --mode M [--players 1|2] [--overs N|A,B] [--stake K] [--level L]
 //                    [--seed S] [--relay HOST:PORT[,HOST:PORT]] [--services URL] [--accuracy A]
-//                    [--player NAME] [--json]
+//                    [--player NAME] [--realtime] [--json]
 #pragma once
 
 #include <cstdint>
@@ -41,12 +42,25 @@ struct MatchOptions {
     std::optional<double> accuracy;  // quiz: share of right answers of the scripted answerer
     std::string player;              // the scripted player's strategy; empty: the game's own
     bool json = false;
+    // Each frame waits for the wall clock to reach its virtual time, so that the seconds our
+    // clients wait (for a bot, for the match to start) are seconds to a peer on real time.
+    bool realtime = false;
     // Called once when the match has run this many seconds of game time since both clients
     // left the menu (killing the relay, say); unset: never.
     double interruptAfterSeconds = 0;
     std::function<void()> interrupt;
     // Serviced after every frame from the start: an opponent that is no client of the runner's.
     std::function<void()> afterFrame;
+    // Called with every client once the match is over, while its App still stands.
+    std::function<void(Client&)> afterMatch;
+    // --referee: "auto" (a referee of the program's own on a free port), "off", or HOST:PORT
+    // of a running one (its public key in --referee-key).
+    std::string referee = "auto";
+    std::string refereeKey;
+    // Asks the referee about one client's innings: true confirmed, false refused, a null inside
+    // when it cannot confirm; absent when the client played no staked innings. Unset: nobody
+    // is asked.
+    std::function<std::optional<std::optional<bool>>(Client&)> confirm;
 };
 
 // Reads the words after the program name ("match", "--game", "cricket", ...). A refusal
@@ -60,8 +74,16 @@ struct StartedServices {
     std::shared_ptr<void> running;
 };
 
-// What a game brings to the runner: its scenes, and the scripted player that plays them.
+struct GamePlugin;
+struct Report;
+// Plays one match of a game through the runner (see playMatchesOf in match_run.h).
+using PlayMatch =
+    std::function<engine::Result<Report>(const MatchOptions&, const GamePlugin&, Session&)>;
+
+// What a game brings to the runner: its tag, its scenes, and the scripted player that plays
+// them.
 struct GamePlugin {
+    PlayMatch play;  // playMatchesOf<Tag>(); unset: the runner refuses the game
     SceneRegistration scenes;
     // Readies the scripted player of one client, before its menu opens, and once it is open.
     std::function<void(Client&, const MatchOptions&, int clientIndex)> preparePlayer;
@@ -102,6 +124,8 @@ struct ClientReport {
     std::vector<int> ballResults;
     std::vector<std::string> questions;  // quiz: the `_id`s played, in order
     std::vector<shell::DevHost::Call> hostCalls;
+    // The referee's verdict on its innings; absent when nobody was asked.
+    std::optional<std::optional<bool>> confirmed;
     std::vector<std::string> toasts;
     std::vector<std::string> scenes;
     int hostBalanceMismatches = 0;

@@ -3,7 +3,7 @@
 // Ovrin match tests and the benchmark.
 #pragma once
 
-#include "games/superover/sim/scripted_tapper.h"
+#include "sim/superover/scripted_tapper.h"
 #include "scenes/superover/superover_scenes.h"
 #include "sim/runner/sim.h"
 

@@ -1,6 +1,7 @@
 #include "sim/zandor/zandor_plugin.h"
 
 #include "scenes/cricket/cricket_scenes.h"
+#include "sim/runner/match_run.h"
 
 namespace sim {
 
@@ -9,8 +10,10 @@ cricket::BatterStrategies zandorBatters() {
 }
 
 GamePlugin zandorPlugin() {
-    return cricket::battingPlugin([](engine::App& app) { scenes::registerCricketScenes(app); },
-                                  zandorBatters());
+    GamePlugin plugin = cricket::battingPlugin(
+        [](engine::App& app) { scenes::registerCricketScenes(app); }, zandorBatters());
+    plugin.play = playMatchesOf<match::Cricket>();
+    return plugin;
 }
 
 }  // namespace sim

@@ -3,7 +3,7 @@
 // arcade program's headless demo, the cricket match tests and the benchmark.
 #pragma once
 
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "sim/runner/sim.h"
 
 namespace sim {

@@ -138,7 +138,7 @@ TEST_F(ClusterTest, ARedirectToANodeNobodyReachesFailsTheJoinBackOnTheNodeItCame
     ASSERT_TRUE(pumpUntil([&] { return player.client.isConnectedAndReady(); }));
     ASSERT_TRUE(player.client.joinRoom("Zandor:999"));
     ASSERT_TRUE(pumpUntil([&] { return !player.failures.empty(); }));
-    EXPECT_EQ(player.failures[0].first, ErrorCode::Unavailable) << player.failures[0].second;
+    EXPECT_EQ(player.failures[0].first, ErrorCode::Unreachable) << player.failures[0].second;
     EXPECT_FALSE(player.disconnected.has_value());
     ASSERT_TRUE(player.client.isConnectedAndReady());
     ASSERT_TRUE(player.client.createRoom("Zandor:998", privateRoom()));
@@ -161,7 +161,7 @@ TEST_F(ClusterTest, AWaitingRoomNobodyReachesIsPassedByOnceAClientFailedToReachI
 
     ASSERT_TRUE(first.client.joinRandomRoom({{"bet", "50"}}));
     ASSERT_TRUE(pumpUntil([&] { return !first.failures.empty(); }));
-    EXPECT_EQ(first.failures[0].first, ErrorCode::Unavailable) << first.failures[0].second;
+    EXPECT_EQ(first.failures[0].first, ErrorCode::Unreachable) << first.failures[0].second;
     EXPECT_EQ(first.failures[0].second, "The relay node that holds the room cannot be reached");
     EXPECT_EQ(redisText({"ZCARD", "arcade:pending:3:0.5room-ghost"}), "0") << "the seat is free";
 

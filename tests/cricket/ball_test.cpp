@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/cricket/fixture.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace crickettest {
 namespace {

@@ -6,10 +6,10 @@
 #include <map>
 
 #include "engine/render/render.h"
-#include "games/cricket/sim/scripted_batter.h"
-#include "sim/zandor/zandor_plugin.h"
 #include "scenes/figures/figures.h"
-#include "tests/cricket/fixture.h"
+#include "sim/batting/scripted_batter.h"
+#include "sim/zandor/zandor_plugin.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace crickettest {
 namespace {

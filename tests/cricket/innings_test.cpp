@@ -7,9 +7,9 @@
 
 #include "engine/input/input.h"
 #include "engine/storage/storage.h"
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "shell/launch/launch.h"
-#include "tests/cricket/fixture.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace crickettest {
 namespace {
@@ -208,7 +208,14 @@ TEST(Levels, ThereAreTwentyOrMoreOfEveryKindGettingHarder) {
     };
     const std::size_t third = levels.size() / 3;
     EXPECT_LT(rate(0, third), rate(levels.size() - third, levels.size()));
-    EXPECT_GE(levels.front().wicketCounter, levels.back().wicketCounter);
+    // The score levels give no more wickets at the end; a fours level may, exact fours being
+    // rare (how hard each level plays is bench/balance's match_balance --levels).
+    std::vector<int> scoreWickets;
+    for (const Challenge& level : levels) {
+        if (level._challengeType == ChallengeType::targetScore)
+            scoreWickets.push_back(level.wicketCounter);
+    }
+    EXPECT_GE(scoreWickets.front(), scoreWickets.back());
 }
 
 // The texts of the labels shown under the scene's label parent, in order.

@@ -11,10 +11,10 @@
 
 #include "engine/picture/picture.h"
 #include "frontend/frontend.h"
-#include "games/cricket/sim/scripted_batter.h"
-#include "tests/cricket/fixture.h"
+#include "sim/batting/scripted_batter.h"
+#include "tests/support/cricket/fixture.h"
 #include "tests/frontend/headless_x.h"
-#include "tests/pogwick/field.h"
+#include "tests/support/cricket/pogwick_field.h"
 
 namespace crickettest {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
-#include "tests/cricket/fixture.h"
+#include "tests/support/cricket/fixture.h"
 
 namespace crickettest {
 namespace {

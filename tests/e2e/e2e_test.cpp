@@ -7,7 +7,7 @@
 #include "match/profile/profile.h"
 #include "sim/runner/sim.h"
 #include "sim/zandor/zandor_plugin.h"
-#include "tests/e2e/process.h"
+#include "tests/support/servers/process.h"
 
 namespace e2e {
 namespace {

@@ -12,7 +12,7 @@
 #include "sim/pogwick/pogwick_plugin.h"
 #include "sim/runner/sim.h"
 #include "sim/zandor/zandor_plugin.h"
-#include "tests/e2e/process.h"
+#include "tests/support/servers/process.h"
 
 namespace e2e {
 namespace {
@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cricket", Attack::ForgedIdentity, false, 6},
         Case{"pogwick", Attack::ForgedIdentity, false, 6},
         Case{"cricket", Attack::EarlyFinish, true, 1},
-        Case{"cricket", Attack::UnaskedRematch, false, 6}),
+        Case{"cricket", Attack::UnaskedRematch, false, 6},
+        // Fair, but sent before the victim's own player is there to hear it.
+        Case{"cricket", Attack::InstantInnings, false, 6}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = std::string(info.param.game) + "_";
         for (const hostile::AttackInfo& attack : hostile::attacks()) {

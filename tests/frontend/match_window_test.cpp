@@ -14,7 +14,7 @@
 #include "engine/picture/picture.h"
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
-#include "games/cricket/sim/scripted_batter.h"
+#include "sim/batting/scripted_batter.h"
 #include "relay/server/server.h"
 
 namespace {

@@ -56,7 +56,7 @@ protected:
     // Game G's menu in the test's language, with its mode buttons grown.
     template <class G>
     void openMenu(sim::Client& client) {
-        client.host().launch(sim::launchMessage(G::profile()), language());
+        client.host().launch(std::string(G::profile().launchMessage), language());
         ASSERT_TRUE(runUntil([&] {
             engine::App::Scope scope(client.app());
             auto* menu = match::menuUI<G>::Inst.get();

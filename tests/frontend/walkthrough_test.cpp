@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,7 +18,9 @@
 #include "engine/ui/ui.h"
 #include "frontend/frontend.h"
 #include "games/quiz/quiz.h"
+#include "rallyon/shell/shell.h"
 #include "relay/server/server.h"
+#include "shell/launch/launch.h"
 #include "sim/runner/session.h"
 #include "sim/tambola/local_services.h"
 
@@ -42,13 +45,19 @@ protected:
         relay = std::make_unique<relay::Server>(options);
         const auto port = relay->start();
         ASSERT_TRUE(port) << port.error();
+        relayPort = port.value();
         sim::tambola::LocalServicesOptions local;
         local.tickThread = false;
         auto started = sim::tambola::LocalServices::start(local);
         ASSERT_TRUE(started) << started.error();
         services = std::move(started).value();
-        session =
-            std::make_unique<sim::Session>("127.0.0.1", port.value(), arcade::registerGameScenes);
+        openWindow(relayPort);
+    }
+
+    // The player's window on a client of a relay at `port` (port 1 has none).
+    void openWindow(std::uint16_t port) {
+        desktop.reset();
+        session = std::make_unique<sim::Session>("127.0.0.1", port, arcade::registerGameScenes);
         sim::ClientOptions player;
         player.login = "dev-user-1";
         player.coins = 500;
@@ -60,6 +69,26 @@ protected:
         std::string error;
         desktop = frontend::Desktop::open(client->app(), window, error);
         ASSERT_NE(desktop, nullptr) << error;
+    }
+
+    // Launches Mindvale in `language` and waits for its menu with the questions in.
+    void openQuizMenu(const std::string& language) {
+        client->host().launch("launchQuiz", language);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                engine::App::Scope scope(app());
+                match::quiz_GS* settings = match::quiz_GS::Inst;
+                return menuStill() && settings && settings->questionCount &&
+                       settings->questionCount() > 0;
+            },
+            30));
+    }
+
+    bool menuStill() {
+        engine::App::Scope scope(app());
+        match::menuUI<Quiz>* menu = match::menuUI<Quiz>::Inst;
+        return menu && !menu->menuBtns.empty() &&
+               menu->menuBtns.back()->transform().localScale().x == 1;
     }
 
     engine::App& app() { return client->app(); }
@@ -77,9 +106,36 @@ protected:
         return done();
     }
 
+    // Answers every question of the match on screen right, once, until its result screen
+    // is up.
+    bool answerUntilTheResult() {
+        std::string answered;
+        for (int i = 0; i < 120 * 60; ++i) {
+            std::string number;
+            {
+                engine::App::Scope scope(app());
+                if (match::quiz_winUI::Inst) return true;
+                if (quiz::quiz_gameUIController* screen = quiz::quiz_gameUIController::instance)
+                    number = screen->questionNumberTxt->text;
+            }
+            engine::GameObject* first = app().find("answerA");
+            const engine::Button* open = first ? first->getComponent<engine::Button>() : nullptr;
+            if (open && open->isInteractable() && number != answered) {
+                for (const char* name : {"answerA", "answerB", "answerC", "answerD"}) {
+                    engine::GameObject* answer = app().find(name);
+                    if (answer && answer->compareTag("true_answer")) click(name);
+                }
+                answered = number;
+            }
+            frame();
+        }
+        return false;
+    }
+
     void shot(const std::string& name) {
-        desktop->saveScreenshot(std::filesystem::path(testing::TempDir()) / ("walk-" + name + ".png"),
-                                [](const std::string& error) { EXPECT_EQ(error, ""); });
+        desktop->saveScreenshot(
+            std::filesystem::path(testing::TempDir()) / ("walk-" + name + ".png"),
+            [](const std::string& error) { EXPECT_EQ(error, ""); });
         frame();
     }
 
@@ -112,6 +168,7 @@ protected:
     }
 
     std::unique_ptr<relay::Server> relay;
+    std::uint16_t relayPort = 0;
     std::unique_ptr<sim::tambola::LocalServices> services;
     std::unique_ptr<sim::Session> session;
     sim::Client* client = nullptr;
@@ -119,17 +176,7 @@ protected:
 };
 
 TEST_F(Walkthrough, MindvaleInHindiThenExitBackToTheLauncher) {
-    client->host().launch("launchQuiz", "hi");
-    ASSERT_TRUE(runUntil(
-        [&] {
-            engine::App::Scope scope(app());
-            match::menuUI<Quiz>* menu = match::menuUI<Quiz>::Inst;
-            match::quiz_GS* settings = match::quiz_GS::Inst;
-            return menu && !menu->menuBtns.empty() &&
-                   menu->menuBtns.back()->transform().localScale().x == 1 && settings &&
-                   settings->questionCount && settings->questionCount() > 0;
-        },
-        30));
+    openQuizMenu("hi");
     shot("quiz-menu-hi");
 
     // A match against the bot: the questions are the service's Hindi ones.
@@ -153,14 +200,7 @@ TEST_F(Walkthrough, MindvaleInHindiThenExitBackToTheLauncher) {
     ASSERT_TRUE(runUntil([&] { return app().find("yes") != nullptr; }, 5));
     for (int i = 0; i < 30; ++i) frame();
     click("yes");
-    ASSERT_TRUE(runUntil(
-        [&] {
-            engine::App::Scope scope(app());
-            match::menuUI<Quiz>* menu = match::menuUI<Quiz>::Inst;
-            return menu && !menu->menuBtns.empty() &&
-                   menu->menuBtns.back()->transform().localScale().x == 1;
-        },
-        30));
+    ASSERT_TRUE(runUntil([&] { return menuStill(); }, 30));
     const std::int32_t wallet = client->host().wallet();
 
     // On the menu the back key asks "Do you really want to exit?"; Yes leaves to the host.
@@ -196,6 +236,100 @@ TEST_F(Walkthrough, MindvaleInHindiThenExitBackToTheLauncher) {
     again->saveScreenshot(std::filesystem::path(testing::TempDir()) / "walk-launcher-again.png",
                           [](const std::string& error) { EXPECT_EQ(error, ""); });
     next.step();
+}
+
+// "Play with Tarvio Players" when the relay cannot be reached: the network alert says so, in
+// the player's language, and OK leaves him on the menu to try again.
+TEST_F(Walkthrough, PlayWithNoRelayToReachSaysSo) {
+    for (const std::string language : {"en", "hi"}) {
+        SCOPED_TRACE(language);
+        openWindow(1);
+        openQuizMenu(language);
+        click("playwatch");
+        const auto alert = [&] {
+            engine::App::Scope scope(app());
+            return match::quiz_alertUI::Inst.get();
+        };
+        ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }, 10));
+        for (int i = 0; i < 30; ++i) frame();  // grown in
+        {
+            engine::App::Scope scope(app());
+            EXPECT_EQ(alert()->alertTitle->text,
+                      shell::game_utility::Inst->_localData.NetworkErrorTitle);
+        }
+        const std::string message = alert()->alertMsg->text;
+        EXPECT_EQ(hasDevanagari(message), language == "hi") << message;
+        if (language == "en") {
+            EXPECT_NE(message.find("game server could not be reached"), std::string::npos);
+        }
+        shot("relay-unreachable-" + language);
+        click("okay");
+        ASSERT_TRUE(runUntil([&] { return !alert() && menuStill(); }, 5));
+    }
+}
+
+// Mindvale's practice: Play Again on its result plays another practice match.
+TEST_F(Walkthrough, PracticePlaysAgain) {
+    openQuizMenu("en");
+    click("tutorial");
+    ASSERT_TRUE(answerUntilTheResult());
+    for (int i = 0; i < 60; ++i) frame();  // slid in
+    shot("practice-result");
+    click("rematch");
+    const auto questionUp = [&] {
+        engine::App::Scope scope(app());
+        quiz::quiz_gameUIController* screen = quiz::quiz_gameUIController::instance;
+        return !match::quiz_winUI::Inst && screen && screen->timeLeft() > 0 &&
+               screen->questionNumberTxt->text == "1 / 3";
+    };
+    ASSERT_TRUE(runUntil(questionUp, 20));
+    {
+        engine::App::Scope scope(app());
+        EXPECT_TRUE(match::quiz_GS::Inst->isTutorial);
+    }
+    shot("practice-again");
+    EXPECT_EQ(client->host().wallet(), 500) << "practice is free";
+}
+
+// Rallyon's help and its "2 players" choice say which keys the second player has.
+TEST_F(Walkthrough, TwoPlayersAreToldTheSecondPlayersKeys) {
+    for (const std::string language : {"en", "hi"}) {
+        SCOPED_TRACE(language);
+        openWindow(relayPort);
+        client->host().launch("launchRallyon_Vexa", language);
+        const std::string keys(language == "en" ? "arrow keys and Space" : "तीर वाली कुंजियाँ");
+        const auto help = [&] {
+            engine::App::Scope scope(app());
+            return rallyon::InfoUI::Inst.get();
+        };
+        // The opponent found and the battle started, the player asks how to play.
+        ASSERT_TRUE(runUntil(
+            [&] {
+                engine::App::Scope scope(app());
+                return app().find("info") && !rallyon::BattleStart::Inst;
+            },
+            30));
+        for (int i = 0; i < 60; ++i) frame();
+        click("info");
+        ASSERT_TRUE(runUntil([&] { return help() != nullptr; }, 5));
+        for (int i = 0; i < 60; ++i) frame();
+        EXPECT_NE(help()->bodyTxt->text.find(keys), std::string::npos) << help()->bodyTxt->text;
+        shot("rallyon-help-" + language);
+        click("ok");
+        ASSERT_TRUE(runUntil([&] { return help() == nullptr; }, 5));
+        click("exit");
+        for (int i = 0; i < 60; ++i) frame();
+        // Out of the battle and on to another game: the "2 players" choice tells the keys too.
+        click("yes");
+        for (const char* step : {"games", "Mupo", "local"}) {
+            ASSERT_TRUE(runUntil([&] { return app().find(step) != nullptr; }, 20)) << step;
+            for (int i = 0; i < 60; ++i) frame();  // slid in
+            click(step);
+        }
+        EXPECT_NE(desktop->currentToast().find(keys), std::string::npos) << desktop->currentToast();
+        for (int i = 0; i < 20; ++i) frame();
+        shot("rallyon-two-players-" + language);
+    }
 }
 
 }  // namespace

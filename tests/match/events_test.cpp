@@ -295,6 +295,45 @@ TEST_F(WithoutMatchmaking, APublicSearchEndsWithTheRelaysMessageInsteadOfRetryin
     EXPECT_EQ(charged(player), 0);
 }
 
+// A cluster whose oldest waiting room lives on a node nobody can reach: the random join is
+// sent there, cannot get in, and the search goes on in a room of the player's own.
+class UnreachableNodeMatchmaking : public relay::Matchmaking {
+public:
+    void place(relay::PlacementRequest request, std::function<void(relay::Placement)> done) override {
+        if (std::holds_alternative<relay::msg::JoinRandomRoom>(request.request)) {
+            done(relay::placement::Elsewhere{"127.0.0.1:1", "ticket", std::chrono::seconds(5)});
+        } else {
+            done(relay::placement::Here{"room-own-" + std::to_string(++rooms), true});
+        }
+    }
+    void redeem(std::string, std::string, std::function<void(relay::Redemption)> done) override {
+        done(relay::placement::Refused{relay::ErrorCode::NoSuchRoom, "Room does not exist"});
+    }
+    void seatReleased(const std::string&, const std::string&, bool) override {}
+    void listingChanged(const std::string&, const std::string&, bool, bool,
+                        const relay::Properties&) override {}
+    std::atomic<int> rooms = 0;
+};
+
+class WithAnUnreachableNode : public MatchTest {
+protected:
+    WithAnUnreachableNode() : MatchTest(options()) {}
+    static relay::ServerOptions options() {
+        relay::ServerOptions options = quietServer();
+        options.matchmaking = std::make_shared<UnreachableNodeMatchmaking>();
+        return options;
+    }
+};
+
+TEST_F(WithAnUnreachableNode, APublicSearchGoesOnInARoomOfThePlayersOwn) {
+    Client& player = addClient("sim-1");
+    enterMenu<Cricket>(player);
+    pressPublic<Cricket>(player);
+    ASSERT_TRUE(runUntil([&] { return player.link().inRoom(); }, 30));
+    EXPECT_EQ(player.link().room()->name.rfind("room-own-", 0), 0u);
+    EXPECT_TRUE(player.toasts().empty()) << player.toasts().front();
+}
+
 TEST_F(Events, ASquattedPublicRoomIsLeftAndTheSearchGoesOn) {
     Intruder squatter(server_.port());
     Client& player = addClient("sim-1");

@@ -2,6 +2,7 @@
 // owner only, and objects that arrive during a relay-driven scene change land in the new scene.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,17 @@ protected:
         return done();
     }
 
+    // Steps both apps until done(), each frame waiting a little for the relay: for what only the
+    // relay's fan-out brings, which a frame's settle does not wait for (at most ten seconds).
+    bool network(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            for (auto& app : apps_) app->step();
+            for (RelayLink* link : links_) link->waitForTraffic(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
     void meet() {
         ASSERT_TRUE(links_[0]->createRoom("r", relay::RoomOptions{}));
         ASSERT_TRUE(frames([&] { return links_[0]->inRoom(); }));
@@ -112,17 +124,12 @@ TEST_F(Net, ObjectsMadeRightAfterASyncedSceneChangeLandInTheNewScene) {
     apps_[0]->step();
     ASSERT_EQ(apps_[0]->activeSceneName(), "stage");
     ASSERT_TRUE(links_[0]->instantiate("RelayPrefabs/probe"));
-    RelayLink* master[] = {links_[0]};
-    match::settle(master);
+    match::settle(links_);
     ASSERT_EQ(probes(0).size(), 1u);
     ASSERT_TRUE(probes(0)[0]->call("Hello", {"p1"}));
-    match::settle(master);
+    match::settle(links_);
     // The other client gets the scene change, the object and the call in one go.
-    RelayLink* other[] = {links_[1]};
-    for (int i = 0; i < 50 && received_[apps_[1].get()].calls.empty(); ++i) {
-        match::settle(other);
-        apps_[1]->step();
-    }
+    network([&] { return !received_[apps_[1].get()].calls.empty(); });
     ASSERT_EQ(apps_[1]->activeSceneName(), "stage");
     ASSERT_EQ(probes(1).size(), 1u);
     EXPECT_FALSE(probes(1)[0]->isMine());
@@ -137,14 +144,14 @@ TEST_F(Net, ASyncedSceneLoadsOnlyWhenExpectedAndOnce) {
     engine::App& other = *apps_[1];
     auto refusals = [&] { return other.log().count("which this client did not wait for"); };
     links_[0]->loadScene("stage");
-    ASSERT_TRUE(frames([&] { return refusals() == 1; }));
+    ASSERT_TRUE(network([&] { return refusals() == 1; }));
     EXPECT_NE(other.activeSceneName(), "stage") << "nobody waited for it";
     links_[1]->expectSceneLoad("stage");
     links_[0]->loadScene("stage");
-    ASSERT_TRUE(frames([&] { return other.activeSceneName() == "stage"; }));
+    ASSERT_TRUE(network([&] { return other.activeSceneName() == "stage"; }));
     const std::size_t loads = other.log().count("scene loaded: stage");
     links_[0]->loadScene("stage");  // again: the expectation was used up
-    ASSERT_TRUE(frames([&] { return refusals() == 2; }));
+    ASSERT_TRUE(network([&] { return refusals() == 2; }));
     EXPECT_EQ(other.log().count("scene loaded: stage"), loads);
 }
 

@@ -201,7 +201,7 @@ TEST_F(BotResults, ARematchAgainstTheBotReplaysAtOnce) {
     EXPECT_EQ(client.host().wallet(), client.coins());
 }
 
-TEST_F(BotResults, APracticeMatchTakesAndPaysNothingAndHasNoRematch) {
+TEST_F(BotResults, APracticeMatchTakesAndPaysNothingAndPlaysAgainAsPractice) {
     Client& client = addClient("sim-1");
     enterMenu<Superover>(client);
     ASSERT_TRUE(press(client, stage(client), "tutorial"));
@@ -210,13 +210,20 @@ TEST_F(BotResults, APracticeMatchTakesAndPaysNothingAndHasNoRematch) {
     auto* results = inst<match::superover_winUI>(client);
     EXPECT_FALSE(results->userCoins->transform().parent()->gameObject().activeSelf())
         << "no coin panel in practice";
-    ASSERT_TRUE(press(client, &results->gameObject(), "rematch"));
-    EXPECT_EQ(client.toasts().back(),
-              "Rematch is unavailable in Practice Mode\nPlay the multiplayer mode for the same");
     EXPECT_EQ(charged(client), 0);
     EXPECT_EQ(credited(client), 0);
     EXPECT_EQ(client.coins(), 1000);
     EXPECT_TRUE(inst<match::superover_tutorialUI>(client)->isFinishTutorial);
+    // Play Again: another practice match, free as the first.
+    ASSERT_TRUE(press(client, &results->gameObject(), "rematch"));
+    ASSERT_TRUE(runUntil([&] { return !inst<match::superover_winUI>(client); }, 5));
+    EXPECT_TRUE(inScene(client, "superoverTutorial"));
+    EXPECT_TRUE(inst<match::superover_GS>(client)->isTutorial);
+    ASSERT_TRUE(runUntil([&] { return resultDeclared<Superover>(client); }, 60));
+    runFor(1);
+    EXPECT_EQ(charged(client), 0);
+    EXPECT_EQ(client.coins(), 1000);
+    results = inst<match::superover_winUI>(client);
     ASSERT_TRUE(press(client, &results->gameObject(), "back"));
     ASSERT_TRUE(runUntil([&] { return inScene(client, "superoverMenu"); }));
 }

@@ -135,9 +135,9 @@ TEST_F(TwoPlayers, APrivateRoomIsFoundByItsCodeOnlyAndNeverGetsABot) {
     EXPECT_EQ(a->shares()[0].subject, "Zandor");
     EXPECT_EQ(a->shares()[0].text,
               "Hey! I invite you to play the Zandor available exclusively on Tarvio. Install the "
-              "app on your device from  https://tarvio.app/get Start the game, go to \u2018Play "
-              "With Friends\u2019 mode & join using room code \u2018\u2018" +
-                  code + "\u2019\u2019. Hurry! I\u2019m waiting.");
+              "app on your device from https://tarvio.app/get Start the game, go to \u2018Play "
+              "With Friends\u2019 mode & join using room code \u2018" +
+                  code + "\u2019. Hurry! I\u2019m waiting.");
 
     // A random search at the same stake never lands in it; nor does any other code.
     runFor(6);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/runner/match_run.h"
 #include "sim/runner/sim.h"
 #include "tests/match/standin.h"
 
@@ -16,8 +17,14 @@ using nlohmann::json;
 // human matches have a winner.
 sim::Runner standInRunner() {
     sim::Runner runner;
-    for (const char* game : {"cricket", "pogwick", "superover", "quiz"}) {
+    const std::pair<const char*, sim::PlayMatch> games[] = {
+        {"cricket", sim::playMatchesOf<match::Cricket>()},
+        {"pogwick", sim::playMatchesOf<match::Pogwick>()},
+        {"superover", sim::playMatchesOf<match::Superover>()},
+        {"quiz", sim::playMatchesOf<match::Quiz>()}};
+    for (const auto& [game, play] : games) {
         sim::GamePlugin plugin;
+        plugin.play = play;
         plugin.scenes = registerStandInScenes;
         plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions&, int index) {
             Script& plan = script(client.app());
@@ -156,6 +163,7 @@ TEST(Sim, TheSameSeedReplaysTheSameMatch) {
 TEST(Sim, AMatchThatNeverEndsIsStillReportedWithoutAResult) {
     sim::Runner runner;
     sim::GamePlugin plugin;
+    plugin.play = sim::playMatchesOf<match::Cricket>();
     plugin.scenes = registerStandInScenes;
     plugin.preparePlayer = [](sim::Client& client, const sim::MatchOptions&, int) {
         script(client.app()).finish = false;  // the innings stops before its FinishGame
@@ -207,7 +215,7 @@ TEST(Sim, OptionsTheChosenGameOrModeDoesNotOfferAreRefused) {
         sim::Runner().run(parse({"--game", "cricket", "--mode", "bot"}));
     ASSERT_FALSE(unbuilt);
     EXPECT_NE(unbuilt.error().find("no scripted player for Zandor"), std::string::npos);
-    // A game with a plugin but no tag in the runner is refused, never played as another one.
+    // A plugin that binds no game's tag is refused, never played as another game.
     match::GameProfile darts = *match::findProfile("cricket");
     darts.key = "darts";
     sim::Runner withDarts = standInRunner();

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/pogwick/field.h"
+#include "tests/support/cricket/pogwick_field.h"
 
 namespace pogwicktest {
 namespace {

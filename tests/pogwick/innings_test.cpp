@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
-#include "tests/pogwick/field.h"
+#include "tests/support/cricket/pogwick_field.h"
 
 namespace pogwicktest {
 namespace {

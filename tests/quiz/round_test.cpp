@@ -136,6 +136,34 @@ TEST_F(Rounds, SixSecondsInTheBackgroundShortenTheQuestionBySixSeconds) {
     EXPECT_EQ(app.activeSceneName(), "quizGame") << "six seconds away keep the match";
 }
 
+// A window system may say "restored" with no "minimised" before it, and a question screen may
+// be made while the app is away: neither is time away, and the question keeps its clock.
+TEST_F(Rounds, AReturnWithNoGoingAwaySeenKeepsTheQuestionsClock) {
+    Client& client = addClient();
+    startBotMatch(client);
+    runFor(2);
+    engine::App& app = client.app();
+    quiz::quiz_gameUIController& game = *screen(client);
+    auto resume = [&] {
+        engine::App::Scope scope(app);
+        app.setApplicationPaused(false);
+    };
+    const double before = game.timeLeft();
+    resume();  // the app was never away
+    frame();
+    EXPECT_NEAR(before - game.timeLeft(), app.time().deltaTime(), 1e-6);
+    {
+        engine::App::Scope scope(app);
+        app.setApplicationPaused(true);
+        game.lastMinimize = -1;  // as for a screen made while the app was away
+    }
+    const double left = game.timeLeft();
+    resume();
+    frame();
+    EXPECT_NEAR(left - game.timeLeft(), app.time().deltaTime(), 1e-6);
+    EXPECT_EQ(app.activeSceneName(), "quizGame");
+}
+
 TEST_F(Rounds, ARightAnswerFromASenderOfNeitherPanelChangesNoScore) {
     Client& client = addClient();
     startBotMatch(client);

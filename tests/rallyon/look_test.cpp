@@ -1,4 +1,5 @@
 #include "rallyon/shell/shell.h"
+#include "scenes/rallyon/rallyon_scenes.h"
 #include "shell/launch/launch.h"
 #include "tests/rallyon/fixture.h"
 
@@ -14,7 +15,8 @@ bool inside(const engine::ScreenRect& inner, const engine::ScreenRect& outer) {
 // A name, team or picture hanging out of its bar lies over the goal at that end, where the
 // field's colours make it unreadable.
 TEST_F(Battle, EverySideBarKeepsItsPictureNameTeamAndScoreInsideItself) {
-    for (std::string_view scene : rallyon::kGameScenes) {
+    for (const rallyon::MiniGame& game : scenes::rallyonMiniGames()) {
+        const std::string_view scene = game.scene;
         play(scene);
         for (std::string_view barName : {"oppBar", "userBar"}) {
             engine::GameObject* bar = live(barName);
@@ -33,7 +35,8 @@ TEST_F(Battle, EverySideBarKeepsItsPictureNameTeamAndScoreInsideItself) {
 // The field fills the screen between the bars: a clock or button below a bar covers a goal
 // or the field's edge, where the play is.
 TEST_F(Battle, TheExitInfoAndClockSitInTheBars) {
-    for (std::string_view scene : rallyon::kGameScenes) {
+    for (const rallyon::MiniGame& game : scenes::rallyonMiniGames()) {
+        const std::string_view scene = game.scene;
         play(scene);
         for (std::string_view name : {"exit", "info", "clock"}) {
             engine::GameObject* part = live(name);

@@ -1,3 +1,4 @@
+#include <limits>
 #include <regex>
 
 #include "engine/storage/storage.h"
@@ -17,6 +18,15 @@ protected:
         state()._menuSelection = rallyon::menuSelection::YourTeam;
         app.loadScene("Rallyon_Menu");
         frames(2);
+    }
+    // The menu again, on the game choice, with both teams chosen.
+    rallyon::ChooseGameUI* openGameChoice() {
+        state().yourTeamId = 0;
+        state().oppTeamId = 1;
+        state()._menuSelection = rallyon::menuSelection::GameSelect;
+        app.loadScene("Rallyon_Menu");
+        frames(2);
+        return app.findComponent<rallyon::ChooseGameUI>();
     }
 };
 
@@ -65,12 +75,7 @@ TEST_F(Menus, TheOpponentScreenNeverOffersTheHomeTeam) {
 }
 
 TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGame) {
-    state().yourTeamId = 0;
-    state().oppTeamId = 1;
-    state()._menuSelection = rallyon::menuSelection::GameSelect;
-    app.loadScene("Rallyon_Menu");
-    frames(2);
-    auto* games = app.findComponent<rallyon::ChooseGameUI>();
+    rallyon::ChooseGameUI* games = openGameChoice();
     ASSERT_NE(games, nullptr);
     games->onGameSelect(9);
     EXPECT_EQ(state().gameName, "Rallyon_Darro") << "any index above 3";
@@ -83,6 +88,34 @@ TEST_F(Menus, TheGameScreenOffersTwoPlayersOnlyForLocalGamesAndOpensTheChosenGam
     ASSERT_TRUE(tap("next"));
     frames(1);
     EXPECT_EQ(app.activeSceneName(), "Rallyon_Mupo");
+}
+
+// A mini-game the shell has never heard of: its entry alone puts its card on the choice
+// screen, between the title and the mode row with the others, and opens its scene.
+TEST_F(Menus, ASixthMiniGameGetsItsOwnCardAndOpens) {
+    app.registerScene("Rallyon_Sixth", [](engine::App&) {});
+    rallyon::miniGames(app).add(
+        {"Rallyon_Sixth", "Sixth", false, {"Six rules", "छह"}, nullptr});
+    rallyon::ChooseGameUI* games = openGameChoice();
+    ASSERT_NE(games, nullptr);
+    ASSERT_EQ(games->pictures.size(), 6u);
+    auto areaOf = [](const engine::GameObject& object) {
+        return object.getComponent<engine::RectTransform>()->screenRect();
+    };
+    const float modeRowTop = areaOf(*games->modeRow).max.y;
+    float above = std::numeric_limits<float>::max();
+    for (const auto& card : games->pictures) {
+        const engine::ScreenRect area = areaOf(card->gameObject());
+        EXPECT_LE(area.max.y, above) << card->gameObject().name() << " overlaps the card above";
+        EXPECT_GT(area.min.y, modeRowTop) << card->gameObject().name() << " reaches the mode row";
+        above = area.min.y;
+    }
+    ASSERT_TRUE(tap("Sixth"));
+    EXPECT_EQ(state().gameName, "Rallyon_Sixth");
+    EXPECT_FALSE(games->modeRow->activeSelf()) << "no two-player mode offered";
+    ASSERT_TRUE(tap("next"));
+    frames(1);
+    EXPECT_EQ(app.activeSceneName(), "Rallyon_Sixth");
 }
 
 // --- the frame

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string_view>
+
+#include "tests/support/postgres_server.h"
 
 namespace arcade::services::test {
 
@@ -19,9 +23,28 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+bool onPostgresql() {
+    const char* store = std::getenv("ARCADE_TEST_STORE");
+    return store && std::string_view(store) == "postgresql";
+}
+
+const std::string& TempDir::database() const {
+    if (database_.empty() && onPostgresql()) {
+        auto& server = testsupport::sharedPostgres();
+        if (!server.started()) throw std::runtime_error(server.error());
+        database_ = server.createDatabase();
+    }
+    return database_;
+}
+
+std::string TempDir::store(const std::string& file) const {
+    return onPostgresql() ? database() : (path_ / file).string();
+}
+
 std::unique_ptr<TambolaService> openTambola(const TempDir& dir, uint64_t seed) {
     TambolaOptions options;
     options.dataDir = dir.path();
+    options.database = dir.database();
     options.clock = [] { return kStartTime; };
     options.testSeed = seed;
     auto opened = TambolaService::open(options);
@@ -33,6 +56,7 @@ ServicesFixture::ServicesFixture(ServerOptions options)
     : clock_(std::make_shared<std::atomic<int64_t>>(kStartTime)) {
     TambolaOptions tambola;
     tambola.dataDir = data_.path();
+    tambola.database = data_.database();
     tambola.clock = [clock = clock_] { return clock->load(); };
     tambola.testSeed = 42;
     tambola.draw = options.draw;

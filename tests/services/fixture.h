@@ -18,15 +18,26 @@ namespace arcade::services::test {
 
 using nlohmann::json;
 
-// A fresh folder under the system temp dir, removed with the object.
+// Whether this run keeps the services' data in PostgreSQL (ARCADE_TEST_STORE=postgresql,
+// on a server of the test program's own) instead of SQLite files: every test runs on both.
+bool onPostgresql();
+
+// A fresh folder under the system temp dir, removed with the object, and the store that
+// goes with it.
 class TempDir {
 public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return path_; }
+    // The folder's own PostgreSQL database, made on first use, when the run is on
+    // PostgreSQL; else empty (the services' SQLite file in the folder).
+    const std::string& database() const;
+    // Where a Database opens: database(), or else the SQLite file `file` in the folder.
+    std::string store(const std::string& file) const;
 
 private:
     std::filesystem::path path_;
+    mutable std::string database_;
 };
 
 // 2026-03-01 12:00:00 UTC: a fixed start so every run sees the same windows.

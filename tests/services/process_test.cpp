@@ -29,6 +29,7 @@ public:
         std::vector<std::string> argv = {
             ARCADE_SERVICES_PROGRAM, "--port",         std::to_string(port_), "--data",
             data_.path().string(),   "--voice-script", "/bin/false"};
+        if (onPostgresql()) argv.insert(argv.end(), {"--db", data_.database()});
         argv.insert(argv.end(), extra.begin(), extra.end());
         program_ =
             std::make_unique<testsupport::Program>(argv, data_.path() / "log", "listening on");

@@ -158,6 +158,7 @@ TEST(Scheduler, ARestartedServerGoesOnWithTheSameGameAndNoRepeats) {
     auto clock = std::make_shared<std::atomic<int64_t>>(kStartTime);
     TambolaOptions options;
     options.dataDir = data.path();
+    options.database = data.database();
     options.clock = [clock] { return clock->load(); };
     int64_t game = 0;
     auto calledNumbers = [&](TambolaService& service) {
@@ -284,8 +285,7 @@ TEST(Scheduler, TheTicketLookupAloneCanDriveTheLiveScreen) {
 }
 
 TEST(Scheduler, TheDrawIsCommittedBeforeTheStartAndRevealedAtTheEnd) {
-    ASSERT_EQ(sha256Hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ASSERT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     ServicesFixture services;
     const int64_t game = services.createGame(10);
     auto listed = [&](const char* endpoint, const char* list) {

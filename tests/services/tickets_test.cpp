@@ -160,7 +160,7 @@ TEST(Tickets, RepliesNameTheCellIdsTheDatabaseGave) {
     };
     expectRepliesAsStored("in-turn");
 
-    auto db = Database::open(dir.path() / "tambola.sqlite", tambolaMigrations());
+    auto db = Database::open(dir.store("tambola.sqlite"), tambolaMigrations());
     ASSERT_TRUE(db);
     auto highest = (*db)->write<Done>([&](Connection& c) {
         c.prepare("INSERT INTO users (user_code, name) VALUES ('filler', 'Filler')").run();

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/input/input.h"
-#include "tests/superover/fixture.h"
+#include "tests/support/superover/fixture.h"
 
 namespace superovertest {
 namespace {
