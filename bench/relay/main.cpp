@@ -1,65 +1,58 @@
-// arcade-relay-bench: R rooms of two players, each raising score events at a steady rate to
-// the whole room; measures delivered events per second, the round trip from raising an event
-// to receiving its own copy, and the server's CPU time. The relay runs as the arcade-relay
-// program; with --baseline mosquitto the same pattern also runs through a local mosquitto
-// broker (one topic per room, both players subscribed).
+// arcade-relay-bench: the relay's capacity beside a local mosquitto broker's. R rooms of two
+// players each raise score events at a steady rate to the whole room; for each room count in
+// --rooms the bench reports the deliveries per second offered and carried, the round trip from
+// raising an event to receiving its own copy (p50, p99), and the server's CPU per delivery. The
+// capacity at the end is the highest offered load a server carried in full with a p99 within
+// 5 ms and within 50 ms.
+//
+// Players come from load generators of ours (bench/relay/load.h), several processes sharing
+// nothing with the server: one epoll loop each and one socket per player, so that the same
+// client drives both servers and ten thousand rooms fit inside the descriptor limit. Both
+// servers are pinned to the same --server-cores cores (from --first-server-core on) when the
+// machine has more, the generators to the rest; mosquitto runs as it is built, one thread.
 //
 // With --server-netns the servers run in that network namespace and listen on --server-address,
 // and the players (this program) wherever it was started: on another host, so that each side
 // of a connection pays its own kernel work (scripts/network/relay-bench.sh sets this up).
-//
-// Both servers are pinned to --server-cores cores (from --first-server-core on) when the machine
-// has more, and the simulated players to the rest, so the clients do not compete with the
-// server measured.
-#include <fcntl.h>
-#include <mosquitto.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/relay/load.h"
 #include "bench/relay/process.h"
-#include "relay/client/client.h"
-
-extern char** environ;
 
 namespace {
 
-using bench::besideThisProgram;
-using bench::freePort;
-using bench::liftDescriptorLimit;
-using bench::pinAwayFrom;
-using bench::pinTo;
+using bench::nowNs;
 using bench::ServerProcess;
-using Clock = std::chrono::steady_clock;
 
 struct Settings {
-    int rooms = 500;
+    std::vector<int> rooms{500};
     double seconds = 10;
-    double ratePerClient = 10;  // events per second raised by each player
+    double ratePerPlayer = 100;
     int serverThreads = 2;
     std::string relayProgram;  // default: arcade-relay beside this program
     int serverCores = 2;
     int firstServerCore = 0;  // away from cores that something else keeps busy
-    int clientThreads = 4;
+    int generators = 4;
+    // On a machine that other jobs keep busy, a server pinned to two cores gets a share of them
+    // only, and a round trip waits for the generators' turns too; a lower nice value (root)
+    // gives the servers and the generators the same head start over those jobs.
+    int nice = 0;
     bool baseline = false;
     bool json = false;
     std::string serverNetns;  // empty: this program's own
@@ -76,247 +69,114 @@ int lastServerCore(const Settings& s) {
     return s.firstServerCore + s.serverCores - 1;
 }
 
-int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-// What one worker thread measured; merged at the end.
-struct Tally {
-    uint64_t raised = 0;
-    uint64_t delivered = 0;
-    std::vector<double> roundTripsMs;
-    bool counting = false;  // only events raised inside the measured window count
-};
-
-struct Summary {
-    double eventsPerSecond = 0;
-    double p50 = 0, p99 = 0;
-    uint64_t raised = 0, delivered = 0;
+// One server at one room count.
+struct Run {
+    int rooms = 0;
+    double offeredPerSecond = 0;  // deliveries: every event goes to both players of its room
+    bench::LoadResult load;
     double serverCpuSeconds = 0;  // over the measured window and the drain
     double wallSeconds = 0;
+    double busiestGeneratorShare = 0;  // of one core, so one near 1 says the client was the limit
+
+    double deliveredPerSecond(double seconds) const { return load.delivered / seconds; }
+    // Every event raised was delivered to both players, and the generators raised what was
+    // asked of them.
+    bool carried(double seconds) const {
+        return load.delivered >= 0.99 * 2 * static_cast<double>(load.raised) &&
+               load.raised >= 0.99 * offeredPerSecond / 2 * seconds;
+    }
 };
 
-double percentile(std::vector<double>& sorted, double q) {
-    if (sorted.empty()) return 0;
-    const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()));
-    return sorted[index];
+double cpuSecondsOf(const rusage& usage) {
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// One simulated player, whatever the transport.
-class Player {
-public:
-    virtual ~Player() = default;
-    virtual void service() = 0;
-    virtual bool ready() const = 0;
-    virtual void raise(int64_t sequence) = 0;
+struct Generator {
+    pid_t pid = 0;
+    int control = -1;
 };
 
-// --- relay players ---
-
-class RelayPlayer : public Player, relay::Listener {
-public:
-    RelayPlayer(int index, const std::string& address, uint16_t port, Tally& tally,
-                RelayPlayer* host)
-        : index_(index), tally_(tally), host_(host) {
-        relay::ClientOptions options;
-        options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-        client_ = std::make_unique<relay::Client>(options);
-        client_->addListener(this);
-        client_->setLocalPlayerProperties({{"loginID", "login-" + std::to_string(index)}});
-        client_->connect(address, port, "bench");
+void stopAll(std::vector<Generator>& generators) {
+    for (Generator& g : generators) {
+        ::kill(g.pid, SIGKILL);
+        ::waitpid(g.pid, nullptr, 0);
+        ::close(g.control);
     }
+}
 
-    void service() override {
-        client_->service();
-        if (!client_->isConnectedAndReady() || requested_) return;
-        const std::string room = "bench-" + std::to_string(index_ / 2);
-        if (!host_) {
-            requested_ = client_->createRoom(room, relay::RoomOptions{true, false, 2, {}, {}});
-        } else if (host_->ready()) {
-            requested_ = client_->joinRoom(room);
-        }
-    }
-    bool ready() const override { return client_->inRoom(); }
-    void raise(int64_t sequence) override {
-        const std::string login = "login-" + std::to_string(index_);
-        if (client_->raiseEvent(0, {login, "Player", "avatar1", "4", std::to_string(sequence),
-                                    std::to_string(nowNs())})) {
-            if (tally_.counting) ++tally_.raised;
-        }
-    }
-
-private:
-    void onEvent(const relay::Event& event) override {
-        if (event.payload.size() < 6) return;
-        const int64_t sent = std::stoll(event.payload[5]);
-        if (tally_.counting) ++tally_.delivered;
-        if (tally_.counting && event.sender == client_->localPlayer().actorNumber) {
-            tally_.roundTripsMs.push_back((nowNs() - sent) / 1e6);
-        }
-    }
-
-    int index_;
-    Tally& tally_;
-    RelayPlayer* host_;
-    std::unique_ptr<relay::Client> client_;
-    bool requested_ = false;
-};
-
-// --- mosquitto players ---
-
-class MqttPlayer : public Player {
-public:
-    MqttPlayer(int index, const std::string& address, uint16_t port, Tally& tally)
-        : index_(index), tally_(tally), topic_("arcade/room/" + std::to_string(index / 2)) {
-        const std::string id = "bench-" + std::to_string(index);
-        mosq_ = mosquitto_new(id.c_str(), true, this);
-        mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-        mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
-            if (rc == 0)
-                mosquitto_subscribe(m, nullptr, static_cast<MqttPlayer*>(self)->topic_.c_str(), 0);
+// Generators in processes of their own, each with a share of the rooms, away from the server.
+std::vector<Generator> startGenerators(const Settings& settings, const bench::Protocol& protocol,
+                                       uint16_t port, int rooms, bool pinned) {
+    std::vector<Generator> generators;
+    const int count = std::min(settings.generators, rooms);
+    for (int g = 0; g < count; ++g) {
+        int ends[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
+        bench::LoadSettings load;
+        load.address = settings.serverAddress;
+        load.port = port;
+        load.firstRoom = rooms * g / count;
+        load.rooms = rooms * (g + 1) / count - load.firstRoom;
+        load.ratePerPlayer = settings.ratePerPlayer;
+        load.seconds = settings.seconds;
+        const pid_t pid = bench::forkChild([&] {
+            ::close(ends[0]);
+            if (pinned) bench::pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
+            return bench::runGenerator(protocol, load, ends[1]);
         });
-        mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
-            static_cast<MqttPlayer*>(self)->subscribed_ = true;
-        });
-        mosquitto_message_callback_set(mosq_,
-                                       [](mosquitto*, void* self, const mosquitto_message* m) {
-                                           static_cast<MqttPlayer*>(self)->received(m);
-                                       });
-        if (mosquitto_connect(mosq_, address.c_str(), port, 60) != MOSQ_ERR_SUCCESS) {
-            std::fprintf(stderr, "bench: mosquitto client %d cannot connect\n", index);
-        }
+        ::close(ends[1]);
+        generators.push_back({pid, ends[0]});
     }
-    ~MqttPlayer() override { mosquitto_destroy(mosq_); }
+    return generators;
+}
 
-    // mosquitto_loop selects, which cannot watch descriptors above 1023; poll instead.
-    void service() override {
-        const int fd = mosquitto_socket(mosq_);
-        if (fd < 0) return;
-        pollfd p{fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
-        ::poll(&p, 1, 0);
-        if (p.revents & POLLIN) mosquitto_loop_read(mosq_, 1);
-        if (mosquitto_want_write(mosq_)) mosquitto_loop_write(mosq_, 1);
-        mosquitto_loop_misc(mosq_);
+bool awaitSeated(const std::vector<Generator>& generators) {
+    for (const Generator& g : generators) {
+        pollfd ready{g.control, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&ready, 1, 70'000) != 1 || ::read(g.control, &byte, 1) != 1) return false;
     }
-    bool ready() const override { return subscribed_; }
-    void raise(int64_t sequence) override {
-        // Same content as a relay score event: sender, sequence, time, identity and run.
-        const std::string payload = std::to_string(index_) + "|" + std::to_string(sequence) + "|" +
-                                    std::to_string(nowNs()) + "|login-" + std::to_string(index_) +
-                                    "|Player|avatar1|4";
-        if (mosquitto_publish(mosq_, nullptr, topic_.c_str(), static_cast<int>(payload.size()),
-                              payload.data(), 0, false) == MOSQ_ERR_SUCCESS &&
-            tally_.counting) {
-            ++tally_.raised;
-        }
+    return true;
+}
+
+std::optional<Run> measure(const Settings& settings, const bench::Protocol& protocol,
+                           const ServerProcess& server, uint16_t port, int rooms, bool pinned) {
+    Run run;
+    run.rooms = rooms;
+    run.offeredPerSecond = rooms * 2.0 * settings.ratePerPlayer * 2.0;
+    std::vector<Generator> generators = startGenerators(settings, protocol, port, rooms, pinned);
+    if (!awaitSeated(generators)) {
+        std::fprintf(stderr, "relay bench: the players of %d rooms could not all be seated\n",
+                     rooms);
+        stopAll(generators);
+        return std::nullopt;
     }
-
-private:
-    void received(const mosquitto_message* m) {
-        const std::string text(static_cast<const char*>(m->payload), m->payloadlen);
-        const size_t first = text.find('|');
-        const size_t second = text.find('|', first + 1);
-        if (second == std::string::npos) return;
-        if (tally_.counting) ++tally_.delivered;
-        if (tally_.counting && std::stoi(text.substr(0, first)) == index_) {
-            const int64_t sent = std::stoll(text.substr(second + 1));
-            tally_.roundTripsMs.push_back((nowNs() - sent) / 1e6);
-        }
+    const double cpuAtStart = server.cpuSeconds();
+    const int64_t start = nowNs() + 300'000'000;
+    for (const Generator& g : generators) (void)!::write(g.control, &start, sizeof start);
+    bool complete = true;
+    for (Generator& g : generators) {
+        bench::LoadResult part;
+        complete = bench::readResult(g.control, part) && complete;
+        run.load.raised += part.raised;
+        run.load.delivered += part.delivered;
+        run.load.refused += part.refused;
+        run.load.roundTrips.merge(part.roundTrips);
     }
-
-    int index_;
-    Tally& tally_;
-    std::string topic_;
-    mosquitto* mosq_ = nullptr;
-    bool subscribed_ = false;
-};
-
-// --- the run ---
-
-using MakePlayer = std::function<std::unique_ptr<Player>(int index, Tally&, Player* host)>;
-
-// Drives every player: setup, a synchronised measured window at a steady rate, then a drain.
-std::optional<Summary> runPattern(const Settings& settings, const MakePlayer& make, bool pinned,
-                                  const std::function<double()>& serverCpu) {
-    const int threads = std::max(1, std::min(settings.clientThreads, settings.rooms));
-    std::vector<Tally> tallies(threads);
-    std::atomic<int> readyThreads{0};
-    std::atomic<bool> failed{false};
-    std::atomic<int64_t> startNs{0};
-    double cpuAtStart = 0;
-    const int64_t windowNs = static_cast<int64_t>(settings.seconds * 1e9);
-    const int64_t intervalNs = static_cast<int64_t>(1e9 / settings.ratePerClient);
-
-    auto worker = [&](int t) {
-        if (pinned) pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
-        Tally& tally = tallies[t];
-        std::vector<std::unique_ptr<Player>> mine;
-        std::vector<int64_t> nextSend;
-        std::mt19937 random(1234 + t);
-        for (int room = t; room < settings.rooms; room += threads) {
-            mine.push_back(make(2 * room, tally, nullptr));
-            mine.push_back(make(2 * room + 1, tally, mine.back().get()));
-        }
-        const int64_t setupDeadline = nowNs() + 60'000'000'000;
-        while (!std::all_of(mine.begin(), mine.end(), [](auto& p) { return p->ready(); })) {
-            if (nowNs() > setupDeadline || failed) {
-                if (!failed.exchange(true)) {
-                    const auto ready =
-                        std::count_if(mine.begin(), mine.end(), [](auto& p) { return p->ready(); });
-                    std::fprintf(stderr, "bench: %ld of %zu players ready in time\n",
-                                 static_cast<long>(ready), mine.size());
-                }
-                return;
-            }
-            for (auto& p : mine) p->service();
-        }
-        ++readyThreads;
-        while (readyThreads < threads && !failed) {
-            for (auto& p : mine) p->service();
-        }
-        if (failed) return;
-        // Thread 0 fixes the start; everyone spreads its first sends over one interval.
-        if (t == 0) {
-            cpuAtStart = serverCpu();
-            startNs = nowNs() + 200'000'000;
-        }
-        while (startNs == 0) std::this_thread::yield();
-        for (size_t i = 0; i < mine.size(); ++i)
-            nextSend.push_back(startNs + random() % intervalNs);
-        const int64_t endNs = startNs + windowNs;
-        const int64_t drainEndNs = endNs + 1'000'000'000;
-        int64_t sequence = 0;
-        for (int64_t now = nowNs(); now < drainEndNs; now = nowNs()) {
-            tally.counting = now >= startNs;
-            for (size_t i = 0; i < mine.size(); ++i) {
-                if (now < endNs && now >= nextSend[i]) {
-                    mine[i]->raise(sequence++);
-                    nextSend[i] += intervalNs;
-                }
-                mine[i]->service();
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) workers.emplace_back(worker, t);
-    for (auto& w : workers) w.join();
-    if (failed) return std::nullopt;
-
-    Summary summary;
-    summary.serverCpuSeconds = serverCpu() - cpuAtStart;
-    summary.wallSeconds = (nowNs() - startNs + 200'000'000) / 1e9;
-    std::vector<double> all;
-    for (Tally& tally : tallies) {
-        summary.raised += tally.raised;
-        summary.delivered += tally.delivered;
-        all.insert(all.end(), tally.roundTripsMs.begin(), tally.roundTripsMs.end());
+    run.serverCpuSeconds = server.cpuSeconds() - cpuAtStart;
+    run.wallSeconds = (nowNs() - start) / 1e9;
+    for (Generator& g : generators) {
+        rusage usage{};
+        int status = 0;
+        ::wait4(g.pid, &status, 0, &usage);
+        ::close(g.control);
+        complete = complete && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.busiestGeneratorShare =
+            std::max(run.busiestGeneratorShare, cpuSecondsOf(usage) / run.wallSeconds);
     }
-    std::sort(all.begin(), all.end());
-    summary.eventsPerSecond = summary.delivered / settings.seconds;
-    summary.p50 = percentile(all, 0.50);
-    summary.p99 = percentile(all, 0.99);
-    return summary;
+    if (!complete) return std::nullopt;
+    return run;
 }
 
 // mosquitto reads its listener settings from a file; this one lives as long as the run.
@@ -338,23 +198,106 @@ struct MosquittoConfig {
     std::string path;
 };
 
-void print(const char* name, const Settings& settings, const Summary& s) {
-    const double expected = settings.rooms * 2.0 * settings.ratePerClient * settings.seconds * 2.0;
+struct Server {
+    const char* name;
+    std::unique_ptr<bench::Protocol> protocol;
+    std::vector<Run> runs;
+};
+
+// A fresh server for each run, pinned to the server cores through this thread, which it
+// inherits.
+std::optional<Run> runOnce(const Settings& settings, Server& server, int rooms, bool pinned) {
+    const uint16_t port = bench::freePort();
+    std::vector<std::string> args;
+    std::optional<MosquittoConfig> config;
+    if (std::string(server.name) == "relay") {
+        const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerPlayer));
+        args = {settings.relayProgram.empty() ? bench::besideThisProgram("arcade-relay")
+                                              : settings.relayProgram,
+                "--bind",
+                settings.serverAddress,
+                "--port",
+                std::to_string(port),
+                "--threads",
+                std::to_string(settings.serverThreads),
+                "--message-rate",
+                std::to_string(messageRate),
+                "--max-per-address",
+                "1000000"};  // every player comes from this one address
+    } else {
+        args = {"mosquitto", "-c", config.emplace(port, settings.serverAddress).path};
+    }
+    if (pinned) bench::pinTo(settings.firstServerCore, lastServerCore(settings));
+    ServerProcess process(onServerHost(settings, args), port, settings.serverAddress);
+    if (pinned) bench::pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
+    if (!process.waitUntilListening()) {
+        std::fprintf(stderr, "relay bench: %s did not start\n", args[0].c_str());
+        return std::nullopt;
+    }
+    return measure(settings, *server.protocol, process, port, rooms, pinned);
+}
+
+void printRun(const char* name, const Settings& settings, const Run& run) {
+    const double share = 100 * run.serverCpuSeconds / run.wallSeconds;
     std::printf(
-        "%-9s raised %llu, delivered %llu of %.0f expected: %.0f events/s, round trip p50 %.3f ms, "
-        "p99 %.3f ms; server CPU %.2f s in %.1f s (%.0f%% of one core, %.2f us per delivery)\n",
-        name, static_cast<unsigned long long>(s.raised),
-        static_cast<unsigned long long>(s.delivered), expected, s.eventsPerSecond, s.p50, s.p99,
-        s.serverCpuSeconds, s.wallSeconds, 100 * s.serverCpuSeconds / s.wallSeconds,
-        s.delivered ? 1e6 * s.serverCpuSeconds / s.delivered : 0.0);
+        "%-9s %5d rooms: offered %8.0f/s, delivered %8.0f/s%s, round trip p50 %8.3f ms, "
+        "p99 %8.3f ms; server CPU %4.0f%% of a core, %.2f us per delivery; busiest "
+        "generator %3.0f%%%s%s\n",
+        name, run.rooms, run.offeredPerSecond, run.deliveredPerSecond(settings.seconds),
+        run.carried(settings.seconds) ? "" : " (short)", run.load.roundTrips.percentileMs(0.50),
+        run.load.roundTrips.percentileMs(0.99), share,
+        run.load.delivered ? 1e6 * run.serverCpuSeconds / run.load.delivered : 0.0,
+        100 * run.busiestGeneratorShare,
+        run.busiestGeneratorShare >= 0.9 ? " (near its limit)" : "",
+        run.load.refused ? (", " + std::to_string(run.load.refused) + " refused").c_str() : "");
     std::fflush(stdout);
 }
 
-std::string jsonOf(const Summary& s) {
-    char text[160];
-    std::snprintf(text, sizeof text, "{\"events_per_s\":%.1f,\"p50_ms\":%.3f,\"p99_ms\":%.3f}",
-                  s.eventsPerSecond, s.p50, s.p99);
-    return text;
+// The highest offered load carried in full with a p99 within `boundMs`; 0 when none was.
+double capacity(const Settings& settings, const Server& server, double boundMs) {
+    double best = 0;
+    for (const Run& run : server.runs) {
+        if (run.carried(settings.seconds) && run.load.roundTrips.percentileMs(0.99) <= boundMs) {
+            best = std::max(best, run.offeredPerSecond);
+        }
+    }
+    return best;
+}
+
+void printCapacity(const Settings& settings, const Server& server) {
+    const double within5 = capacity(settings, server, 5), within50 = capacity(settings, server, 50);
+    std::printf(
+        "capacity %-9s on %d cores: %.0f deliveries/s with p99 <= 5 ms (%.0f per core), %.0f "
+        "with p99 <= 50 ms (%.0f per core)\n",
+        server.name, settings.serverCores, within5, within5 / settings.serverCores, within50,
+        within50 / settings.serverCores);
+}
+
+std::string jsonOf(const Settings& settings, const Server& server) {
+    std::string text = "[";
+    for (const Run& run : server.runs) {
+        char row[200];
+        std::snprintf(row, sizeof row,
+                      "%s{\"rooms\":%d,\"offered_per_s\":%.0f,\"delivered_per_s\":%.1f,"
+                      "\"p50_ms\":%.3f,\"p99_ms\":%.3f,\"server_cpu\":%.3f}",
+                      text.size() > 1 ? "," : "", run.rooms, run.offeredPerSecond,
+                      run.deliveredPerSecond(settings.seconds),
+                      run.load.roundTrips.percentileMs(0.5), run.load.roundTrips.percentileMs(0.99),
+                      run.serverCpuSeconds / run.wallSeconds);
+        text += row;
+    }
+    return text + "]";
+}
+
+bool parseRooms(const std::string& list, std::vector<int>& rooms) {
+    rooms.clear();
+    std::stringstream items(list);
+    for (std::string item; std::getline(items, item, ',');) {
+        const int count = std::atoi(item.c_str());
+        if (count <= 0) return false;
+        rooms.push_back(count);
+    }
+    return !rooms.empty();
 }
 
 bool parse(int argc, char** argv, Settings& s) {
@@ -367,19 +310,21 @@ bool parse(int argc, char** argv, Settings& s) {
             if (std::string(argv[++i]) != "mosquitto") return false;
             s.baseline = true;
         } else if (flag == "--rooms" && hasValue) {
-            s.rooms = std::atoi(argv[++i]);
+            if (!parseRooms(argv[++i], s.rooms)) return false;
         } else if (flag == "--seconds" && hasValue) {
             s.seconds = std::atof(argv[++i]);
         } else if (flag == "--rate" && hasValue) {
-            s.ratePerClient = std::atof(argv[++i]);
+            s.ratePerPlayer = std::atof(argv[++i]);
         } else if (flag == "--server-threads" && hasValue) {
             s.serverThreads = std::atoi(argv[++i]);
         } else if (flag == "--server-cores" && hasValue) {
             s.serverCores = std::atoi(argv[++i]);
         } else if (flag == "--first-server-core" && hasValue) {
             s.firstServerCore = std::atoi(argv[++i]);
-        } else if (flag == "--client-threads" && hasValue) {
-            s.clientThreads = std::atoi(argv[++i]);
+        } else if (flag == "--generators" && hasValue) {
+            s.generators = std::atoi(argv[++i]);
+        } else if (flag == "--nice" && hasValue) {
+            s.nice = std::atoi(argv[++i]);
         } else if (flag == "--server-netns" && hasValue) {
             s.serverNetns = argv[++i];
         } else if (flag == "--server-address" && hasValue) {
@@ -390,99 +335,56 @@ bool parse(int argc, char** argv, Settings& s) {
             return false;
         }
     }
-    return s.rooms > 0 && s.seconds > 0 && s.ratePerClient > 0 && s.serverThreads > 0 &&
-           s.clientThreads > 0 && s.serverCores > 0 && s.firstServerCore >= 0;
+    return s.seconds > 0 && s.ratePerPlayer > 0 && s.serverThreads > 0 && s.generators > 0 &&
+           s.serverCores > 0 && s.firstServerCore >= 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* usage =
-        "usage: arcade-relay-bench --rooms R --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
-        "       [--baseline mosquitto] [--server-threads N] [--server-cores N]\n"
-        "       [--first-server-core C (default 0)] [--client-threads N]\n"
+        "usage: arcade-relay-bench --rooms R[,R...] --seconds S [--rate EVENTS_PER_PLAYER_S]\n"
+        "       [--baseline mosquitto] [--server-threads N (2)] [--server-cores N (2)]\n"
+        "       [--first-server-core C (0)] [--generators N (4)] [--nice N (0)]\n"
         "       [--relay-program PATH] [--server-netns NS --server-address IP] [--json]\n";
     Settings settings;
     if (auto exit = bench::usageExit(argc, argv, usage, parse(argc, argv, settings))) return *exit;
-    liftDescriptorLimit();  // one socket per player in this process
+    bench::liftDescriptorLimit();  // the servers inherit it, and the nice value
+    if (settings.nice != 0 && ::setpriority(PRIO_PROCESS, 0, settings.nice) != 0) {
+        std::perror("relay bench: --nice");
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     const bool pinned = lastServerCore(settings) < cores && settings.serverCores < cores;
     std::printf(
-        "arcade-relay-bench: %d rooms, %d players at %.1f events/s each, %.1f s; server on %s\n",
-        settings.rooms, settings.rooms * 2, settings.ratePerClient, settings.seconds,
+        "arcade-relay-bench: %.1f events/s per player, %.1f s per run, %d generators; "
+        "servers on %s\n",
+        settings.ratePerPlayer, settings.seconds, settings.generators,
         pinned ? (std::to_string(settings.serverCores) + " cores from core " +
                   std::to_string(settings.firstServerCore))
                      .c_str()
                : "shared cores (machine too small to pin)");
 
-    // Each server is started while this thread is pinned to the server cores, and inherits it.
-    auto startServer = [&](const std::vector<std::string>& args, uint16_t port) {
-        if (pinned) pinTo(settings.firstServerCore, lastServerCore(settings));
-        auto server = std::make_unique<ServerProcess>(onServerHost(settings, args), port,
-                                                      settings.serverAddress);
-        if (pinned) pinAwayFrom(settings.firstServerCore, lastServerCore(settings));
-        return server->waitUntilListening() ? std::move(server) : nullptr;
-    };
-
-    const uint16_t relayPort = freePort();
-    const std::string program =
-        settings.relayProgram.empty() ? besideThisProgram("arcade-relay") : settings.relayProgram;
-    const int messageRate = static_cast<int>(std::max(100.0, 4 * settings.ratePerClient));
-    std::unique_ptr<ServerProcess> relayServer =
-        startServer({program, "--bind", settings.serverAddress, "--port", std::to_string(relayPort),
-                     "--threads", std::to_string(settings.serverThreads), "--message-rate",
-                     std::to_string(messageRate), "--max-per-address",
-                     "1000000"},  // every player comes from this one address
-                    relayPort);
-    if (!relayServer) {
-        std::fprintf(stderr, "bench: %s did not start\n", program.c_str());
-        return 1;
-    }
-    std::optional<Summary> relayResult = runPattern(
-        settings,
-        [&](int index, Tally& tally, Player* host) -> std::unique_ptr<Player> {
-            return std::make_unique<RelayPlayer>(index, settings.serverAddress, relayPort, tally,
-                                                 static_cast<RelayPlayer*>(host));
-        },
-        pinned, [&] { return relayServer->cpuSeconds(); });
-    relayServer.reset();
-    if (!relayResult) {
-        std::fprintf(stderr, "bench: relay players could not all meet\n");
-        return 1;
-    }
-    print("relay", settings, *relayResult);
-
-    std::optional<Summary> baselineResult;
-    if (settings.baseline) {
-        const uint16_t brokerPort = freePort();
-        MosquittoConfig config(brokerPort, settings.serverAddress);
-        std::unique_ptr<ServerProcess> broker =
-            startServer({"mosquitto", "-c", config.path}, brokerPort);
-        if (!broker) {
-            std::fprintf(stderr, "bench: mosquitto did not start (is it installed?)\n");
-            return 1;
+    std::vector<Server> servers;
+    servers.push_back({"relay", bench::relayProtocol(), {}});
+    if (settings.baseline) servers.push_back({"mosquitto", bench::mqttProtocol(), {}});
+    for (int rooms : settings.rooms) {
+        for (Server& server : servers) {
+            std::optional<Run> run = runOnce(settings, server, rooms, pinned);
+            if (!run) {
+                std::fprintf(stderr, "relay bench: %s at %d rooms failed\n", server.name, rooms);
+                return 1;
+            }
+            printRun(server.name, settings, *run);
+            server.runs.push_back(std::move(*run));
         }
-        mosquitto_lib_init();
-        baselineResult = runPattern(
-            settings,
-            [&](int index, Tally& tally, Player*) -> std::unique_ptr<Player> {
-                return std::make_unique<MqttPlayer>(index, settings.serverAddress, brokerPort,
-                                                    tally);
-            },
-            pinned, [&] { return broker->cpuSeconds(); });
-        mosquitto_lib_cleanup();
-        if (!baselineResult) {
-            std::fprintf(stderr, "bench: mosquitto players could not all subscribe\n");
-            return 1;
-        }
-        print("mosquitto", settings, *baselineResult);
     }
+    for (const Server& server : servers) printCapacity(settings, server);
     if (settings.json) {
-        std::printf("{\"relay\":%s,\"baseline\":%s}\n", jsonOf(*relayResult).c_str(),
-                    baselineResult ? jsonOf(*baselineResult).c_str() : "null");
+        std::printf("{\"relay\":%s,\"baseline\":%s}\n", jsonOf(settings, servers[0]).c_str(),
+                    settings.baseline ? jsonOf(settings, servers[1]).c_str() : "null");
     }
-    std::fflush(stdout);
     return 0;
 }

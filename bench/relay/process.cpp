@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace bench {
 
@@ -94,18 +92,28 @@ std::string besideThisProgram(const std::string& name) {
     return dir.substr(0, dir.rfind('/') + 1) + name;
 }
 
+pid_t forkChild(const std::function<int()>& body) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);  // the parent died before the line above
+    ::_exit(body());
+}
+
 ServerProcess::ServerProcess(const std::vector<std::string>& args, uint16_t port,
                              std::string address)
     : port_(port), address_(std::move(address)) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = forkChild([&] {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        return 127;
+    });
 }
 ServerProcess::~ServerProcess() {
     if (pid_ <= 0) return;

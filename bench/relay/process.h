@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ uint16_t freePort();
 bool canConnect(uint16_t port, const std::string& address = "127.0.0.1");
 // A program in the same folder as the running one.
 std::string besideThisProgram(const std::string& name);
+
+// Runs `body` in a forked child that dies with the thread that forked it (PDEATHSIG, so a bench
+// that fails or is killed leaves nothing running); the child ends with body's return value.
+pid_t forkChild(const std::function<int()>& body);
 
 // A server program on a port for the length of one run, with its CPU time; `address` is where
 // it listens (loopback, or a test host's address when it runs on another host).

@@ -8,8 +8,12 @@
 // the servers and not the clients. "cpu us" is the CPU a request costs this process but its
 // client threads, that is the server's (arcade-services runs in here; nginx does not).
 //
+// The clients are wrk's (scripts/packages/bench.txt) when it is installed: one event loop per
+// client core, so that the client is not what limits either server; --client ours keeps the
+// bench's own blocking clients, a thread each.
+//
 // usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N]
-//                       [--only ENDPOINT] [--json]
+//                       [--only ENDPOINT] [--client wrk|ours] [--json]
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -45,6 +49,7 @@ using namespace arcade::services;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
+constexpr const char* kWrk = "/usr/bin/wrk";
 
 struct Measurement {
     double requestsPerSecond = 0;
@@ -135,6 +140,85 @@ Measurement load(const std::vector<int>& ports, int clients, double seconds,
     return m;
 }
 
+// What wrk needs to send one case: the request line's method and path, and the form body,
+// where "{user}" stands for a fresh user code every fifth request.
+struct WrkCase {
+    std::string method, path, body;
+    bool checkBodies = false;  // count a 200 reply whose status is not "success" as failed
+};
+
+// The Lua script for wrk: builds each request, counts failed replies per thread and prints
+// their sum at the end.
+std::string wrkScript(const WrkCase& c, const std::string& userPrefix) {
+    std::string script =
+        "local threads, nextId = {}, 0\n"
+        "function setup(thread)\n"
+        "  thread:set('id', nextId); nextId = nextId + 1\n"
+        "  table.insert(threads, thread)\n"
+        "end\n"
+        "function init(args) sent = 0; failures = 0 end\n"
+        "local headers = {['Content-Type'] = "
+        "'application/x-www-form-urlencoded'}\n"
+        "function request()\n"
+        "  sent = sent + 1\n"
+        "  local user = '" +
+        userPrefix +
+        "' .. id .. '-' .. math.floor(sent / 5)\n"
+        "  local body = string.gsub('" +
+        c.body +
+        "', '{user}', user)\n"
+        "  return wrk.format('" +
+        c.method + "', '" + c.path + "', headers, " +
+        (c.body.empty() ? std::string("nil") : std::string("body")) +
+        ")\n"
+        "end\n";
+    if (c.checkBodies) {
+        script +=
+            "function response(status, headers, body)\n"
+            "  if status ~= 200 or not string.find(body, '\"status\":\"success\"', 1, true)"
+            " then failures = failures + 1 end\n"
+            "end\n";
+    }
+    script +=
+        "function done(summary, latency, requests)\n"
+        "  local failed = summary.errors.status\n"
+        "  for _, t in ipairs(threads) do failed = failed + (t:get('failures') or 0) end\n"
+        "  io.write(string.format('ARCADE %d %d %.3f %.3f\\n', summary.requests, failed,\n"
+        "    latency:percentile(50) / 1000, latency:percentile(99) / 1000))\n"
+        "end\n";
+    return script;
+}
+
+// One run of wrk, pinned where this thread is; its CPU is not this process's, so all of this
+// process's CPU in the run is the server's (when the server runs in here).
+Measurement loadWithWrk(int port, int clients, double seconds, int threads, const WrkCase& c,
+                        const std::filesystem::path& dir, const std::string& userPrefix) {
+    const std::filesystem::path script = dir / "case.lua";
+    std::ofstream(script) << wrkScript(c, userPrefix);
+    const std::string command =
+        std::string(kWrk) + " -t" + std::to_string(threads) + " -c" + std::to_string(clients) +
+        " -d" + std::to_string(static_cast<int>(std::ceil(seconds))) + "s -s " + script.string() +
+        " http://127.0.0.1:" + std::to_string(port) + " 2>&1";
+    const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    Measurement m;
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return m;
+    char line[512];
+    unsigned long long requests = 0, failed = 0;
+    while (std::fgets(line, sizeof line, out)) {
+        if (std::sscanf(line, "ARCADE %llu %llu %lf %lf", &requests, &failed, &m.p50Ms, &m.p99Ms) ==
+            4) {
+            m.requests = requests;
+            m.failures = failed;
+        }
+    }
+    ::pclose(out);
+    if (m.requests == 0) return m;
+    m.requestsPerSecond = m.requests / std::ceil(seconds);
+    m.serverCpuUsPerRequest = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore) * 1e6 / m.requests;
+    return m;
+}
+
 // nginx with a config of our own on a loopback port, serving one file; stopped on exit.
 class StaticServer {
 public:
@@ -187,18 +271,20 @@ struct Settings {
     int serverCores = 4;
     bool json = false;
     std::string only;  // one endpoint's case alone; empty: all of them
+    bool wrk = ::access(kWrk, X_OK) == 0;
     bool stores = false;
 };
 
 const char* kUsage =
     "usage: services_bench [--clients N] [--seconds S] [--runs R] [--server-cores N]\n"
-    "                      [--only ENDPOINT] [--json] [--stores]\n"
+    "                      [--only ENDPOINT] [--client wrk|ours] [--json] [--stores]\n"
     "  --clients N       keep-alive clients (default 64)\n"
     "  --seconds S       length of one run (default 5)\n"
     "  --runs R          runs per endpoint and server; min/median/max (default 3)\n"
     "  --server-cores N  cores both servers are pinned to, the first of those the bench may\n"
     "                    use (default 4)\n"
     "  --only ENDPOINT   getListing or generateTicket alone\n"
+    "  --client C        wrk (the default when installed) or ours\n"
     "  --json            print one JSON object at the end\n"
     "  --stores          instead of nginx: one SQLite node, one PostgreSQL node and three\n"
     "                    PostgreSQL nodes (a server of the bench's own), side by side\n";
@@ -223,6 +309,10 @@ bool parse(int argc, char** argv, Settings& s, bool& help) {
             s.serverCores = std::atoi(argv[++i]);
         } else if (flag == "--only" && hasValue) {
             s.only = argv[++i];
+        } else if (flag == "--client" && hasValue) {
+            const std::string client = argv[++i];
+            if (client != "wrk" && client != "ours") return false;
+            s.wrk = client == "wrk";
         } else {
             return false;
         }
@@ -477,12 +567,26 @@ int main(int argc, char** argv) {
     struct Case {
         const char* name;
         RequestMaker make;
+        WrkCase wrk;
         double ours = 0, nginx = 0;  // medians
         double oursCpuUs = 0;        // a request's, in the median run
     };
-    Case cases[] = {{"getListing", listing}, {"generateTicket", generate}};
+    Case cases[] = {
+        {"getListing", listing, {"POST", "/tambola_gamma/api/v1/getListing", "page=1"}},
+        {"generateTicket",
+         generate,
+         {"POST", "/tambola_gamma/api/v1/generateTicket", gameField + "&user_code={user}", true}}};
+    const int clientThreads =
+        std::max(1, std::min(settings.clients, pinned ? cores - serverCores : cores));
+    const auto run = [&](int port, const RequestMaker& make, const WrkCase& wrkCase) {
+        if (!settings.wrk) return load({port}, settings.clients, settings.seconds, make);
+        return loadWithWrk(port, settings.clients, settings.seconds, clientThreads, wrkCase, dir,
+                           "bench-" + std::to_string(runIndex) + "-");
+    };
 
-    std::printf("%d clients, %.1f s a run, %d runs; servers on %s of %d\n\n", settings.clients,
+    std::printf("%d clients (%s), %.1f s a run, %d runs; servers on %s of %d\n\n", settings.clients,
+                settings.wrk ? ("wrk, " + std::to_string(clientThreads) + " threads").c_str()
+                             : "ours, a thread each",
                 settings.seconds, settings.runs,
                 pinned ? (std::to_string(serverCores) + " cores").c_str() : "all cores", cores);
     std::printf("%-15s %-16s %10s %10s %10s %9s %8s %8s %8s\n", "endpoint", "server", "min/s",
@@ -493,10 +597,9 @@ int main(int argc, char** argv) {
         const Request sample = c.make(settings.clients + 1, 0);
         const std::string body =
             probe.Post(sample.path, sample.body, "application/x-www-form-urlencoded")->body;
-        const Spread ours = measure(settings.runs, [&](int run) {
-            runIndex = run;
-            Measurement m = load({*port}, settings.clients, settings.seconds, c.make);
-            return m;
+        const Spread ours = measure(settings.runs, [&](int r) {
+            runIndex = r;
+            return run(*port, c.make, c.wrk);
         });
         c.ours = ours.median();
         c.oursCpuUs = ours.serverCpuUs;
@@ -514,9 +617,12 @@ int main(int argc, char** argv) {
             continue;
         }
         const Spread ceiling = measure(settings.runs, [&](int) {
-            return load({nginxPort}, settings.clients, settings.seconds, [](int, int64_t) {
-                return Request{"GET", "/body.json", ""};
-            });
+            return run(
+                nginxPort,
+                [](int, int64_t) {
+                    return Request{"GET", "/body.json", ""};
+                },
+                WrkCase{"GET", "/body.json", ""});
         });
         c.nginx = ceiling.median();
         print(c.name, "nginx static", ceiling, body.size(), false);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include <glm/common.hpp>
 
@@ -28,15 +30,15 @@ struct Settings {
 };
 
 template <class T>
-T* firstEnabled(const GameObject& object) {
-    for (T* part : object.getComponents<T>())
+const T* firstEnabled(const std::vector<const T*>& parts) {
+    for (const T* part : parts)
         if (part->isActiveAndEnabled()) return part;
     return nullptr;
 }
 
-Settings settingsOf(const GameObject& object) {
+Settings settingsOf(const Rigidbody2D* rb) {
     Settings s;
-    if (const Rigidbody2D* rb = firstEnabled<Rigidbody2D>(object)) {
+    if (rb) {
         s.type = rb->bodyType;
         s.drag = rb->drag;
         s.angularDrag = rb->angularDrag;
@@ -44,15 +46,6 @@ Settings settingsOf(const GameObject& object) {
         s.freezeRotation = rb->freezeRotation;
     }
     return s;
-}
-
-std::vector<Shape> shapesOf(const GameObject& object) {
-    Vec3 scale = object.transform().lossyScale();
-    std::vector<Shape> shapes;
-    if (scale.x == 0.0f || scale.y == 0.0f) return shapes;
-    for (const Collider2D* c : object.getComponents<Collider2D>())
-        if (c->isActiveAndEnabled()) shapes.push_back(c->shape({scale.x, scale.y}));
-    return shapes;
 }
 
 // The object's turn about z, in radians, counter-clockwise.
@@ -63,12 +56,55 @@ float planeAngle(const Transform& t) {
 
 }  // namespace
 
+// Every call on a Rigidbody2D brings its body up to date, so this runs many times a step: what
+// only changes with the object's components or pose is kept here until they change.
 struct Physics2D::Entry : physics_common::BodyOwner {
     BodyId body;
     Settings settings;
     std::vector<Shape> shapes;
     Vec2 position{0.0f};
     float angle = 0.0f;
+    Vec2 scale{1.0f};
+    std::uint64_t poseSeen = 0;  // the transform's poseVersion when the three above were read
+
+    // The body parts among the object's components, in their order, and the components (with
+    // their types) they were picked from.
+    std::vector<std::pair<const Component*, const std::type_info*>> scannedFrom;
+    std::vector<const Rigidbody2D*> rigidbodies;
+    std::vector<const Collider2D*> colliders;
+
+    void findParts() {
+        const auto& components = owner().components();
+        const bool same = std::equal(components.begin(), components.end(), scannedFrom.begin(),
+                                     scannedFrom.end(), [](const auto& c, const auto& seen) {
+                                         return c.get() == seen.first && &typeOf(*c) == seen.second;
+                                     });
+        if (same) return;
+        scannedFrom.clear();
+        rigidbodies.clear();
+        colliders.clear();
+        for (const auto& c : components) {
+            scannedFrom.emplace_back(c.get(), &typeOf(*c));
+            if (auto* rb = dynamic_cast<const Rigidbody2D*>(c.get())) rigidbodies.push_back(rb);
+            if (auto* collider = dynamic_cast<const Collider2D*>(c.get()))
+                colliders.push_back(collider);
+        }
+    }
+
+    static const std::type_info& typeOf(const Component& component) { return typeid(component); }
+
+    // Rereads the pose when it may have changed; whether it did.
+    bool readPose() {
+        const Transform& t = owner().transform();
+        const std::uint64_t version = t.poseVersion();
+        if (version == poseSeen) return false;
+        poseSeen = version;
+        const Vec3 lossy = t.lossyScale();
+        scale = {lossy.x, lossy.y};
+        return true;
+    }
+
+    const GameObject& owner() const { return *object; }
 };
 
 // --- parts
@@ -193,8 +229,8 @@ BodyId Physics2D::refresh(GameObject& object) {
 }
 
 void Physics2D::refresh(Entry& entry) {
-    const GameObject& object = *entry.object;
-    Settings now = settingsOf(object);
+    entry.findParts();
+    Settings now = settingsOf(firstEnabled(entry.rigidbodies));
     Settings& was = entry.settings;
     if (now != was) {
         if (now.type != was.type) world_.setType(entry.body, now.type);
@@ -204,13 +240,20 @@ void Physics2D::refresh(Entry& entry) {
         world_.setFixedRotation(entry.body, now.freezeRotation);
         was = now;
     }
-    std::vector<Shape> shapes = shapesOf(object);
-    if (shapes != entry.shapes) {
-        world_.setShapes(entry.body, shapes);
-        entry.shapes = std::move(shapes);
+    const bool moved = entry.readPose();
+    shapes_.clear();
+    if (entry.scale.x != 0.0f && entry.scale.y != 0.0f) {
+        for (const Collider2D* c : entry.colliders)
+            if (c->isActiveAndEnabled()) shapes_.push_back(c->shape(entry.scale));
     }
-    Vec2 position(object.transform().position());
-    float angle = planeAngle(object.transform());
+    if (shapes_ != entry.shapes) {
+        world_.setShapes(entry.body, shapes_);
+        std::swap(entry.shapes, shapes_);
+    }
+    if (!moved) return;
+    const Transform& t = entry.object->transform();
+    Vec2 position(t.position());
+    float angle = planeAngle(t);
     if (position != entry.position || angle != entry.angle) {
         world_.setTransform(entry.body, position, angle);
         entry.position = position;
@@ -228,6 +271,7 @@ void Physics2D::writeBack(Entry& entry) {
     // Read back, so that rounding through a parent's transform does not look like a move.
     entry.position = Vec2(t.position());
     entry.angle = planeAngle(t);
+    entry.readPose();
 }
 
 void Physics2D::step(double dt) {

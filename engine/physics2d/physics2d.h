@@ -127,6 +127,7 @@ private:
     physics2d::World world_;
     physics_common::ObjectBodies<Entry> bodies_;
     physics_common::ContactDeliveries<Vec2> deliveries_;
+    std::vector<physics2d::Shape> shapes_;  // refresh's scratch, kept for its memory
 };
 
 }  // namespace engine

@@ -175,4 +175,29 @@ TEST(physics2d, RotationAboutZIsTheBodysAngle) {
     EXPECT_NEAR(spinner.transform().eulerAngles().z, 90.0f * 0.95f, 5.0f);  // angular drag
 }
 
+// The body keeps what it worked out from its object until that changes: a parent's move or
+// scale, parts added, disabled or edited, other components coming, all show at the next query.
+TEST(physics2d, BodyFollowsItsObjectWhereverTheChangeComesFrom) {
+    Table t;
+    Physics2D& physics = t.app.extension<Physics2D>();
+    GameObject& arm = t.app.createObject("Arm");
+    GameObject& wall = t.wall("Wall", {0.0f, 0.0f}, {1.0f, 1.0f});
+    wall.transform().setParent(&arm.transform());
+    EXPECT_EQ(physics.overlapPoint({0.0f, 0.0f}), &wall);
+
+    arm.transform().setPosition({5.0f, 0.0f, 0.0f});
+    arm.transform().setLocalScale({3.0f, 3.0f, 1.0f});
+    EXPECT_EQ(physics.overlapPoint({0.0f, 0.0f}), nullptr);
+    EXPECT_EQ(physics.overlapPoint({6.2f, 0.0f}), &wall);  // half of 1 scaled by 3
+
+    CircleCollider2D& knob = wall.addComponent<CircleCollider2D>();
+    knob.offset = {0.0f, 3.0f};
+    EXPECT_EQ(physics.overlapPoint({5.0f, 9.0f}), &wall);
+    wall.addComponent<Recorder>();
+    wall.getComponent<BoxCollider2D>()->size = {3.0f, 1.0f};
+    EXPECT_EQ(physics.overlapPoint({8.9f, 0.0f}), &wall);
+    knob.setEnabled(false);
+    EXPECT_EQ(physics.overlapPoint({5.0f, 9.0f}), nullptr);
+}
+
 }  // namespace
