@@ -2,6 +2,7 @@
 
 #include "scenes/pogwick/pogwick_scenes.h"
 #include "sim/runner/match_run.h"
+#include "sim/runner/replay_run.h"
 
 namespace sim {
 
@@ -13,6 +14,7 @@ GamePlugin pogwickPlugin() {
     GamePlugin plugin = cricket::battingPlugin(
         [](engine::App& app) { scenes::registerPogwickScenes(app); }, pogwickBatters());
     plugin.play = playMatchesOf<match::Pogwick>();
+    plugin.replay = replayInningsOf<match::Pogwick>();
     return plugin;
 }
 

@@ -15,11 +15,6 @@
 
 namespace sim {
 
-struct Replayed {
-    std::vector<int> results;  // each ball's result as the replay sent it
-    bool finished = false;
-};
-
 engine::Result<Replayed> replayInnings(const match::InningsLog& log, const GamePlugin& plugin);
 
 // The verdict on a log: confirmed when the replay sent exactly the results the log claims.

@@ -20,6 +20,7 @@
 
 #include "engine/core/result.h"
 #include "match/profile/profile.h"
+#include "match/referee/innings.h"
 #include "sim/runner/session.h"
 
 namespace sim {
@@ -80,10 +81,21 @@ struct Report;
 using PlayMatch =
     std::function<engine::Result<Report>(const MatchOptions&, const GamePlugin&, Session&)>;
 
+// What a replayed innings sent: each ball's result, and whether it finished.
+struct Replayed {
+    std::vector<int> results;
+    bool finished = false;
+};
+// Replays an innings log on a fresh client of the game (see replayInningsOf in replay_run.h).
+using ReplayInnings =
+    std::function<engine::Result<Replayed>(const match::InningsLog&, const GamePlugin&)>;
+
 // What a game brings to the runner: its tag, its scenes, and the scripted player that plays
 // them.
 struct GamePlugin {
     PlayMatch play;  // playMatchesOf<Tag>(); unset: the runner refuses the game
+    // replayInningsOf<Tag>(); unset: its innings are not replayed frame by frame (the quiz)
+    ReplayInnings replay;
     SceneRegistration scenes;
     // Readies the scripted player of one client, before its menu opens, and once it is open.
     std::function<void(Client&, const MatchOptions&, int clientIndex)> preparePlayer;

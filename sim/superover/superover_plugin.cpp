@@ -1,12 +1,14 @@
 #include "sim/superover/superover_plugin.h"
 
 #include "sim/runner/match_run.h"
+#include "sim/runner/replay_run.h"
 
 namespace sim {
 
 GamePlugin superoverPlugin(const scenes::OvrinField& field, const superover::TapperStyle& style) {
     GamePlugin plugin;
     plugin.play = playMatchesOf<match::Superover>();
+    plugin.replay = replayInningsOf<match::Superover>();
     plugin.scenes = [field](engine::App& app) { scenes::registerSuperoverScenes(app, field); };
     plugin.preparePlayer = [style](Client& client, const MatchOptions& options, int index) {
         const superover::TapperStyle played =

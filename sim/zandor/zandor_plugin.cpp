@@ -2,6 +2,7 @@
 
 #include "scenes/cricket/cricket_scenes.h"
 #include "sim/runner/match_run.h"
+#include "sim/runner/replay_run.h"
 
 namespace sim {
 
@@ -13,6 +14,7 @@ GamePlugin zandorPlugin() {
     GamePlugin plugin = cricket::battingPlugin(
         [](engine::App& app) { scenes::registerCricketScenes(app); }, zandorBatters());
     plugin.play = playMatchesOf<match::Cricket>();
+    plugin.replay = replayInningsOf<match::Cricket>();
     return plugin;
 }
 
