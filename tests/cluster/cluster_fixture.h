@@ -49,8 +49,7 @@ protected:
     explicit ClusterTest(std::vector<std::string> nodeFlags = {})
         : nodeFlags_(std::move(nodeFlags)) {
         std::filesystem::create_directories(folder_);
-        redisPort_ = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
-        startRedis();
+        startRedisOnAFreePort();
         for (int i = 0; i < kNodes; ++i) startNode(i);
     }
     ~ClusterTest() override {
@@ -60,35 +59,57 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
+    // A free port found now can be taken by a parallel test before redis binds it: a few tries
+    // on fresh ports, then the failure is real.
+    void startRedisOnAFreePort() {
+        for (int attempt = 0; attempt < 3 && !(redis_ && redis_->ready()); ++attempt) {
+            redisPort_ = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
+            launchRedis();
+        }
+        ASSERT_TRUE(redis_->ready()) << "redis-server did not start";
+    }
+
+    // Again on its own port, as after a restart.
     void startRedis() {
+        launchRedis();
+        ASSERT_TRUE(redis_->ready()) << "redis-server did not start";
+    }
+
+    void launchRedis() {
         redis_ = std::make_unique<Program>(
             std::vector<std::string>{"redis-server", "--port", std::to_string(redisPort_), "--bind",
                                      "127.0.0.1", "--dir", folder_.string(), "--save", "",
                                      "--appendonly", "no", "--logfile", ""},
             folder_ / "redis.log", "Ready to accept connections");
-        ASSERT_TRUE(redis_->ready()) << "redis-server did not start";
     }
 
     void startNode(int index) {
-        const uint16_t port = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
         const std::string name = "node" + std::to_string(index + 1);
-        std::vector<std::string> args{ARCADE_RELAY_PROGRAM,
-                                      "--port",
-                                      std::to_string(port),
-                                      "--threads",
-                                      "2",
-                                      "--max-per-address",
-                                      "5000",
-                                      "--cluster",
-                                      "redis://127.0.0.1:" + std::to_string(redisPort_),
-                                      "--node-id",
-                                      name,
-                                      "--advertise",
-                                      "127.0.0.1:" + std::to_string(port)};
-        args.insert(args.end(), nodeFlags_.begin(), nodeFlags_.end());
-        nodes_.push_back(
-            std::make_unique<Program>(args, folder_ / (name + ".log"), "arcade-relay listening"));
-        ports_.push_back(port);
+        // Its port is advertised, so it is chosen before the start: retried on a fresh one when a
+        // parallel test took it first.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const uint16_t port = static_cast<uint16_t>(testsupport::unusedLoopbackPort());
+            std::vector<std::string> args{ARCADE_RELAY_PROGRAM,
+                                          "--port",
+                                          std::to_string(port),
+                                          "--threads",
+                                          "2",
+                                          "--max-per-address",
+                                          "5000",
+                                          "--cluster",
+                                          "redis://127.0.0.1:" + std::to_string(redisPort_),
+                                          "--node-id",
+                                          name,
+                                          "--advertise",
+                                          "127.0.0.1:" + std::to_string(port)};
+            args.insert(args.end(), nodeFlags_.begin(), nodeFlags_.end());
+            auto node = std::make_unique<Program>(args, folder_ / (name + ".log"),
+                                                  "arcade-relay listening");
+            if (!node->ready() && attempt < 2) continue;
+            nodes_.push_back(std::move(node));
+            ports_.push_back(port);
+            break;
+        }
         ASSERT_TRUE(nodes_.back()->ready()) << name << " did not start";
     }
 
