@@ -3,9 +3,9 @@
 
 namespace testsupport {
 
-// A loopback port that nothing listens on at the moment of the call: the kernel picks it for
-// a socket that is closed again at once. Good for a server started right after, and for a
-// connection that must be refused.
+// A loopback port that nothing is bound to at the moment of the call, from below the kernel's
+// ephemeral range, so that no parallel test's own connections take it meanwhile. Good for a
+// server started right after, and for a connection that must be refused. 0: none found.
 int unusedLoopbackPort();
 
 }  // namespace testsupport
