@@ -140,9 +140,9 @@ up() {
     ip -n "$sw" link set lo up
     ip -n "$sw" link add br0 type bridge
     ip -n "$sw" link set br0 up
-    local index=0 spec
-    for spec in "$@"; do
-        link_host "$net" "${spec%%=*}" "$index" "$([[ $spec == *=* ]] && echo "${spec#*=}")"
+    local index=0 wiring
+    for wiring in "$@"; do
+        link_host "$net" "${wiring%%=*}" "$index" "$([[ $wiring == *=* ]] && echo "${wiring#*=}")"
         index=$((index + 1))
     done
     # The watcher removes the net once its owner is gone, even when the owner was killed.
@@ -174,17 +174,17 @@ up_profile() {
         owner=(--owner "$2")
         shift 2
     fi
-    local links specs=() host
+    local links wirings=() host
     links=" $(profile_links "$profile") "
     for host in "$@"; do
         if [[ $links == *" $host="* ]]; then
             local rest=${links#* $host=}
-            specs+=("$host=${rest%% *}")
+            wirings+=("$host=${rest%% *}")
         else
-            specs+=("$host")
+            wirings+=("$host")
         fi
     done
-    up "$net" "${owner[@]}" "${specs[@]}"
+    up "$net" "${owner[@]}" "${wirings[@]}"
     local pair
     for pair in $(profile_loss "$profile"); do
         has_host "$net" "${pair%%=*}" && loss "$net" "${pair%%=*}" "${pair#*=}"
